@@ -1,0 +1,78 @@
+#include "core/app/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+std::unique_ptr<LogFileWriter>& logSink() {
+    static std::unique_ptr<LogFileWriter> sink;
+    return sink;
+}
+
+void printToConsole(const QString& line) {
+    const QByteArray bytes = line.toUtf8();
+    std::fprintf(stdout, "%s\n", bytes.constData());
+    std::fflush(stdout);
+}
+}  // namespace
+
+QString localIsoTimestamp(const QDateTime& localTime) {
+    const QDateTime t = localTime.toLocalTime();
+    const int offset = t.offsetFromUtc();
+    const int absMinutes = std::abs(offset) / 60;
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset >= 0 ? u'+' : u'-')
+           + QStringLiteral("%1:%2").arg(absMinutes / 60, 2, 10, QChar(u'0')).arg(absMinutes % 60, 2, 10, QChar(u'0'));
+}
+
+LogFileWriter::LogFileWriter(const QString& folder, qint64 startTimeMs)
+    : m_folder(folder), m_startTimeMs(startTimeMs) {
+    m_currentFileName = newFileName();
+}
+
+QString LogFileWriter::newFileName() const {
+    QString stamp = localIsoTimestamp();
+    stamp.replace(u':', u'.').replace(u'-', u'.');
+    return QString::fromLatin1(kPrefix) + u'_' + QString::number(m_startTimeMs) + u'_' + stamp + QStringLiteral(".log");
+}
+
+void LogFileWriter::append(const QString& line) {
+    m_written += line.size();
+    if (m_written > kLimit) {
+        m_currentFileName = newFileName();
+        m_written = line.size();
+    }
+    const QString path = m_folder + u'/' + m_currentFileName;
+    if (!QFileInfo::exists(path) && !QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw std::runtime_error("cannot create log folder " + m_folder.toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error("cannot open log file " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("cannot write log file " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+void initLogger(const QString& folder) { logSink() = std::make_unique<LogFileWriter>(folder); }
+
+void resetLoggerForTests() { logSink().reset(); }
+
+void writeLog(const QString& message, bool echoToConsole) {
+    const QString line = localIsoTimestamp() + QStringLiteral(": ") + message;
+    if (echoToConsole) printToConsole(line);
+    auto& sink = logSink();
+    if (!sink) return;
+    try {
+        sink->append(line);
+    } catch (const std::exception& e) {
+        // The log is the only record of background failures; losing the file must not stop
+        // the caller, so the line goes to the console instead.
+        if (!echoToConsole) printToConsole(line);
+        std::fprintf(stderr, "log write failed: %s\n", e.what());
+    }
+}
