@@ -1,0 +1,41 @@
+#pragma once
+// The welcome page's attempts to make the application ready: once an interval, while the page
+// lives, check the main-service socket and reload the configuration; the first reload that
+// succeeds ends the attempts and asks the gate to decide again. Failures are swallowed.
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class ServiceReadyRetry : public QObject {
+    Q_OBJECT
+public:
+    struct Steps {
+        // The main-service listener exists and is connected.
+        std::function<bool()> listenerConnected;
+        // Reloads the main service's configuration; a failure is thrown.
+        std::function<QCoro::Task<>()> reloadConfig;
+        // Called once, after a successful reload, while the owner still lives.
+        std::function<void()> onReady;
+    };
+
+    static constexpr int kRetryIntervalMs = 1000;
+
+    // Schedules the first attempt one interval after creation. Destroying the object ends the
+    // attempts, also one that is waiting on a reload.
+    explicit ServiceReadyRetry(Steps steps, QObject* parent = nullptr, int intervalMs = kRetryIntervalMs);
+
+    int attemptsStarted() const { return m_attempts; }
+    bool finished() const { return m_finished; }
+
+private:
+    void schedule();
+    QCoro::Task<> attempt();
+
+    Steps m_steps;
+    int m_intervalMs;
+    int m_attempts = 0;
+    bool m_finished = false;
+};
