@@ -1,0 +1,59 @@
+#include "shell/GateView.h"
+
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWidget* parent, int refreshIntervalMs)
+    : QWidget(parent), m_controller(controller), m_pageFactory(std::move(pageFactory)),
+      m_refreshIntervalMs(refreshIntervalMs) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(this);
+    m_stack = new QStackedLayout(m_content);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        refreshGate(this);
+        scheduleRefresh();
+    });
+    scheduleRefresh();
+
+    if (m_controller) {
+        connect(m_controller, &GateController::stateChanged, this, &GateView::onState);
+        showPage(choosePage(m_controller->status()));
+        setBusy(m_controller->busy());
+    }
+}
+
+GateView::~GateView() = default;
+
+void GateView::scheduleRefresh() { m_refreshTimer->start(m_refreshIntervalMs); }
+
+void GateView::onState() {
+    const GateState& state = m_controller->state();
+    if (const auto* status = std::get_if<GateStatus>(&state)) showPage(choosePage(*status));
+    else setBusy(std::get<BusyState>(state).busy);
+}
+
+void GateView::showPage(GatePage page) {
+    if (m_page == page && m_pageWidget) return;
+    QWidget* old = m_pageWidget;
+    m_page = page;
+    m_pageWidget = m_pageFactory ? m_pageFactory(page, m_content) : nullptr;
+    if (!m_pageWidget) m_pageWidget = new QWidget(m_content);
+    m_stack->addWidget(m_pageWidget);
+    m_stack->setCurrentWidget(m_pageWidget);
+    if (old) {
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+}
+
+void GateView::setBusy(bool busy) {
+    m_busy = busy;
+    m_content->setEnabled(!busy);
+}
