@@ -10,13 +10,3 @@ QString randomUuid();
 
 // Draws randomUuid until `isTaken` answers false for it.
 QString newUniqueId(const std::function<bool(const QString&)>& isTaken);
-
-// The same over any list of records that carry a text `id`.
-template <typename List>
-QString newUniqueIdIn(const List& records) {
-    return newUniqueId([&records](const QString& id) {
-        for (const auto& r : records)
-            if (r.id == id) return true;
-        return false;
-    });
-}

@@ -77,12 +77,13 @@ private Q_SLOTS:
         auto fake = std::make_unique<FakeAudioPlayer>();
         auto* audio = fake.get();
         MediaPlayer player(std::move(fake));
-        QVERIFY_THROWS_EXCEPTION(MediaPlayerError, player.setSource(path));
+        std::optional<MediaPlayerError> failure;
         try {
             player.setSource(path);
         } catch (MediaPlayerError e) {
-            QCOMPARE(e, MediaPlayerError::fileNotFound);
+            failure = e;
         }
+        QCOMPARE(failure, std::optional(MediaPlayerError::fileNotFound));
         QVERIFY(audio->calls.isEmpty());
     }
 
