@@ -1,0 +1,190 @@
+#pragma once
+// The configuration file: the optional user file "config.json" of the data folder, read once at
+// start-up and never written, over the application's own default file "assets/config.json".
+// Service addresses fall back to the built-in AppDefaults; every other choice falls back, key by
+// key, to the default file.
+
+#include "core/app/Json.h"
+#include "core/model/Enums.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <stdexcept>
+
+// A configuration file that cannot be used, or a choice that neither file sets.
+class AppConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Built-in connection defaults; one per process, created by the application's entry.
+class AppDefaults {
+public:
+    static constexpr const char* kHost = "127.0.0.1";
+    static constexpr int kMainServicePort = 8427;
+    static constexpr int kMainServiceWsPort = 8428;
+    static constexpr int kGatewayPort = 9097;
+    static constexpr int kGatewayWsPort = 9098;
+
+    QString mainServiceHost() const { return QString::fromLatin1(kHost); }
+    QString gatewayHost() const { return QString::fromLatin1(kHost); }
+    int mainServicePort() const { return kMainServicePort; }
+    int mainServiceWsPort() const { return kMainServiceWsPort; }
+    int gatewayPort() const { return kGatewayPort; }
+    int gatewayWsPort() const { return kGatewayWsPort; }
+};
+
+// Dashboard board sizes offered by the board editor, in grid units.
+struct BoardSizeOptions {
+    QList<double> width;
+    QList<double> height;
+
+    static BoardSizeOptions fromJson(const Json& j);
+    bool operator==(const BoardSizeOptions&) const = default;
+};
+
+// The time-axis format of a chart for one time-range preset or comparison: "type" is the
+// preset's or comparison's value name, "format" the date pattern of the axis labels, "mode" the
+// aggregation of the loaded history (none: raw values), "intervalType" the axis interval.
+struct ChartFormat {
+    QString type;
+    QString format;
+    std::optional<TimeMode> mode;
+    IntervalType intervalType = IntervalType::auto_;
+
+    static ChartFormat fromJson(const Json& j);
+    Json toJson() const;
+    // True when the format is for that option and, for a consumption chart, has a mode.
+    bool matches(const QString& optionName, MonitorType monitorType) const;
+    bool operator==(const ChartFormat&) const = default;
+};
+
+// The contents of one configuration file. Absent or null keys are none. Lists "kept as is" hold
+// their JSON elements unconverted: a wrong element fails only when the list is looked up.
+struct AppConfig {
+    std::optional<QString> serviceIp;
+    std::optional<int> servicePort;
+    std::optional<int> serviceWsPort;
+    std::optional<QString> gatewayIp;
+    std::optional<int> gatewayPort;
+    std::optional<int> gatewayWsPort;
+
+    std::optional<Json> alarmObservationPeriod;
+    std::optional<Json> storeInterval;
+    std::optional<Json> readInterval;
+    std::optional<Json> readTimeout;
+    std::optional<Json> delayScanInterval;
+    std::optional<Json> reportTimeAccuracy;
+    std::optional<Json> unit;
+    std::optional<Json> symbol;
+    std::optional<QList<quint32>> color;    // 32-bit ARGB
+    std::optional<QList<quint32>> bgColor;  // 32-bit ARGB
+    std::optional<QList<double>> fontSize;
+    std::optional<QList<double>> borderRadius;
+    std::optional<QList<double>> borderWidth;
+    std::optional<Json> fractionDigit;
+
+    BoardSizeOptions textBoardSize;
+    BoardSizeOptions lineBoardSize;
+    BoardSizeOptions columnBoardSize;
+
+    std::optional<QList<ChartFormat>> lineChartConfig;
+    std::optional<QList<ChartFormat>> lineChartConsumptionConfig;
+    std::optional<QList<ChartFormat>> columnChartConfig;
+    std::optional<QList<ChartFormat>> columnChartCompareConfig;
+
+    std::optional<QString> dateFormat;
+    std::optional<QString> shortTimeFormat;
+    std::optional<QString> shortWeekFormat;
+    std::optional<QString> dateTimeFormat;
+
+    // Throws AppConfigError naming the offending key when the object is not a valid file.
+    static AppConfig fromJson(const Json& j);
+};
+
+// A colour text of the configuration file: decimal, or hexadecimal after "0x" (lower-case x).
+// The value is the colour's 32-bit ARGB; throws AppConfigError for any other text.
+quint32 parseConfigColor(const QString& text);
+
+// The user configuration (none when the file is missing or invalid) over the default one.
+class AppConfigHolder {
+public:
+    AppConfigHolder(std::optional<AppConfig> user, AppConfig defaults)
+        : m_user(std::move(user)), m_default(std::move(defaults)) {}
+
+    const std::optional<AppConfig>& user() const { return m_user; }
+    const AppConfig& defaults() const { return m_default; }
+
+    // Addresses: the user file's value, else the built-in default. The default file's address
+    // keys are never used.
+    QString mainServiceHost(const AppDefaults& builtIn) const;
+    QString gatewayHost(const AppDefaults& builtIn) const;
+    int mainServicePort(const AppDefaults& builtIn) const;
+    int gatewayPort(const AppDefaults& builtIn) const;
+    int mainServiceWsPort(const AppDefaults& builtIn) const;
+    int gatewayWsPort(const AppDefaults& builtIn) const;
+    // "http://" + host + ":" + port + "/api/app"
+    QString mainServiceBaseUrl(const AppDefaults& builtIn) const;
+    QString gatewayBaseUrl(const AppDefaults& builtIn) const;
+
+    // Choices: the user file's value when it sets the key, else the default file's; throws
+    // AppConfigError when neither sets it or an element has the wrong type.
+    QList<int> alarmObservationPeriod() const;
+    QList<int> storeInterval() const;
+    QList<int> readInterval() const;
+    QList<int> readTimeout() const;
+    QList<int> delayScanInterval() const;
+    QList<int> reportTimeAccuracy() const;
+    QList<int> fractionDigit() const;
+    QStringList unit() const;
+    QStringList symbol() const;
+    QList<quint32> color() const;
+    QList<quint32> bgColor() const;
+    QList<double> fontSize() const;
+    QList<double> borderRadius() const;
+    QList<double> borderWidth() const;
+    BoardSizeOptions textBoardSize() const;
+    BoardSizeOptions lineBoardSize() const;
+    BoardSizeOptions columnBoardSize() const;
+    QList<ChartFormat> lineChartConfig() const;
+    QList<ChartFormat> lineChartConsumptionConfig() const;
+    QList<ChartFormat> columnChartConfig() const;
+    QList<ChartFormat> columnChartCompareConfig() const;
+    QString dateFormat() const;
+    QString shortTimeFormat() const;
+    QString shortWeekFormat() const;
+    QString dateTimeFormat() const;
+
+    // The chart format of a time-range preset or comparison (its value name) for a board of
+    // that monitor type: the first match in the user list, else in the default list. A
+    // consumption line chart looks in "lineChartConsumptionConfig" first, then in
+    // "lineChartConfig". Throws AppConfigError when nothing matches.
+    ChartFormat lineChartFormatFor(AllFilterEnum preset, MonitorType monitorType) const;
+    ChartFormat columnChartFormatFor(AllFilterEnum preset, MonitorType monitorType) const;
+    ChartFormat columnCompareFormatFor(CompareFilter comparison, MonitorType monitorType) const;
+
+private:
+    template <typename T>
+    T choice(std::optional<T> AppConfig::*member, const char* key) const;
+
+    std::optional<AppConfig> m_user;
+    AppConfig m_default;
+};
+
+// Reads the user file at the path (a missing or invalid one is logged and ignored) and the
+// default asset (whose failure is thrown: start-up cannot go on without it).
+QCoro::Task<AppConfigHolder> loadAppConfigs(QString userFilePath);
+// The same, synchronously.
+AppConfigHolder loadAppConfigsNow(const QString& userFilePath);
+// The default asset alone; throws when it is missing or invalid.
+AppConfig loadDefaultAppConfig();
+
+// The date-time in the configured "dateFormat" / "dateTimeFormat" pattern (global holder).
+QString formatDate(const QDateTime& dateTime);
+QString formatDateTime(const QDateTime& dateTime);

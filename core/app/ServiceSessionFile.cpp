@@ -1,0 +1,95 @@
+#include "core/app/ServiceSessionFile.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Crypto.h"
+#include "core/app/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+QString requiredText(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) throw std::invalid_argument(std::string("missing \"") + key + "\"");
+    if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+    return it->get<QString>();
+}
+}  // namespace
+
+SigningKeyPair SigningKeyPair::fromJson(const Json& j) {
+    if (!j.is_object()) throw std::invalid_argument("\"keyPair\" is not an object");
+    return {requiredText(j, "privateKey"), requiredText(j, "publicKey")};
+}
+
+Json SigningKeyPair::toJson() const {
+    Json j = Json::object();
+    j["privateKey"] = privateKey;
+    j["publicKey"] = publicKey;
+    return j;
+}
+
+QString SigningKeyPair::toString() const { return QStringLiteral("{publicKey: ") + publicKey + u'}'; }
+
+ServiceSession ServiceSession::fromJson(const Json& j) {
+    if (!j.is_object()) throw std::invalid_argument("the session is not a JSON object");
+    ServiceSession s;
+    if (const auto it = j.find("keyPair"); it != j.end() && !it->is_null()) s.keyPair = SigningKeyPair::fromJson(*it);
+    if (const auto it = j.find("session"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) throw std::invalid_argument("\"session\" is not a text");
+        s.session = it->get<QString>();
+    }
+    return s;
+}
+
+Json ServiceSession::toJson() const {
+    Json j = Json::object();
+    j["keyPair"] = keyPair ? keyPair->toJson() : Json(nullptr);
+    j["session"] = session ? Json(*session) : Json(nullptr);
+    return j;
+}
+
+QString ServiceSession::toString() const {
+    return QStringLiteral("{keyPair: ") + (keyPair ? keyPair->toString() : QStringLiteral("null")) + u'}';
+}
+
+std::optional<ServiceSession> ServiceSessionFile::load() {
+    if (m_loaded) return m_loaded;
+    if (!QFileInfo::exists(m_path)) {
+        writeLog(QStringLiteral("session ") + m_path + QStringLiteral(" not found"));
+        return std::nullopt;
+    }
+    try {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+        const QString plain = aesDecryptSalted(QString::fromUtf8(file.readAll()).trimmed(), m_passphrase);
+        Json j;
+        try {
+            j = parseJson(plain);
+        } catch (const Json::parse_error& e) {
+            // The parser's own message quotes the text it read, which here is decrypted key
+            // material: report only where it failed.
+            throw std::runtime_error("invalid JSON at byte " + std::to_string(e.byte));
+        }
+        m_loaded = ServiceSession::fromJson(j);
+        return m_loaded;
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> ServiceSessionFile::privateKey() {
+    const auto s = load();
+    if (!s || !s->keyPair) return std::nullopt;
+    return s->keyPair->privateKey;
+}
+
+std::optional<QString> ServiceSessionFile::sessionSecret() {
+    const auto s = load();
+    if (!s) return std::nullopt;
+    return s->session;
+}
+
+bool isMainSessionLoaded() { return mainSessionFile->load().has_value(); }

@@ -1,0 +1,61 @@
+#pragma once
+// The session files that the two services write into the data folder: the key pair that signs the
+// client's requests and the session secret that seals request bodies. The client only reads them,
+// at their first use, and keeps the first session it reads for the rest of the run.
+
+#include "core/app/Json.h"
+
+#include <QString>
+
+#include <optional>
+
+// privateKey is "ex" followed by the 64 hexadecimal digits of an Ed25519 seed; publicKey is kept
+// and not used.
+struct SigningKeyPair {
+    QString privateKey;
+    QString publicKey;
+
+    static SigningKeyPair fromJson(const Json& j);
+    Json toJson() const;
+    // {publicKey: ...}: the private key never appears in a text form.
+    QString toString() const;
+    bool operator==(const SigningKeyPair&) const = default;
+};
+
+struct ServiceSession {
+    std::optional<SigningKeyPair> keyPair;
+    std::optional<QString> session;  // the session secret
+
+    // Throws std::invalid_argument naming the key when the object has the wrong shape.
+    static ServiceSession fromJson(const Json& j);
+    Json toJson() const;
+    // {keyPair: {publicKey: ...}} or {keyPair: null}: no private key, no secret.
+    QString toString() const;
+    bool operator==(const ServiceSession&) const = default;
+};
+
+class ServiceSessionFile {
+public:
+    ServiceSessionFile(QString path, QString decodePassphrase)
+        : m_path(std::move(path)), m_passphrase(std::move(decodePassphrase)) {}
+
+    // The loaded session; reads the file while none is loaded. A missing or unreadable file is
+    // logged (every attempt) and gives none.
+    std::optional<ServiceSession> load();
+    bool isLoaded() const { return m_loaded.has_value(); }
+
+    // The private key text of the loaded session's key pair (loads first), or none.
+    std::optional<QString> privateKey();
+    // The session secret of the loaded session (loads first), or none.
+    std::optional<QString> sessionSecret();
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_passphrase;
+    std::optional<ServiceSession> m_loaded;
+};
+
+// True when the main service's session file gives a session.
+bool isMainSessionLoaded();
