@@ -1,0 +1,189 @@
+#include "shell/WindowTitleBar.h"
+
+#include "core/app/Localization.h"
+#include "core/app/PlatformPlugins.h"
+#include "shell/ui/AppTheme.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize ToggleSwitch::sizeHint() const { return {40, 20}; }
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = appThemeOf(this).palette();
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.accent());
+    } else {
+        painter.setPen(QPen(palette.grey(), 1));
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 8;
+    const qreal x = isChecked() ? track.right() - 4 - knob : track.left() + 4;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? palette.white() : palette.grey());
+    painter.drawEllipse(QRectF(x, track.top() + 4, knob, knob));
+}
+
+WindowButton::WindowButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind) {
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+}
+
+QSize WindowButton::sizeHint() const { return {46, WindowTitleBar::kHeight}; }
+
+void WindowButton::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void WindowButton::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void WindowButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const AppPalette& palette = appThemeOf(this).palette();
+    QColor glyph = palette.titleBarText();
+    if (m_kind == Kind::Close) {
+        if (isDown()) painter.fillRect(rect(), QColor(244, 67, 54));
+        else if (m_hovered) painter.fillRect(rect(), QColor(198, 40, 40));
+        if (isDown() || m_hovered) glyph = Qt::white;
+    } else if (isDown()) {
+        painter.fillRect(rect(), palette.windowButtonPressed());
+    } else if (m_hovered) {
+        painter.fillRect(rect(), palette.windowButtonHover());
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(glyph, 1));
+    const QPointF c = QRectF(rect()).center();
+    const qreal h = 5;
+    switch (m_kind) {
+    case Kind::Minimize: painter.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y())); break;
+    case Kind::Maximize: painter.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h)); break;
+    case Kind::Close:
+        painter.drawLine(QPointF(c.x() - h, c.y() - h), QPointF(c.x() + h, c.y() + h));
+        painter.drawLine(QPointF(c.x() - h, c.y() + h), QPointF(c.x() + h, c.y() - h));
+        break;
+    }
+}
+
+void WindowDragArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (WindowFrame* frame = windowFrame()) frame->startDragging();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("windowTitleBar"));
+    setFixedHeight(kHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, appThemeOf(this).palette().titleBarBackground());
+    setPalette(pal);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(8);
+    auto* logo = new QLabel(QStringLiteral("Korvana"), this);
+    logo->setObjectName(QStringLiteral("titleBarLogo"));
+    applyTextStyle(logo, AppTextStyle{16, 24, 700, appThemeOf(this).palette().accent()});
+    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(logo, 0, Qt::AlignVCenter);
+
+    m_dragArea = new WindowDragArea(this);
+    m_dragArea->setObjectName(QStringLiteral("titleBarDragArea"));
+    row->addWidget(m_dragArea, 1);
+
+    m_switchBox = new QWidget(this);
+    auto* switchRow = new QHBoxLayout(m_switchBox);
+    switchRow->setContentsMargins(0, 0, 8, 0);
+    switchRow->setSpacing(8);
+    m_switch = new ToggleSwitch(m_switchBox);
+    m_switch->setObjectName(QStringLiteral("configurationSwitch"));
+    m_switchLabel = new QLabel(m_switchBox);
+    m_switchLabel->setTextFormat(Qt::PlainText);
+    applyTextStyle(m_switchLabel, appThemeOf(this).titleBarCaptionStyle());
+    switchRow->addWidget(m_switch, 0, Qt::AlignVCenter);
+    switchRow->addWidget(m_switchLabel, 0, Qt::AlignVCenter);
+    row->addWidget(m_switchBox);
+    m_switchBox->hide();
+    connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) {
+        if (m_switchCallback) m_switchCallback(on);
+    });
+
+    const auto addButton = [&](WindowButton::Kind kind, const char* name, auto action) {
+        auto* button = new WindowButton(kind, this);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QAbstractButton::clicked, this, [action] {
+            if (WindowFrame* frame = windowFrame()) action(frame);
+        });
+        row->addWidget(button);
+    };
+    addButton(WindowButton::Kind::Minimize, "minimizeButton", [](WindowFrame* f) { f->minimize(); });
+    addButton(WindowButton::Kind::Maximize, "maximizeButton", [](WindowFrame* f) { f->toggleMaximized(); });
+    addButton(WindowButton::Kind::Close, "closeButton", [](WindowFrame* f) { f->close(); });
+
+    // The title is centred over the whole bar and lets the pointer through to the drag area.
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("titleBarTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyTextStyle(m_title, appThemeOf(this).titleBarCaptionStyle());
+    m_title->hide();
+    retranslate();
+}
+
+void WindowTitleBar::setTitle(const std::optional<QString>& title) {
+    m_title->setText(title.value_or(QString()));
+    m_title->setVisible(title.has_value());
+    placeTitle();
+}
+
+void WindowTitleBar::setSwitchValue(std::optional<bool> value) {
+    m_switchBox->setVisible(value.has_value());
+    const QSignalBlocker blocker(m_switch);
+    m_switch->setChecked(value.value_or(false));
+}
+
+void WindowTitleBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeTitle();
+}
+
+void WindowTitleBar::placeTitle() {
+    m_title->setGeometry(0, 0, width(), height());
+    m_title->raise();
+}
+
+void WindowTitleBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void WindowTitleBar::retranslate() {
+    m_switchLabel->setText(
+        localText(languageOf(this), QStringLiteral("配置"), QStringLiteral("Cấu hình"), QStringLiteral("Configuration")));
+}
