@@ -1,17 +1,31 @@
-#include "host/QtWindowFrame.h"
-#include "shell/AppEntry.h"
+#include "host/HostProgram.h"
 
 #include <QApplication>
-#include <QWidget>
+
+#ifdef _WIN32
+#include "host/win32/Win32Layer.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::attachConsole();
+    const bool comInitialized = win32::initializeCom();
+#endif
     QApplication application(argc, argv);
-    QWidget window;
-    window.setGeometry(10, 10, 1280, 720);
-    QtWindowFrame frame(&window);
-    registerWindowFrame(&frame);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    app::main(&window, arguments);
-    return application.exec();
+
+#ifdef _WIN32
+    // The arguments are read again from the system's UTF-16 command line.
+    QStringList arguments;
+    for (const std::string& argument : win32::commandLineArguments())
+        arguments.append(QString::fromStdString(argument));
+#else
+    const QStringList arguments = host::entryArguments(QCoreApplication::arguments());
+#endif
+
+    const int exitCode = host::runHost(arguments);
+#ifdef _WIN32
+    // After a failed start COM is left to the end of the process.
+    if (exitCode == 0 && comInitialized) win32::uninitializeCom();
+#endif
+    return exitCode;
 }

@@ -1,0 +1,38 @@
+#include "host/HostProgram.h"
+
+#include "host/HostWindow.h"
+#include "host/QtAudioPlayer.h"
+#include "host/QtWindowFrame.h"
+#include "shell/AppEntry.h"
+
+#include <QApplication>
+
+namespace host {
+
+HostParts HostParts::standard() {
+    HostParts parts;
+    parts.createWindow = createHostWindow;
+    parts.startApplication = app::main;
+    parts.audioPlayers = [] { return std::make_unique<QtAudioPlayer>(); };
+    return parts;
+}
+
+QStringList entryArguments(const QStringList& commandLine) { return commandLine.mid(1); }
+
+int runHost(const QStringList& arguments, const HostParts& parts) {
+    std::unique_ptr<HostWindow> window = parts.createWindow();
+    if (!window) return 1;
+
+    QtWindowFrame frame(window.get());
+    registerAudioPlayerFactory(parts.audioPlayers);
+    registerWindowFrame(&frame);
+
+    window->setQuitOnClose(true);
+    parts.startApplication(window.get(), arguments);
+    const int exitCode = QApplication::exec();
+
+    registerWindowFrame(nullptr);  // the frame goes away with this scope
+    return exitCode;
+}
+
+}  // namespace host

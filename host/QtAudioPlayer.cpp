@@ -1,0 +1,65 @@
+#include "host/QtAudioPlayer.h"
+
+#include "core/app/Log.h"
+
+#include <QAudioOutput>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <stdexcept>
+
+QtAudioPlayer::QtAudioPlayer(QString assetRoot)
+    : m_assetRoot(std::move(assetRoot)),
+      m_output(std::make_unique<QAudioOutput>()),
+      m_player(std::make_unique<QMediaPlayer>()) {
+    m_player->setAudioOutput(m_output.get());
+    QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia && m_onComplete) m_onComplete();
+                     });
+    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+                     [](QMediaPlayer::Error, const QString& message) {
+                         writeLog(QStringLiteral("Audio player error: ") + message);
+                     });
+}
+
+QtAudioPlayer::~QtAudioPlayer() {
+    // The player lets go of its source before the temporary copy is removed.
+    m_player->stop();
+    m_player->setSource(QUrl());
+}
+
+void QtAudioPlayer::playAsset(const QString& assetPath) {
+    QFile asset(m_assetRoot + assetPath);
+    if (!asset.open(QIODevice::ReadOnly))
+        throw std::runtime_error("audio asset not found: " + assetPath.toStdString());
+    // Keep the suffix: backends choose the decoder by it.
+    const QString suffix = QFileInfo(assetPath).suffix();
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/korvana-sound-XXXXXX.") + suffix);
+    if (!copy->open() || copy->write(asset.readAll()) != asset.size() || !copy->flush())
+        throw std::runtime_error("audio asset could not be copied: " + assetPath.toStdString());
+    copy->close();
+    play(copy->fileName());
+    m_assetCopy = std::move(copy);
+}
+
+void QtAudioPlayer::playFile(const QString& filePath) {
+    play(filePath);
+    m_assetCopy.reset();
+}
+
+void QtAudioPlayer::play(const QString& localFile) {
+    m_player->stop();
+    m_player->setSource(QUrl::fromLocalFile(localFile));
+    m_player->play();
+}
+
+void QtAudioPlayer::stop() { m_player->stop(); }
+
+void QtAudioPlayer::setVolume(double volume) { m_output->setVolume(static_cast<float>(qBound(0.0, volume, 1.0))); }
+
+void QtAudioPlayer::setOnComplete(std::function<void()> callback) { m_onComplete = std::move(callback); }

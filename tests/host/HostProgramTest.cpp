@@ -1,0 +1,127 @@
+#include "host/HostProgram.h"
+#include "host/HostWindow.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// An audio player that plays nothing; counts how many the application asked for.
+class SilentAudioPlayer : public AudioPlayer {
+public:
+    void playAsset(const QString&) override {}
+    void playFile(const QString&) override {}
+    void stop() override {}
+    void setVolume(double) override {}
+    void setOnComplete(std::function<void()>) override {}
+};
+
+bool anyTopLevelVisible() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+// The host program around a stand-in application entry: window creation, plugin registration,
+// arguments, and the exit codes.
+class HostProgramTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hostWindowStartsHiddenFramelessAtItsPlace() {
+        const std::unique_ptr<HostWindow> window = createHostWindow();
+        QVERIFY(window);
+        QVERIFY(window->windowHandle() && window->windowHandle()->handle());  // native window exists
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvana"));
+        // Logical pixels; the toolkit applies the screen's scale (1 here).
+        QCOMPARE(window->geometry(), QRect(10, 10, 1280, 720));
+    }
+
+    void entryArgumentsDropTheProgramName_data() {
+        QTest::addColumn<QStringList>("commandLine");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("program only") << QStringList{QStringLiteral("korvana")} << QStringList{};
+        QTest::newRow("two arguments, one with a space")
+            << QStringList{QStringLiteral("/opt/korvana/korvana"), QStringLiteral("a"), QStringLiteral("b c")}
+            << QStringList{QStringLiteral("a"), QStringLiteral("b c")};
+        QTest::newRow("empty command line") << QStringList{} << QStringList{};
+    }
+    void entryArgumentsDropTheProgramName() {
+        QFETCH(QStringList, commandLine);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(host::entryArguments(commandLine), arguments);
+    }
+
+    void windowThatCannotBeCreatedExitsOneWithoutStarting() {
+        bool started = false;
+        host::HostParts parts = host::HostParts::standard();
+        parts.createWindow = [] { return std::unique_ptr<HostWindow>(); };
+        parts.startApplication = [&started](QWidget*, const QStringList&) { started = true; };
+        QCOMPARE(host::runHost({QStringLiteral("a")}, parts), 1);
+        QVERIFY(!started);
+        QVERIFY(!anyTopLevelVisible());
+    }
+
+    void applicationRunsInTheHiddenWindowWithItsPluginsUntilClosed() {
+        int audioPlayersMade = 0;
+        QWidget* entryWindow = nullptr;
+        bool visibleAtEntry = true;
+        QStringList entryArguments;
+        WindowFrame* frameAtEntry = nullptr;
+        bool audioAtEntry = false;
+
+        host::HostParts parts = host::HostParts::standard();
+        parts.audioPlayers = [&audioPlayersMade] {
+            ++audioPlayersMade;
+            return std::make_unique<SilentAudioPlayer>();
+        };
+        parts.startApplication = [&](QWidget* window, const QStringList& arguments) {
+            entryWindow = window;
+            visibleAtEntry = window->isVisible();
+            entryArguments = arguments;
+            frameAtEntry = windowFrame();
+            audioAtEntry = createAudioPlayer() != nullptr;
+            // The application shapes and shows the window through the plugin, then the user
+            // closes it.
+            frameAtEntry->setTitle(QStringLiteral("Korvana"));
+            frameAtEntry->show();
+            QTimer::singleShot(0, window, [window] { window->close(); });
+        };
+
+        const int exitCode = host::runHost({QStringLiteral("a"), QStringLiteral("b c")}, parts);
+
+        QCOMPARE(exitCode, 0);
+        QVERIFY(entryWindow);
+        QVERIFY(!visibleAtEntry);
+        QCOMPARE(entryArguments, (QStringList{QStringLiteral("a"), QStringLiteral("b c")}));
+        QVERIFY(frameAtEntry);
+        QVERIFY(audioAtEntry);
+        QCOMPARE(audioPlayersMade, 1);
+        QVERIFY(!windowFrame());  // the frame does not outlive its window
+    }
+
+    void closingTheWindowEndsTheLoopEvenWhenOtherWindowsRemain() {
+        // A stray top-level window (a dialog left open, say) must not keep the process alive.
+        QWidget stray;
+        stray.show();
+        host::HostParts parts = host::HostParts::standard();
+        parts.startApplication = [](QWidget* window, const QStringList&) {
+            windowFrame()->show();
+            QTimer::singleShot(0, window, [window] { window->close(); });
+        };
+        QTimer guard;  // ends a loop that would otherwise run forever
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(host::runHost({}, parts), 0);
+    }
+};
+
+KORVANA_TEST(HostProgramTest)
+#include "HostProgramTest.moc"
