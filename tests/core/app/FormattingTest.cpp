@@ -1,0 +1,72 @@
+#include "core/app/Formatting.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+// Numbers, and durations in the three languages.
+class FormattingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("digits");  // -1: none given
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole ignores digits") << 3.0 << 2 << QStringLiteral("3");
+        QTest::newRow("whole negative") << -2.0 << -1 << QStringLiteral("-2");
+        QTest::newRow("negative zero") << -0.0 << 2 << QStringLiteral("0");
+        QTest::newRow("large whole") << 1e15 << -1 << QStringLiteral("1000000000000000");
+        QTest::newRow("rounded") << 3.14159 << 2 << QStringLiteral("3.14");
+        QTest::newRow("rounded up") << 2.456 << 2 << QStringLiteral("2.46");
+        QTest::newRow("binary just above half") << 2.345 << 2 << QStringLiteral("2.35");
+        QTest::newRow("padded") << 2.5 << 2 << QStringLiteral("2.50");
+        QTest::newRow("zero digits") << 2.7 << 0 << QStringLiteral("3");
+        QTest::newRow("shortest") << 3.14159 << -1 << QStringLiteral("3.14159");
+        QTest::newRow("shortest tenth") << 0.1 << -1 << QStringLiteral("0.1");
+        QTest::newRow("sum keeps its digits") << 0.1 + 0.2 << -1 << QStringLiteral("0.30000000000000004");
+        QTest::newRow("tiny without exponent") << 1e-7 << -1 << QStringLiteral("0.0000001");
+        QTest::newRow("negative fraction") << -0.5 << -1 << QStringLiteral("-0.5");
+        QTest::newRow("not a number") << std::nan("") << 2 << QStringLiteral("NaN");
+        QTest::newRow("infinite") << -std::numeric_limits<double>::infinity() << -1 << QStringLiteral("-Infinity");
+    }
+    void numbers() {
+        QFETCH(double, value);
+        QFETCH(int, digits);
+        QFETCH(QString, expected);
+        QCOMPARE(formatNumber(value, digits < 0 ? std::nullopt : std::optional<int>(digits)), expected);
+    }
+
+    void durations_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("vi");
+        QTest::addColumn<QString>("zhHant");
+        QTest::newRow("all parts") << qint64(90061) << QStringLiteral("1 day 1 hour 1 minute 1 second")
+                                   << QStringLiteral("1 ngày 1 giờ 1 phút 1 giây") << QStringLiteral("1 天 1 小時 1 分鐘 1 秒");
+        QTest::newRow("one day") << qint64(86400) << QStringLiteral("1 day") << QStringLiteral("1 ngày") << QStringLiteral("1 天");
+        QTest::newRow("plural and gap") << qint64(2 * 86400 + 5) << QStringLiteral("2 days 5 seconds") << QStringLiteral("2 ngày 5 giây")
+                                        << QStringLiteral("2 天 5 秒");
+        QTest::newRow("hour and a half") << qint64(5400) << QStringLiteral("1 hour 30 minutes") << QStringLiteral("1 giờ 30 phút")
+                                         << QStringLiteral("1 小時 30 分鐘");
+        QTest::newRow("hours and minute") << qint64(7260) << QStringLiteral("2 hours 1 minute") << QStringLiteral("2 giờ 1 phút") << QStringLiteral("2 小時 1 分鐘");
+        QTest::newRow("seconds") << qint64(59) << QStringLiteral("59 seconds") << QStringLiteral("59 giây") << QStringLiteral("59 秒");
+        QTest::newRow("zero") << qint64(0) << QStringLiteral("") << QStringLiteral("") << QStringLiteral("");
+    }
+    void durations() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, en);
+        QFETCH(QString, vi);
+        QFETCH(QString, zhHant);
+        using K = KVLocalizations::Kind;
+        QCOMPARE(formatDuration(seconds, KVLocalizations(K::En)), en);
+        QCOMPARE(formatDuration(seconds, KVLocalizations(K::Vi)), vi);
+        QCOMPARE(formatDuration(seconds, KVLocalizations(K::ZhHant)), zhHant);
+        QCOMPARE(formatDuration(seconds, KVLocalizations(K::Zh)), en);  // plain Chinese reads English
+    }
+};
+
+KORVANA_TEST(FormattingTest)
+#include "FormattingTest.moc"

@@ -1,0 +1,167 @@
+#include "core/app/Log.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+// Collects what the process writes to its standard output while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text() {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0) return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Sets the process's time zone for the lifetime of the object.
+class TimeZoneOverride {
+public:
+    explicit TimeZoneOverride(const QByteArray& tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~TimeZoneOverride() {
+        if (m_had) qputenv("TZ", m_old);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+}  // namespace
+
+// Line and file-name forms, rollover, and a log that can never stop its caller.
+class LogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { resetLoggerForTests(); }
+
+    void timestampCarriesTheUtcOffset_data() {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("fileStamp");
+        // 2024-06-10T06:45:20Z in POSIX zones (the sign of a POSIX offset is west-positive).
+        QTest::newRow("UTC") << QByteArray("UTC0") << QStringLiteral("2024-06-10T06:45:20+00:00")
+                             << QStringLiteral("2024.06.10T06.45.20+00.00");
+        QTest::newRow("+07:00") << QByteArray("ICT-7") << QStringLiteral("2024-06-10T13:45:20+07:00")
+                                << QStringLiteral("2024.06.10T13.45.20+07.00");
+        QTest::newRow("+05:45") << QByteArray("NPT-5:45") << QStringLiteral("2024-06-10T12:30:20+05:45")
+                                << QStringLiteral("2024.06.10T12.30.20+05.45");
+        QTest::newRow("-03:30") << QByteArray("NST+3:30") << QStringLiteral("2024-06-10T03:15:20-03:30")
+                                << QStringLiteral("2024.06.10T03.15.20.03.30");
+        QTest::newRow("day before") << QByteArray("HST+10") << QStringLiteral("2024-06-09T20:45:20-10:00")
+                                    << QStringLiteral("2024.06.09T20.45.20.10.00");
+    }
+    void timestampCarriesTheUtcOffset() {
+        QFETCH(QByteArray, tz);
+        QFETCH(QString, stamp);
+        QFETCH(QString, fileStamp);
+        TimeZoneOverride zone(tz);
+        QCOMPARE(localIsoTimestamp(QDateTime::fromSecsSinceEpoch(1718001920, Qt::UTC)), stamp);
+        // The file name takes the stamp of the moment it is named, ':' and '-' turned into '.'.
+        const QString name = LogFileWriter(QStringLiteral("/unused"), 1718001920000).newFileName();
+        QVERIFY2(name.startsWith(QStringLiteral("app_1718001920000_")), qPrintable(name));
+        QVERIFY2(name.endsWith(fileStamp.right(6) + QStringLiteral(".log")), qPrintable(name));
+        static const QRegularExpression form(
+            QStringLiteral(R"(^app_1718001920000_\d{4}\.\d\d\.\d\dT\d\d\.\d\d\.\d\d[+.]\d\d\.\d\d\.log$)"));
+        QVERIFY2(form.match(name).hasMatch(), qPrintable(name));
+    }
+
+    void linesGoToAFileInACreatedFolder() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data/logs"));  // neither exists yet
+        initLogger(folder);
+        writeLog(QStringLiteral("first"));
+        writeLog(QStringLiteral("second 二"));
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QFile f(QDir(folder).filePath(files[0]));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+        QCOMPARE(lines.size(), 3);  // two lines, each ended by a line feed
+        static const QRegularExpression line(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d: (.*)$)"));
+        QCOMPARE(line.match(lines[0]).captured(1), QStringLiteral("first"));
+        QCOMPARE(line.match(lines[1]).captured(1), QStringLiteral("second 二"));
+        QCOMPARE(lines[2], QString());
+    }
+
+    void echoBeforeInitLoggerWritesNoFile() {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        StdoutCapture out;
+        writeLog(QStringLiteral("early line"), true);
+        writeLog(QStringLiteral("quiet line"));
+        const QString printed = out.text();
+        QDir::setCurrent(before);
+        QVERIFY2(printed.endsWith(QStringLiteral(": early line\n")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("quiet line")));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void unwritableFolderFallsBackToTheConsole() {
+        QTemporaryFile blocker;  // a file where the logs folder's parent should be
+        QVERIFY(blocker.open());
+        initLogger(blocker.fileName() + QStringLiteral("/logs"));
+        StdoutCapture out;
+        writeLog(QStringLiteral("must not be lost"));  // must not throw
+        QVERIFY(out.text().contains(QStringLiteral(": must not be lost\n")));
+    }
+
+    void rolloverStartsANewFileWithTheCrossingLine() {
+        QTemporaryDir dir;
+        LogFileWriter writer(dir.path(), 42);
+        const QString big(int(LogFileWriter::kLimit) - 10, u'x');
+        writer.append(big);
+        writer.append(QString(10, u'y'));  // exactly at the limit: same file
+        QCOMPARE(writer.written(), LogFileWriter::kLimit);
+        const QString firstName = writer.currentFileName();
+        // The new name differs from the old one by its time stamp, so wait for the next second.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() != second, 1500);
+        writer.append(QStringLiteral("zz"));  // crosses the limit
+        QCOMPARE(writer.written(), 2);
+        QVERIFY(writer.currentFileName() != firstName);
+        QVERIFY(writer.currentFileName().startsWith(QStringLiteral("app_42_")));
+        QCOMPARE(filesIn(dir.path()).size(), 2);
+        QFile newFile(dir.filePath(writer.currentFileName()));
+        QVERIFY(newFile.open(QIODevice::ReadOnly));
+        QCOMPARE(newFile.readAll(), QByteArray("zz\n"));
+        QCOMPARE(QFileInfo(dir.filePath(firstName)).size(), LogFileWriter::kLimit + 2);  // two line feeds
+    }
+};
+
+KORVANA_TEST(LogTest)
+#include "LogTest.moc"
