@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace host {
 
 HostParts HostParts::standard() {
@@ -21,7 +23,11 @@ QStringList entryArguments(const QStringList& commandLine) { return commandLine.
 
 int runHost(const QStringList& arguments, const HostParts& parts) {
     std::unique_ptr<HostWindow> window = parts.createWindow();
-    if (!window) return 1;
+    if (!window) {
+        // A diagnostic only: the user is shown nothing.
+        std::fputs("Failed to create the host window.\n", stderr);
+        return 1;
+    }
 
     QtWindowFrame frame(window.get());
     registerAudioPlayerFactory(parts.audioPlayers);

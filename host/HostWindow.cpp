@@ -50,6 +50,7 @@ std::unique_ptr<HostWindow> createHostWindow() {
     // frameless window keeps the styles Windows needs to resize and snap it.
     void* hwnd = reinterpret_cast<void*>(window->winId());
     win32::enableCustomFrame(hwnd);
+    win32::useApplicationIcon(hwnd);
     win32::applyTitleBarTheme(hwnd);
     win32::placeWindow(hwnd, host::hostWindowRect(win32::monitorDpiAt(logical.x, logical.y)));
 #endif

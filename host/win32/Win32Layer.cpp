@@ -99,6 +99,18 @@ void placeWindow(void* window, const host::PixelRect& physical) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void useApplicationIcon(void* window) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto load = [instance](int size) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIconId), IMAGE_ICON, size, size, 0));
+    };
+    const UINT dpi = GetDpiForWindow(hwndOf(window));
+    if (HICON largeIcon = load(GetSystemMetricsForDpi(SM_CXICON, dpi)))
+        SetClassLongPtrW(hwndOf(window), GCLP_HICON, reinterpret_cast<LONG_PTR>(largeIcon));
+    if (HICON smallIcon = load(GetSystemMetricsForDpi(SM_CXSMICON, dpi)))
+        SetClassLongPtrW(hwndOf(window), GCLP_HICONSM, reinterpret_cast<LONG_PTR>(smallIcon));
+}
+
 std::optional<std::uint32_t> readAppsUseLightTheme() {
     DWORD value = 0;
     DWORD size = sizeof(value);

@@ -33,6 +33,11 @@ unsigned monitorDpiAt(int x, int y);
 // Moves and sizes a window in physical pixels without activating it or changing its z-order.
 void placeWindow(void* window, const host::PixelRect& physical);
 
+// Gives the window's class the program's icon (icon group resource kApplicationIconId), so the
+// title bar, the task bar and the window switcher show it.
+inline constexpr int kApplicationIconId = 101;
+void useApplicationIcon(void* window);
+
 // The value "AppsUseLightTheme" of the current user's personalisation settings, when it is there
 // and a DWORD.
 std::optional<std::uint32_t> readAppsUseLightTheme();

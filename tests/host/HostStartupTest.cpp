@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,23 @@ private Q_SLOTS:
         QCOMPARE(recorder.title, QStringLiteral("Korvana"));
         QCOMPARE(recorder.minimumSize, QSize(1600, 900));
         QVERIFY(maximizedWhileRunning);
+    }
+
+    void programRunsWithItsWindowUntilStopped() {
+        // The korvana executable itself, offscreen in the empty data folder: it starts the
+        // application and keeps running; it would end at once with 1 if its window failed.
+        QProcess korvana;
+        korvana.setWorkingDirectory(m_dataFolder.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        korvana.setProcessEnvironment(environment);
+        korvana.start(QStringLiteral(KORVANA_BINARY_DIR "/host/korvana"), {QStringLiteral("a"), QStringLiteral("b c")});
+        QVERIFY2(korvana.waitForStarted(10000), qPrintable(korvana.errorString()));
+        QVERIFY2(!korvana.waitForFinished(1500), qPrintable(QStringLiteral("exited with %1: %2")
+                                                               .arg(korvana.exitCode())
+                                                               .arg(QString::fromLocal8Bit(korvana.readAllStandardError()))));
+        korvana.kill();
+        korvana.waitForFinished(5000);
     }
 };
 

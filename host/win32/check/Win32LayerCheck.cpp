@@ -86,6 +86,8 @@ void checkCustomFrame() {
     win32::enableCustomFrame(window);
     check((GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME) != 0, "resize frame style");
     win32::applyTitleBarTheme(window);
+    win32::useApplicationIcon(window);
+    check(GetClassLongPtrW(window, GCLP_HICON) != 0, "application icon on the window class");
 
     const unsigned dpi = win32::monitorDpiAt(10, 10);
     check(dpi >= host::kBaseDpi, "monitor DPI");
