@@ -15,6 +15,9 @@ class PageTreeUiState {
 public:
     bool expanded = true;
     FolderKey currentFolderId;
+    // The ids of the open folder's ancestors and of the folder itself, outermost first: where
+    // the pane returns to when the open folder is deleted elsewhere.
+    QStringList currentFolderPath;
     // The items selected in each folder.
     std::map<FolderKey, QStringList> selectionByFolder;
     // The items selected in all folders, in the order in which they were selected.
