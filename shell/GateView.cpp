@@ -1,5 +1,7 @@
 #include "shell/GateView.h"
 
+#include "core/app/NotificationCenter.h"
+
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +23,13 @@ GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWid
         scheduleRefresh();
     });
     scheduleRefresh();
+    // The main-service poller reloaded a changed configuration: decide again.
+    NotificationCenter::instance().addObserver(notifications::kMainServiceDataChangedUnexpected, this,
+                                               QByteArrayLiteral("gateRefresh"),
+                                               [this](QVariant) -> QCoro::Task<> {
+                                                   refreshGate(this);
+                                                   co_return;
+                                               });
 
     if (m_controller) {
         connect(m_controller, &GateController::stateChanged, this, &GateView::onState);
@@ -29,7 +38,7 @@ GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWid
     }
 }
 
-GateView::~GateView() = default;
+GateView::~GateView() { NotificationCenter::instance().removeObservers(this); }
 
 void GateView::scheduleRefresh() { m_refreshTimer->start(m_refreshIntervalMs); }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
 #include "shell/LocaleTag.h"
 #include "shell/WelcomeBanner.h"
 
@@ -45,10 +46,11 @@ RootApp::RootApp(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::m
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(createStartupLoadingView(this));
+    NotificationCenter::instance().addObserver(notifications::kLanguageDidChange, this, &RootApp::onLanguageChanged);
     start();
 }
 
-RootApp::~RootApp() = default;
+RootApp::~RootApp() { NotificationCenter::instance().removeObservers(this); }
 
 QCoro::Task<> RootApp::start() {
     QPointer<RootApp> self(this);

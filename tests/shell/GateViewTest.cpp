@@ -1,3 +1,4 @@
+#include "core/app/NotificationCenter.h"
 #include "shell/GateView.h"
 #include "tests/support/TestRegistry.h"
 
@@ -47,8 +48,9 @@ private Q_SLOTS:
         QCOMPARE(page->text(), QStringLiteral("typed"));
 
         world.remembered = QStringLiteral("root");
-        refreshGate(page);
-        QCOMPARE(view->currentPage(), std::optional<GatePage>(GatePage::MainShell));
+        // A configuration reloaded by the poller makes the gate decide again.
+        postNotification(notifications::kMainServiceDataChangedUnexpected);
+        QTRY_COMPARE(view->currentPage(), std::optional<GatePage>(GatePage::MainShell));
         QCOMPARE(built, (QList<GatePage>{GatePage::Login, GatePage::MainShell}));
         QPointer<QWidget> oldPage(page);
         QTRY_VERIFY(!oldPage);  // the previous page is disposed

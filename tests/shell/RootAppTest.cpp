@@ -1,4 +1,5 @@
 #include "core/app/Localization.h"
+#include "core/app/NotificationCenter.h"
 #include "shell/RootApp.h"
 #include "tests/support/TestRegistry.h"
 
@@ -69,8 +70,8 @@ private Q_SLOTS:
         page->setText(QStringLiteral("admin"));
         GateController* controller = root.gateController();
         stored = QStringLiteral("vi");
-        root.onLanguageChanged();
-        QCOMPARE(currentLanguage().kind(), KVLocalizations::Kind::Vi);
+        postNotification(notifications::kLanguageDidChange);
+        QTRY_COMPARE(currentLanguage().kind(), KVLocalizations::Kind::Vi);
         QCOMPARE(page->caption, QStringLiteral("Đăng nhập"));
         QCOMPARE(root.gateView()->currentPageWidget(), page);
         QCOMPARE(page->text(), QStringLiteral("admin"));
