@@ -13,24 +13,22 @@
 #include <stdexcept>
 
 QtAudioPlayer::QtAudioPlayer(QString assetRoot)
-    : m_assetRoot(std::move(assetRoot)),
-      m_output(std::make_unique<QAudioOutput>()),
-      m_player(std::make_unique<QMediaPlayer>()) {
-    m_player->setAudioOutput(m_output.get());
-    QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
-                     [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::EndOfMedia && m_onComplete) m_onComplete();
-                     });
-    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+    : m_assetRoot(std::move(assetRoot)), m_player(new QMediaPlayer), m_output(new QAudioOutput(m_player)) {
+    m_player->setAudioOutput(m_output);
+    m_statusConnection = QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player,
+                                          [this](QMediaPlayer::MediaStatus status) {
+                                              if (status == QMediaPlayer::EndOfMedia && m_onComplete) m_onComplete();
+                                          });
+    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
                      [](QMediaPlayer::Error, const QString& message) {
                          writeLog(QStringLiteral("Audio player error: ") + message);
                      });
 }
 
 QtAudioPlayer::~QtAudioPlayer() {
-    // The player lets go of its source before the temporary copy is removed.
+    QObject::disconnect(m_statusConnection);
     m_player->stop();
-    m_player->setSource(QUrl());
+    m_player->deleteLater();
 }
 
 void QtAudioPlayer::playAsset(const QString& assetPath) {
@@ -39,17 +37,20 @@ void QtAudioPlayer::playAsset(const QString& assetPath) {
         throw std::runtime_error("audio asset not found: " + assetPath.toStdString());
     // Keep the suffix: backends choose the decoder by it.
     const QString suffix = QFileInfo(assetPath).suffix();
-    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/korvana-sound-XXXXXX.") + suffix);
-    if (!copy->open() || copy->write(asset.readAll()) != asset.size() || !copy->flush())
+    auto* copy = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/korvana-sound-XXXXXX.") + suffix, m_player);
+    if (!copy->open() || copy->write(asset.readAll()) != asset.size() || !copy->flush()) {
+        delete copy;
         throw std::runtime_error("audio asset could not be copied: " + assetPath.toStdString());
+    }
     copy->close();
     play(copy->fileName());
-    m_assetCopy = std::move(copy);
+    delete m_assetCopy;
+    m_assetCopy = copy;
 }
 
 void QtAudioPlayer::playFile(const QString& filePath) {
     play(filePath);
-    m_assetCopy.reset();
+    delete m_assetCopy;
 }
 
 void QtAudioPlayer::play(const QString& localFile) {

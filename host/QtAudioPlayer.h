@@ -4,9 +4,9 @@
 
 #include "core/app/PlatformPlugins.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
-
-#include <memory>
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -16,6 +16,8 @@ class QtAudioPlayer : public AudioPlayer {
 public:
     // Assets are read below assetRoot: the application's bundled ":/assets/" by default.
     explicit QtAudioPlayer(QString assetRoot = QStringLiteral(":/assets/"));
+    // Stops and starts the release of the player without waiting for it, so the owner may go
+    // away from inside the completion callback.
     ~QtAudioPlayer() override;
 
     // Throws std::runtime_error when the asset does not exist or cannot be read.
@@ -25,17 +27,19 @@ public:
     void setVolume(double volume) override;
     void setOnComplete(std::function<void()> callback) override;
 
-    // What the player is playing now, for diagnostics.
-    QMediaPlayer* mediaPlayer() const { return m_player.get(); }
+    // The player behind this plugin, for diagnostics.
+    QMediaPlayer* mediaPlayer() const { return m_player; }
 
 private:
     void play(const QString& localFile);
 
     QString m_assetRoot;
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    // The output and the asset copy are children of the player and go with it.
+    QMediaPlayer* m_player;
+    QAudioOutput* m_output;
     // Not every multimedia backend reads the application's resources, so an asset is played from
-    // a temporary copy that lives until the next source replaces it.
-    std::unique_ptr<QTemporaryFile> m_assetCopy;
+    // a temporary copy that lives until the next source replaces it or the player is released.
+    QPointer<QTemporaryFile> m_assetCopy;
+    QMetaObject::Connection m_statusConnection;
     std::function<void()> m_onComplete;
 };

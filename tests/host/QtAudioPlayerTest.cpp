@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -57,6 +58,31 @@ private Q_SLOTS:
         player.playFile(file);
         QCOMPARE(player.mediaPlayer()->source().toLocalFile(), file);
         QVERIFY(!QFile::exists(source));
+    }
+
+    void releasedPlayerRemovesItsAssetCopy() {
+        QVERIFY(!writeFile(QStringLiteral("assets/sounds/mid_alarm.wav"), wavBytes(100)).isEmpty());
+        auto player = std::make_unique<QtAudioPlayer>(m_dir.filePath(QStringLiteral("assets/")));
+        player->playAsset(QStringLiteral("sounds/mid_alarm.wav"));
+        const QString copy = player->mediaPlayer()->source().toLocalFile();
+        QVERIFY(QFile::exists(copy));
+        player.reset();  // returns at once; the release completes on the event loop
+        QTRY_VERIFY(!QFile::exists(copy));
+    }
+
+    void completionCallbackMayReleaseThePlayer() {
+        // The owner may go away when the sound ends (a preview closed, say).
+        auto player = std::make_unique<QtAudioPlayer>();
+        QPointer<QMediaPlayer> media = player->mediaPlayer();
+        int completions = 0;
+        player->setOnComplete([&] {
+            ++completions;
+            player.reset();
+        });
+        emit media->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+        QCOMPARE(completions, 1);
+        QVERIFY(media);  // still alive while its signal is being delivered
+        QTRY_VERIFY(!media);
     }
 
     void bundledAssetsAreReadFromTheResources() {
