@@ -144,6 +144,8 @@ KORVANA_ENUM(CompareFilter, todayOverYesterday, todayOverSameDayLastWeek, last24
 // Time mode of a price row.
 KORVANA_ENUM(PriceTimeMode, none, daily, weekly);
 KORVANA_ENUM(FontWeightEnum, normal, medium, bold);
+// Font style of a text style setting ("normal" or "italic").
+KORVANA_ENUM(FontStyle, normal, italic);
 KORVANA_ENUM(ApiMethod, get, post, put, patch, delete_);
 // HTTP status of a back-end reply; see restfulStatus.
 KORVANA_ENUM(RestfulCode, success, created, accepted, noContent, found, badRequest, unAuthorized, notFound, forbidden,

@@ -36,8 +36,9 @@ const Json& required(const Json& object, std::string_view key) {
 }
 
 void wrongType(std::string_view key, const char* expected, const Json& found) {
-    throw JsonReadError(QStringLiteral("Key `%1` must be a %2, found %3")
-                            .arg(keyText(key), QString::fromLatin1(expected), typeName(found)));
+    const QString type = QString::fromLatin1(expected);
+    const QString article = QStringLiteral("aeiou").contains(type.left(1)) ? QStringLiteral("an") : QStringLiteral("a");
+    throw JsonReadError(QStringLiteral("Key `%1` must be %2 %3, found %4").arg(keyText(key), article, type, typeName(found)));
 }
 
 qint64 toInt(const Json& value, std::string_view key) {

@@ -1,0 +1,188 @@
+#include "core/model/ValueRecords.h"
+
+#include <algorithm>
+
+namespace {
+int partCount(TimeMode mode) {
+    switch (mode) {
+    case TimeMode::month: return 2;
+    case TimeMode::day: return 3;
+    case TimeMode::hour: return 4;
+    default: return 5;
+    }
+}
+
+int minuteStep(TimeMode mode) {
+    switch (mode) {
+    case TimeMode::quarter: return 15;
+    case TimeMode::fiveMin: return 5;
+    case TimeMode::tenMin: return 10;
+    case TimeMode::halfHour: return 30;
+    default: return 0;
+    }
+}
+
+template <typename V, typename ToJson>
+Json paramMapJson(const ParamMap<V>& map, ToJson toJson) {
+    Json j = Json::object();
+    for (const auto& [name, value] : map) j[name.toStdString()] = toJson(value);
+    return j;
+}
+}  // namespace
+
+QDateTime localDateTime(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid()) return {};
+    const QDateTime direct(date, time, Qt::LocalTime);
+    if (direct.isValid()) return direct;
+    return date.startOfDay().addMSecs(time.msecsSinceStartOfDay());
+}
+
+qint64 packTimeKey(const QDateTime& t, TimeMode mode) {
+    const QDateTime local = t.toLocalTime();
+    const QDate d = local.date();
+    const QTime time = local.time();
+    const int parts = partCount(mode);
+    qint64 key = d.year();
+    if (parts >= 2) key = key * 100 + d.month();
+    if (parts >= 3) key = key * 100 + d.day();
+    if (parts >= 4) key = key * 100 + time.hour();
+    if (parts >= 5) {
+        const int step = minuteStep(mode);
+        key = key * 100 + (time.minute() / step) * step;
+    }
+    return key;
+}
+
+std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode) {
+    if (key <= 0) return std::nullopt;
+    const int parts = partCount(mode);
+    QList<qint64> taken;  // right to left
+    while (key > 0 && taken.size() < parts) {
+        if (taken.size() == parts - 1) {
+            taken.append(key);
+            key = 0;
+        } else {
+            taken.append(key % 100);
+            key /= 100;
+        }
+    }
+    // Leftmost first: year, month, day, hour, minute.
+    std::reverse(taken.begin(), taken.end());
+    const auto part = [&](int i, qint64 missing) { return i < taken.size() ? taken[i] : missing; };
+    const qint64 year = part(0, 0);
+    if (year > 9999) return std::nullopt;
+    const QDate date(int(year), int(part(1, 1)), int(part(2, 1)));
+    const QTime time(int(part(3, 0)), int(part(4, 0)));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const QDateTime result = localDateTime(date, time);
+    if (!result.isValid()) return std::nullopt;
+    return result;
+}
+
+QDateTime startOfStep(const QDateTime& t, TimeMode mode) {
+    // Every step of a valid date-time unpacks again.
+    return timeKeyToDateTime(packTimeKey(t, mode), mode).value_or(t);
+}
+
+ValuePoint ValuePoint::fromJson(const Json& j) {
+    requireObject(j, "ValuePoint");
+    return ValuePoint{readInt(j, "time"), readDouble(j, "value")};
+}
+
+Json ValuePoint::toJson() const {
+    Json j = Json::object();
+    j["time"] = time;
+    j["value"] = value;
+    return j;
+}
+
+ParamAggregate ParamAggregate::fromJson(const Json& j) {
+    requireObject(j, "ParamAggregate");
+    return ParamAggregate{ValuePoint::fromJson(readObject(j, "beginData")), ValuePoint::fromJson(readObject(j, "endData")),
+                          ValuePoint::fromJson(readObject(j, "minData")), ValuePoint::fromJson(readObject(j, "maxData")),
+                          readDouble(j, "avg")};
+}
+
+Json ParamAggregate::toJson() const {
+    Json j = Json::object();
+    j["beginData"] = beginData.toJson();
+    j["endData"] = endData.toJson();
+    j["minData"] = minData.toJson();
+    j["maxData"] = maxData.toJson();
+    j["avg"] = avg;
+    return j;
+}
+
+LiveValueRecord LiveValueRecord::fromJson(const Json& j) {
+    requireObject(j, "LiveValueRecord");
+    LiveValueRecord r;
+    r.time = readInt(j, "time");
+    r.deviceId = readInt(j, "deviceId");
+    const Json& data = readObject(j, "data");
+    for (auto it = data.begin(); it != data.end(); ++it)
+        r.data.append({QString::fromStdString(it.key()), jsonread::toDouble(it.value(), it.key())});
+    return r;
+}
+
+Json LiveValueRecord::toJson() const {
+    Json j = Json::object();
+    j["time"] = time;
+    j["deviceId"] = deviceId;
+    j["data"] = paramMapJson(data, [](double v) { return Json(v); });
+    return j;
+}
+
+std::optional<double> LiveValueRecord::valueOf(const QString& param) const {
+    for (const auto& [name, value] : data)
+        if (name == param) return value;
+    return std::nullopt;
+}
+
+QString LiveValueRecord::key() const { return QString::number(deviceId) + u'-' + QString::number(time); }
+
+QDateTime LiveValueRecord::dateTime() const { return QDateTime::fromMSecsSinceEpoch(time); }
+
+AggregatedValueRecord AggregatedValueRecord::fromJson(const Json& j) {
+    requireObject(j, "AggregatedValueRecord");
+    AggregatedValueRecord r;
+    r.time = readInt(j, "time");
+    r.deviceId = readInt(j, "deviceId");
+    r.mode = readEnum<TimeMode>(j, "mode");
+    const Json& data = readObject(j, "data");
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (!it.value().is_object()) jsonread::wrongType(it.key(), "object", it.value());
+        r.data.append({QString::fromStdString(it.key()), ParamAggregate::fromJson(it.value())});
+    }
+    return r;
+}
+
+Json AggregatedValueRecord::toJson() const {
+    Json j = Json::object();
+    j["time"] = time;
+    j["deviceId"] = deviceId;
+    j["mode"] = enumToJson(mode);
+    j["data"] = paramMapJson(data, [](const ParamAggregate& a) { return a.toJson(); });
+    return j;
+}
+
+const ParamAggregate* AggregatedValueRecord::aggregateOf(const QString& param) const {
+    for (const auto& [name, aggregate] : data)
+        if (name == param) return &aggregate;
+    return nullptr;
+}
+
+std::optional<double> AggregatedValueRecord::avgOf(const QString& param) const {
+    const ParamAggregate* a = aggregateOf(param);
+    if (!a) return std::nullopt;
+    return a->avg;
+}
+
+QString AggregatedValueRecord::key() const { return QString::number(deviceId) + u'-' + QString::number(time); }
+
+QDateTime AggregatedValueRecord::dateTime() const {
+    const auto start = timeKeyToDateTime(time, mode);
+    if (!start)
+        throw std::invalid_argument("Invalid time key " + std::to_string(time) + " for " +
+                                    enumText(mode).toStdString());
+    return *start;
+}
