@@ -134,10 +134,8 @@ AlarmContent AlarmContent::fromJson(const Json& j) {
 }
 
 Json AlarmContent::toJson() const {
-    Json list = Json::array();
-    for (const AlarmConfig& c : configs) list.push_back(alarmConfigToJson(c));
     Json j = Json::object();
-    j["configs"] = std::move(list);
+    j["configs"] = listJson(configs, &alarmConfigToJson);
     return j;
 }
 

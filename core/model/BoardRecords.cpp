@@ -14,13 +14,6 @@ Json optionalRecordJson(const std::optional<R>& record) {
     return record ? record->toJson() : Json(nullptr);
 }
 
-template <typename T, typename ToJson>
-Json listJson(const QList<T>& list, ToJson toJson) {
-    Json out = Json::array();
-    for (const T& element : list) out.push_back(toJson(element));
-    return out;
-}
-
 Json paramItemsJson(const QList<ParamItem>& items) {
     return listJson(items, [](const ParamItem& i) { return i.toJson(); });
 }

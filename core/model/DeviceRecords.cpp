@@ -171,9 +171,7 @@ Json DeviceModel::toJson() const {
     j["vendor"] = vendor;
     j["type"] = enumToJson(type);
     j["isSwap"] = optionalJson(isSwap);
-    Json registers = Json::array();
-    for (const Register& r : listRegisters) registers.push_back(r.toJson());
-    j["listRegisters"] = std::move(registers);
+    j["listRegisters"] = listJson(listRegisters, [](const Register& r) { return r.toJson(); });
     j["timeout"] = optionalJson(timeout);
     j["delayScanInterval"] = optionalJson(delayScanInterval);
     j["icon"] = optionalJson(icon);

@@ -276,9 +276,7 @@ std::optional<QList<E>> readOptionalEnumList(const Json& object, std::string_vie
 
 template <KorvanaEnum E>
 Json enumListJson(const QList<E>& values) {
-    Json out = Json::array();
-    for (E v : values) out.push_back(enumToJson(v));
-    return out;
+    return listJson(values, [](E v) { return enumToJson(v); });
 }
 
 // ---- RestfulCode ----

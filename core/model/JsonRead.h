@@ -98,3 +98,17 @@ Json optionalJson(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 Json stringListJson(const QStringList& list);
+
+// A JSON list of the elements, each written with toJson(element).
+template <typename T, typename ToJson>
+Json listJson(const QList<T>& list, ToJson toJson) {
+    Json out = Json::array();
+    for (const T& element : list) out.push_back(toJson(element));
+    return out;
+}
+
+// The same for an optional list (none → null).
+template <typename T, typename ToJson>
+Json optionalListJson(const std::optional<QList<T>>& list, ToJson toJson) {
+    return list ? listJson(*list, toJson) : Json(nullptr);
+}

@@ -10,10 +10,8 @@ DashboardContent DashboardContent::fromJson(const Json& j) {
 }
 
 Json DashboardContent::toJson() const {
-    Json list = Json::array();
-    for (const ChartBoard& b : boards) list.push_back(chartBoardToJson(b));
     Json j = Json::object();
-    j["boards"] = std::move(list);
+    j["boards"] = listJson(boards, &chartBoardToJson);
     return j;
 }
 
@@ -134,9 +132,7 @@ std::shared_ptr<AlarmItemNode> AlarmSystemNode::copyWith(const std::optional<Ala
 }
 
 Json pageNodesToJson(const QList<PageNodePtr>& nodes) {
-    Json list = Json::array();
-    for (const PageNodePtr& n : nodes) list.push_back(n->toJson());
-    return list;
+    return listJson(nodes, [](const PageNodePtr& n) { return n->toJson(); });
 }
 
 QList<PageNodePtr> pageNodesFromJson(const Json& array) {

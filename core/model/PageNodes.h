@@ -52,9 +52,7 @@ struct ImagePageContent {
         Json j = Json::object();
         j["imageName"] = optionalJson(imageName);
         j["imageAspectRatio"] = optionalJson(imageAspectRatio);
-        Json list = Json::array();
-        for (const Board& b : boards) list.push_back(b.toJson());
-        j["boards"] = std::move(list);
+        j["boards"] = listJson(boards, [](const Board& b) { return b.toJson(); });
         return j;
     }
     ImagePageContent copyWith(const std::optional<std::optional<QString>>& newImageName = std::nullopt,

@@ -4,13 +4,6 @@
 #include "core/model/SnapshotRecords.h"
 
 namespace {
-template <typename T, typename ToJson>
-Json listJson(const QList<T>& list, ToJson toJson) {
-    Json out = Json::array();
-    for (const T& element : list) out.push_back(toJson(element));
-    return out;
-}
-
 Json refsJson(const QList<RecordRef>& refs) {
     return listJson(refs, [](const RecordRef& r) { return r.toJson(); });
 }

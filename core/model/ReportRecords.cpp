@@ -63,13 +63,7 @@ Json CostReportConfig::toJson() const {
     j["params"] = optionalStringListJson(params);
     j["currency"] = optionalEnumJson(currency);
     j["price"] = optionalJson(price);
-    if (priceExpressions) {
-        Json list = Json::array();
-        for (const PriceExpression& e : *priceExpressions) list.push_back(e.toJson());
-        j["priceExpressions"] = std::move(list);
-    } else {
-        j["priceExpressions"] = nullptr;
-    }
+    j["priceExpressions"] = optionalListJson(priceExpressions, [](const PriceExpression& e) { return e.toJson(); });
     j["timeAccuracy"] = optionalJson(timeAccuracy);
     return j;
 }

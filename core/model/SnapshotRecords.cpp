@@ -5,18 +5,6 @@
 #include <stdexcept>
 
 namespace {
-template <typename T, typename ToJson>
-Json listJson(const QList<T>& list, ToJson toJson) {
-    Json out = Json::array();
-    for (const T& element : list) out.push_back(toJson(element));
-    return out;
-}
-
-template <typename T, typename ToJson>
-Json optionalListJson(const std::optional<QList<T>>& list, ToJson toJson) {
-    return list ? listJson(*list, toJson) : Json(nullptr);
-}
-
 ImageTreeMap readImageTreeMap(const Json& j, std::string_view key) {
     const Json& map = readObject(j, key);
     ImageTreeMap out;
