@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "shell/ui/EnumsBridge.h"
+#include "core/model/Enums.h"
 
 class QApplication;
 class QWidget;

@@ -1,0 +1,147 @@
+#include "shell/ui/BusyOverlay.h"
+
+#include "shell/ui/AppTheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+// The backdrop: dark grey at alpha 100 with a turning progress ring (stroke 4.5 px) in its centre.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget* parent) : QWidget(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+        m_spin.setStartValue(0.0);
+        m_spin.setEndValue(360.0);
+        m_spin.setDuration(1000);
+        m_spin.setLoopCount(-1);
+        connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    void setRunning(bool running) {
+        if (running) m_spin.start();
+        else m_spin.stop();
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // Holding the focus, the backdrop claims every shortcut so none fires under it.
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            e->accept();
+            return true;
+        default: return QWidget::event(e);
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        const AppTheme& theme = appThemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), theme.busyBackdrop());
+        const qreal d = 40;
+        const QRectF ring(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
+        QPen track(colorWithOpacity(theme.palette().white(), 0.3), 4.5);
+        p.setPen(track);
+        p.drawEllipse(ring);
+        QPen arc(theme.palette().accent(), 4.5);
+        arc.setCapStyle(Qt::RoundCap);
+        p.setPen(arc);
+        const qreal angle = m_spin.currentValue().toReal();
+        p.drawArc(ring, int(-angle * 16), 100 * 16);
+    }
+
+private:
+    QVariantAnimation m_spin;
+};
+
+bool isInputEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+BusyOverlay::BusyOverlay(QWidget* child, bool busy, QWidget* parent) : QWidget(parent), m_child(child) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    m_backdrop = new Backdrop(this);
+    m_backdrop->hide();
+    setBusy(busy);
+}
+
+BusyOverlay::~BusyOverlay() {
+    if (m_busy) qApp->removeEventFilter(this);
+}
+
+void BusyOverlay::setBusy(bool busy) {
+    if (busy == m_busy) return;
+    m_busy = busy;
+    auto* backdrop = static_cast<Backdrop*>(m_backdrop);
+    if (busy) {
+        m_focusBefore = QApplication::focusWidget();
+        qApp->installEventFilter(this);
+        m_backdrop->setGeometry(rect());
+        m_backdrop->show();
+        m_backdrop->raise();
+        m_backdrop->setFocus(Qt::OtherFocusReason);
+        backdrop->setRunning(true);
+    } else {
+        qApp->removeEventFilter(this);
+        backdrop->setRunning(false);
+        m_backdrop->hide();
+        if (m_focusBefore && m_child->isAncestorOf(m_focusBefore)) m_focusBefore->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void BusyOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+}
+
+bool BusyOverlay::blocks(QObject* receiver) const {
+    QWidget* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget) {
+        if (auto* shortcut = qobject_cast<QShortcut*>(receiver)) widget = qobject_cast<QWidget*>(shortcut->parent());
+        else if (auto* action = qobject_cast<QAction*>(receiver)) {
+            for (QObject* o : action->associatedObjects())
+                if ((widget = qobject_cast<QWidget*>(o))) break;
+        }
+    }
+    return widget && (widget == m_child || m_child->isAncestorOf(widget));
+}
+
+bool BusyOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (m_busy && isInputEvent(event->type()) && blocks(watched)) {
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The busy overlay: while busy, a dimmed backdrop with a progress ring covers the child and
+// takes every pointer and key event meant for it, so nothing is pressed or submitted twice.
+// The application-wide one is the gate's (its busy flag is switched by showBusyOverlay and
+// hideBusyOverlay); lists use their own.
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class BusyOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyOverlay(QWidget* child, bool busy = false, QWidget* parent = nullptr);
+    ~BusyOverlay() override;
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    QWidget* child() const { return m_child; }
+    QWidget* backdrop() const { return m_backdrop; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool blocks(QObject* receiver) const;
+
+    QWidget* m_child;
+    QWidget* m_backdrop;
+    QPointer<QWidget> m_focusBefore;
+    bool m_busy = false;
+};

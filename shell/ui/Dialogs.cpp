@@ -1,0 +1,210 @@
+#include "shell/ui/Dialogs.h"
+
+#include "core/app/Localization.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/IconFont.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+ContentDialog::ContentDialog(QWidget* context, QSize maxSize)
+    : QDialog(context ? context->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), m_maxSize(maxSize) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowModality(Qt::WindowModal);
+    connect(this, &QDialog::finished, this, [this] { m_finished = true; });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("kvDialogCard"));
+    m_card->setProperty("kvPopup", true);
+    m_card->setMaximumSize(maxSize);
+    m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    outer->addWidget(m_card, 0, Qt::AlignCenter);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    m_title = new QLabel(m_card);
+    applyTextStyle(m_title, appThemeOf(this).darkHeadlineStyle());
+    m_title->setWordWrap(true);
+    m_title->setVisible(false);
+    column->addWidget(m_title);
+    column->addSpacing(8);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(0);
+    column->addLayout(m_body, 1);
+    column->addSpacing(24);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+}
+
+ContentDialog::~ContentDialog() {
+    m_destroying = true;
+    if (!m_finished) {
+        m_finished = true;
+        Q_EMIT finished(QDialog::Rejected);
+    }
+}
+
+void ContentDialog::setTitle(const QString& title) {
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+}
+
+QString ContentDialog::title() const { return m_title->text(); }
+
+void ContentDialog::placeOverWindow() {
+    if (QWidget* window = parentWidget()) {
+        const QRect frame = window->geometry();
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), frame.size()));
+    } else {
+        adjustSize();
+    }
+}
+
+void ContentDialog::showEvent(QShowEvent* event) {
+    placeOverWindow();
+    QDialog::showEvent(event);
+}
+
+void ContentDialog::mousePressEvent(QMouseEvent* event) {
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        if (m_dismissible) {
+            m_tappedOutside = true;
+            reject();
+        }
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void ContentDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !m_escapeCloses) return;
+    QDialog::keyPressEvent(event);
+}
+
+void ContentDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), colorWithOpacity(appThemeOf(this).palette().black(), 0.3));
+}
+
+namespace {
+// Outlives the dialog it waits for, so a dialog destroyed while open still ends the wait.
+class DialogWaiter : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void done(int code);
+};
+}  // namespace
+
+QCoro::Task<int> execDialog(ContentDialog* dialog) {
+    auto waiter = std::make_unique<DialogWaiter>();
+    QObject::connect(dialog, &QDialog::finished, waiter.get(), &DialogWaiter::done, Qt::DirectConnection);
+    dialog->open();
+    const int code = co_await qCoro(waiter.get(), &DialogWaiter::done);
+    co_return code;
+}
+
+ContentDialog* showMessageDialog(QWidget* context, const QString& buttonText, const QString& message,
+                                 bool dismissible, std::function<void()> onClosed) {
+    auto* dialog = new ContentDialog(context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDismissible(dismissible);
+    dialog->setEscapeCloses(dismissible);
+    dialog->setTitle(message);
+    auto* button = new QPushButton(buttonText, dialog->card());
+    button->setFont(appThemeOf(dialog).darkLabelStyle().font());
+    button->setMinimumWidth(96);
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, onClosed = std::move(onClosed)] {
+        dialog->accept();
+        if (onClosed) onClosed();
+    });
+    dialog->actions()->addWidget(button);
+    dialog->open();
+    return dialog;
+}
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QString& cancelText,
+                                                   const QString& confirmText, const QString& title,
+                                                   const std::optional<QString>& content) {
+    QPointer<ContentDialog> dialog = new ContentDialog(context);
+    dialog->setDismissible(false);
+    dialog->setTitle(title);
+    if (content) {
+        auto* text = new QLabel(*content, dialog->card());
+        applyTextStyle(text, appThemeOf(dialog).darkBodyStyle());
+        text->setWordWrap(true);
+        dialog->body()->addWidget(text);
+    }
+    auto choice = std::make_shared<std::optional<bool>>();
+    const AppTheme& theme = appThemeOf(dialog);
+    auto* cancel = new QPushButton(cancelText, dialog->card());
+    cancel->setObjectName(QStringLiteral("kvCancel"));
+    cancel->setFont(theme.darkLabelStyle().font());
+    auto* confirm = new QPushButton(confirmText, dialog->card());
+    confirm->setObjectName(QStringLiteral("kvConfirm"));
+    confirm->setFont(theme.dangerLabelStyle().font());
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme.palette().danger().name()));
+    for (auto* b : {cancel, confirm}) {
+        b->setMinimumWidth(96);
+        dialog->actions()->addWidget(b);
+    }
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data(), choice] {
+        *choice = false;
+        d->reject();
+    });
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data(), choice] {
+        *choice = true;
+        d->accept();
+    });
+    co_await execDialog(dialog);
+    if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
+    co_return *choice;
+}
+
+EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, std::function<void()> onSave,
+                           std::function<void()> onCancel)
+    : ContentDialog(context, options.sizeLimit.value_or(kDefaultMaxSize)) {
+    setDismissible(false);
+    if (options.title) setTitle(*options.title);
+    if (options.header) {
+        body()->addWidget(options.header);
+        body()->addSpacing(4);
+    }
+    body()->addWidget(content, 1);
+
+    const AppTheme& theme = appThemeOf(this);
+    auto* cancelLabel =
+        new QLabel(tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")), card());
+    applyTextStyle(cancelLabel, theme.darkLabelStyle());
+    auto* cancel = new FlatButton(cancelLabel, std::move(onCancel), card());
+    cancel->setFixedHeight(32);
+    m_cancel = cancel;
+    const QString saveText =
+        options.saveText.value_or(tr3(QStringLiteral("保存"), QStringLiteral("Lưu"), QStringLiteral("Save")));
+    m_save = new PrimaryButton(saveText, options.saveGlyph ? std::optional<char32_t>(Glyph::save) : std::nullopt,
+                               std::move(onSave), card());
+    actions()->addWidget(m_cancel);
+    actions()->addWidget(m_save);
+}
+
+QWidget* makeEditorScrollPanel(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+#include "Dialogs.moc"

@@ -1,0 +1,139 @@
+#pragma once
+// Modal dialogs: the content dialog every dialog of the application is drawn in, the message
+// and confirmation dialogs, and the editor dialog frame.
+
+#include "shell/ui/FormFieldFrame.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// A modal dialog laid over its window: a dimmed backdrop over the whole window and a white card
+// in its centre holding the title, the content and the action buttons. A tap on the backdrop
+// closes it only when it is dismissible.
+class ContentDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultMaxSize{368, 756};
+
+    explicit ContentDialog(QWidget* context, QSize maxSize = kDefaultMaxSize);
+    // A dialog destroyed while open reports itself finished (rejected), so awaiting callers end.
+    ~ContentDialog() override;
+    bool isBeingDestroyed() const { return m_destroying; }
+
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
+    // Whether Escape closes the dialog (rejected); on by default.
+    void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
+    // Title in the headline style; no title line when empty.
+    void setTitle(const QString& title);
+    QString title() const;
+    QVBoxLayout* body() const { return m_body; }
+    QHBoxLayout* actions() const { return m_actions; }
+    QWidget* card() const { return m_card; }
+    QSize maxSize() const { return m_maxSize; }
+
+    // Closed by a tap outside the card (only when dismissible).
+    bool closedByTapOutside() const { return m_tappedOutside; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void placeOverWindow();
+
+    QWidget* m_card;
+    QLabel* m_title;
+    QVBoxLayout* m_body;
+    QHBoxLayout* m_actions;
+    QSize m_maxSize;
+    bool m_dismissible = false;
+    bool m_tappedOutside = false;
+    bool m_escapeCloses = true;
+    bool m_finished = false;
+    bool m_destroying = false;
+};
+
+// A dialog whose title is the message, with one button; returns at once. The button closes it
+// and then calls onClosed; a tap outside (when dismissible) closes it without calling onClosed.
+ContentDialog* showMessageDialog(QWidget* context, const QString& buttonText, const QString& message,
+                                 bool dismissible = true, std::function<void()> onClosed = {});
+
+// Title, optional content, the cancel button and the confirm button (red text). A tap outside
+// does not close it. True for confirm, false for cancel, none when closed another way.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QString& cancelText,
+                                                   const QString& confirmText, const QString& title,
+                                                   const std::optional<QString>& content = std::nullopt);
+
+// The frame of editor dialogs: the title (none: no title line), 8 px, the header view and 4 px
+// when given, the content, then "Cancel" (flat) and the accent "Save" button with the save
+// glyph, 8 px apart, at the end. It closes nothing by itself: the buttons call the callbacks.
+class EditorDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<QString> title;
+        QWidget* header = nullptr;
+        std::optional<QSize> sizeLimit;  // default at most 368 × 756
+        std::optional<QString> saveText;  // default "Save"
+        bool saveGlyph = true;
+    };
+    EditorDialog(QWidget* context, QWidget* content, Options options, std::function<void()> onSave,
+                 std::function<void()> onCancel);
+
+    QPushButton* saveButton() const { return m_save; }
+    QAbstractButton* cancelButton() const { return m_cancel; }
+
+private:
+    QPushButton* m_save;
+    QAbstractButton* m_cancel;
+};
+
+// Runs an editor over a form: the content sits in a vertical scroll panel. "Cancel" closes the
+// dialog with none; "Save"/"Done" asks the form for its record and closes with it, or, when
+// the form gives none, turns the form's ShowErrors on and stays open.
+template <typename R>
+QCoro::Task<std::optional<R>> runEditorDialog(QWidget* context, QWidget* content, EditorDialog::Options options,
+                                              std::function<std::optional<R>()> formResult,
+                                              ShowErrors* showErrors);
+
+// Opens the dialog (window-modal) and waits until it finishes; its result code.
+QCoro::Task<int> execDialog(ContentDialog* dialog);
+
+// ---- implementation ----
+
+QWidget* makeEditorScrollPanel(QWidget* content);
+
+template <typename R>
+QCoro::Task<std::optional<R>> runEditorDialog(QWidget* context, QWidget* content, EditorDialog::Options options,
+                                              std::function<std::optional<R>()> formResult,
+                                              ShowErrors* showErrors) {
+    auto result = std::make_shared<std::optional<R>>();
+    QPointer<EditorDialog> dialog;
+    dialog = new EditorDialog(
+        context, makeEditorScrollPanel(content), std::move(options),
+        [result, formResult, showErrors, &dialog] {
+            if (std::optional<R> r = formResult()) {
+                *result = std::move(r);
+                dialog->accept();
+            } else if (showErrors) {
+                showErrors->turnOn();
+            }
+        },
+        [&dialog] { dialog->reject(); });
+    co_await execDialog(dialog);
+    if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
+    co_return *result;
+}

@@ -1,0 +1,318 @@
+#include "core/app/Localization.h"
+#include "shell/ui/BusyOverlay.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/LayoutViews.h"
+#include "shell/ui/Pager.h"
+#include "shell/ui/Toast.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+// A shown window to put views and dialogs on.
+struct Window {
+    QWidget widget;
+    Window() {
+        widget.resize(900, 700);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    }
+};
+
+ContentDialog* openDialog() {
+    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
+    return qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+}
+}  // namespace
+
+class FeedbackTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
+
+    void toastStaysForItsKind_data() {
+        QTest::addColumn<MessageType>("kind");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("info") << MessageType::info << 2000;
+        QTest::newRow("success") << MessageType::success << 2000;
+        QTest::newRow("warning") << MessageType::warning << 4000;
+        QTest::newRow("error") << MessageType::error << 4000;
+    }
+    void toastStaysForItsKind() {
+        QFETCH(MessageType, kind);
+        QFETCH(int, ms);
+        Window w;
+        showToast(&w.widget, QStringLiteral("Saved"), kind, QStringLiteral("details"));
+        const auto toasts = visibleToasts(&w.widget);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0]->kind(), kind);
+        QCOMPARE(toasts[0]->lifetime().interval(), ms);
+        QVERIFY(toasts[0]->lifetime().isActive());
+        QVERIFY(toasts[0]->isVisible());
+        // Bottom centre of the window.
+        const QRect r(toasts[0]->mapTo(&w.widget, QPoint(0, 0)), toasts[0]->size());
+        QVERIFY(qAbs(r.center().x() - w.widget.width() / 2) <= 2);
+        QVERIFY(r.bottom() < w.widget.height() && r.bottom() > w.widget.height() - 80);
+    }
+
+    void successToastGoesAwayAfterTwoSeconds() {
+        Window w;
+        showSuccessToast(&w.widget);
+        QTest::qWait(1500);
+        QCOMPARE(visibleToasts(&w.widget).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleToasts(&w.widget).isEmpty(), 1500);
+    }
+
+    void toastTexts_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("which");  // 0 success, 1 failure without message, 2 failure with one
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<MessageType>("kind");
+        QTest::newRow("success en") << 0 << 0 << QStringLiteral("Successfully") << MessageType::success;
+        QTest::newRow("success vi") << 1 << 0 << QStringLiteral("Thành công") << MessageType::success;
+        QTest::newRow("failed en") << 0 << 1 << QStringLiteral("Failed") << MessageType::error;
+        QTest::newRow("failed zh") << 3 << 1 << QStringLiteral("失敗") << MessageType::error;
+        QTest::newRow("message kept") << 1 << 2 << QStringLiteral("<b>Missing</b> connection") << MessageType::error;
+    }
+    void toastTexts() {
+        QFETCH(int, language);
+        QFETCH(int, which);
+        QFETCH(QString, title);
+        QFETCH(MessageType, kind);
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
+        Window w;
+        if (which == 0) showSuccessToast(&w.widget);
+        else if (which == 1) showFailureToast(&w.widget);
+        else showFailureToast(&w.widget, QStringLiteral("<b>Missing</b> connection"));
+        const auto toasts = visibleToasts(&w.widget);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0]->title(), title);
+        QCOMPARE(toasts[0]->kind(), kind);
+        bool shown = false;
+        for (QLabel* l : toasts[0]->findChildren<QLabel*>())
+            if (l->text() == title) {
+                shown = true;
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+            }
+        QVERIFY(shown);
+    }
+
+    void busyOverlayBlocksKeysMouseAndShortcuts() {
+        Window w;
+        auto* page = new QWidget;
+        auto* edit = new QLineEdit(page);
+        auto* button = new QPushButton(QStringLiteral("Submit"), page);
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), page);
+        shortcut->setContext(Qt::WindowShortcut);
+        auto* overlay = new BusyOverlay(page, false, &w.widget);
+        overlay->resize(w.widget.size());
+        overlay->show();
+        w.widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.widget));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QSignalSpy activated(shortcut, &QShortcut::activated);
+        edit->setFocus();
+
+        overlay->setBusy(true);
+        QVERIFY(overlay->backdrop()->isVisible());
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(&w.widget, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(activated.count(), 0);
+
+        overlay->setBusy(false);
+        QVERIFY(!overlay->backdrop()->isVisible());
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(&w.widget, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abc"));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(activated.count(), 1);
+    }
+
+    void confirmDialogResults_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");  // -1 none, 0 false, 1 true
+        QTest::newRow("cancel") << QStringLiteral("kvCancel") << 0;
+        QTest::newRow("confirm") << QStringLiteral("kvConfirm") << 1;
+        QTest::newRow("escape") << QStringLiteral("escape") << -1;
+        QTest::newRow("closed by its window") << QStringLiteral("destroy") << -1;
+    }
+    void confirmDialogResults() {
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        Window w;
+        auto task = showConfirmDialog(&w.widget, QStringLiteral("Cancel"), QStringLiteral("Delete"),
+                                      QStringLiteral("Delete the board?"), QStringLiteral("It cannot be undone."));
+        ContentDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Delete the board?"));
+        // A tap outside does not close it.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(dialog->isVisible());
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("kvConfirm"));
+        QCOMPARE(confirm->palette().color(QPalette::ButtonText), QColor(198, 40, 40));
+        if (action == u"escape") QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (action == u"destroy") delete dialog;
+        else QTest::mouseClick(dialog->findChild<QPushButton*>(action), Qt::LeftButton);
+        const std::optional<bool> result = QCoro::waitFor(task);
+        QCOMPARE(result.has_value(), expected >= 0);
+        if (result) QCOMPARE(int(*result), expected);
+    }
+
+    void messageDialogCloses_data() {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("tapOutside");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("callbackRan");
+        QTest::newRow("button") << true << false << true << true;
+        QTest::newRow("tap outside") << true << true << true << false;
+        QTest::newRow("tap outside, not dismissible") << false << true << false << false;
+    }
+    void messageDialogCloses() {
+        QFETCH(bool, dismissible);
+        QFETCH(bool, tapOutside);
+        QFETCH(bool, closed);
+        QFETCH(bool, callbackRan);
+        Window w;
+        bool ran = false;
+        QPointer<ContentDialog> dialog =
+            showMessageDialog(&w.widget, QStringLiteral("OK"), QStringLiteral("Backup finished"), dismissible,
+                              [&ran] { ran = true; });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->title(), QStringLiteral("Backup finished"));
+        QVERIFY(dialog->width() <= w.widget.width() + 1);
+        QVERIFY(dialog->card()->width() <= 368);
+        if (tapOutside) QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        else QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        QCOMPARE(dialog.isNull() || !dialog->isVisible(), closed);
+        QCOMPARE(ran, callbackRan);
+        if (dialog) delete dialog;
+    }
+
+    void editorDialogFrame() {
+        Window w;
+        int saves = 0, cancels = 0;
+        auto* dialog = new EditorDialog(&w.widget, new QLabel(QStringLiteral("content")), {},
+                                        [&saves] { ++saves; }, [&cancels] { ++cancels; });
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->title().isEmpty());
+        QCOMPARE(dialog->saveButton()->text(), QStringLiteral("Save"));
+        QCOMPARE(dialog->saveButton()->height(), 32);
+        QVERIFY(dialog->card()->width() <= 368);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(saves, 1);
+        QCOMPARE(cancels, 1);
+        QVERIFY(dialog->isVisible());  // it closes nothing by itself
+        delete dialog;
+    }
+
+    void editorRunnerShowsErrorsUntilTheFormIsValid() {
+        Window w;
+        ShowErrors showErrors;
+        auto* name = new QLineEdit;
+        auto task = runEditorDialog<QString>(
+            &w.widget, name, {QStringLiteral("Add Item"), nullptr, QSize(540, 4000), QStringLiteral("Done"), false},
+            [name]() -> std::optional<QString> {
+                if (name->text().size() < 2) return std::nullopt;
+                return name->text();
+            },
+            &showErrors);
+        ContentDialog* dialog = openDialog();
+        auto* done = dialog->findChild<QPushButton*>();
+        QCOMPARE(done->text(), QStringLiteral("Done"));
+        QVERIFY(!showErrors.isOn());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QVERIFY(showErrors.isOn());
+        QVERIFY(dialog->isVisible());
+        name->setText(QStringLiteral("Pump"));
+        QTest::mouseClick(done, Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("Pump")));
+    }
+
+    void editorRunnerCancelGivesNothing() {
+        Window w;
+        auto task = runEditorDialog<int>(&w.widget, new QLabel(QStringLiteral("x")), {},
+                                         [] { return std::optional<int>(1); }, nullptr);
+        ContentDialog* dialog = openDialog();
+        auto* editor = qobject_cast<EditorDialog*>(dialog);
+        QVERIFY(editor);
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<int>());
+    }
+
+    void pagerShowsItsWindow_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("3 pages") << 1 << 3 << QStringLiteral("Previous 1 [2] 3 Next");
+        QTest::newRow("first of 10") << 0 << 10 << QStringLiteral("Previous [1] 2 3 4 5 ... 10 Next");
+        QTest::newRow("last of 10") << 9 << 10 << QStringLiteral("Previous 1 ... 6 7 8 9 [10] Next");
+        QTest::newRow("middle of 10") << 4 << 10 << QStringLiteral("Previous 1 ... 3 4 [5] 6 7 ... 10 Next");
+        QTest::newRow("joined ends") << 3 << 7 << QStringLiteral("Previous 1 2 3 [4] 5 6 7 Next");
+        QTest::newRow("beyond the end") << 25 << 4 << QStringLiteral("Previous 1 2 3 [4] Next");
+        QTest::newRow("no pages") << 0 << 0 << QString();
+        QTest::newRow("negative count") << 0 << -2 << QString();
+    }
+    void pagerShowsItsWindow() {
+        QFETCH(int, current);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        Pager pager(current, count, 5, [](int) {});
+        QCOMPARE(pager.describe(), shown);
+    }
+
+    void pagerButtonsReportPageIndexes() {
+        QList<int> chosen;
+        Pager first(0, 10, 5, [&chosen](int i) { chosen << i; });
+        QVERIFY(!first.previousButton()->isEnabled());
+        QTest::mouseClick(first.previousButton(), Qt::LeftButton);
+        QTest::mouseClick(first.nextButton(), Qt::LeftButton);
+        QTest::mouseClick(first.pageButtons().last(), Qt::LeftButton);  // page 10
+        QTest::mouseClick(first.pageButtons().first(), Qt::LeftButton);  // the current page again
+        Pager last(9, 10, 5, [&chosen](int i) { chosen << i; });
+        QVERIFY(!last.nextButton()->isEnabled());
+        QTest::mouseClick(last.previousButton(), Qt::LeftButton);
+        QCOMPARE(chosen, (QList<int>{1, 9, 0, 8}));
+    }
+
+    void shiftKeyListenerReportsShiftOnly() {
+        Window w;
+        QList<bool> reports;
+        auto* edit = new QLineEdit;
+        auto* listener = new ShiftKeyListener(edit, [&reports](bool down) { reports << down; }, &w.widget);
+        listener->resize(300, 40);
+        listener->show();
+        edit->setFocus();
+        QTest::keyPress(edit, Qt::Key_Shift);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
+        QApplication::sendEvent(edit, &repeat);
+        QTest::keyClick(edit, Qt::Key_A);
+        QTest::keyRelease(edit, Qt::Key_Shift);
+        QCOMPARE(edit->text(), QStringLiteral("a"));  // the other key still reached the field
+        QCOMPARE(reports, (QList<bool>{true, false}));
+    }
+};
+
+KORVANA_TEST(FeedbackTest)
+#include "FeedbackTest.moc"
