@@ -1,0 +1,121 @@
+"""The control channel under /_control on the main service's HTTP port: tests read what the
+peer received and set its data and fault modes through it."""
+
+from aiohttp import web
+
+import history
+from protocol import reply
+from state import FaultRule, SERVICES, json_text
+
+
+def add_routes(app, state, hubs):
+    r = app.router
+
+    async def body(request):
+        return await request.json() if request.can_read_body else {}
+
+    def service_of(spec):
+        service = spec.get("service", "main")
+        if service not in SERVICES:
+            raise web.HTTPBadRequest(text="unknown service")
+        return service
+
+    async def get_state(request):
+        return reply({"configVersion": str(state.config_version),
+                      "remoteVersion": str(state.remote_version),
+                      "gatewayNow": state.gateway_now(),
+                      "series": {k: s.to_json() for k, s in state.series.items()},
+                      "faults": [f.to_json() for f in state.faults if f.count > 0]})
+
+    async def get_requests(request):
+        service = request.query.get("service")
+        return reply([e for e in state.requests if service in (None, e["service"])])
+
+    async def clear_requests(request):
+        state.requests.clear()
+        return reply({})
+
+    async def add_faults(request):
+        spec = await body(request)
+        for rule in spec if isinstance(spec, list) else [spec]:
+            service_of(rule)
+            state.faults.append(FaultRule(rule))
+        return reply({})
+
+    async def clear_faults(request):
+        state.faults.clear()
+        return reply({})
+
+    async def get_config(request):
+        return reply({"version": str(state.config_version), "data": state.config})
+
+    async def change_config(request):
+        state.change_config((await body(request)).get("changes", {}))
+        return reply({"version": str(state.config_version)})
+
+    async def get_remote(request):
+        return reply({"version": str(state.remote_version), "data": state.remote})
+
+    async def change_remote(request):
+        state.change_remote((await body(request)).get("changes", {}))
+        return reply({"version": str(state.remote_version)})
+
+    async def set_history(request):
+        spec = await body(request)
+        kind = spec.get("kind")
+        if kind not in history.KINDS:
+            raise web.HTTPBadRequest(text="unknown history kind")
+        state.series[kind] = history.Series(spec.get("count", 0), spec.get("start"),
+                                            spec.get("step", 60000))
+        return reply(state.series[kind].to_json())
+
+    async def set_gateway_clock(request):
+        spec = await body(request)
+        state.gateway_clock_offset_ms = int(spec.get("offsetMs", state.gateway_clock_offset_ms))
+        state.gateway_tolerance_ms = int(spec.get("toleranceMs", state.gateway_tolerance_ms))
+        return reply({"gatewayNow": state.gateway_now()})
+
+    async def session(request):
+        spec = await body(request)
+        service = service_of(spec)
+        if spec.get("action") == "remove":
+            state.remove_session_file(service)
+        else:
+            state.write_session_file(service, spec.get("keyPair", True), spec.get("session", True))
+        return reply({})
+
+    async def sockets(request):
+        return reply({service: hub.to_json() for service, hub in hubs.items()})
+
+    async def push(request):
+        spec = await body(request)
+        hub = hubs[service_of(spec)]
+        text = spec.get("text")
+        if text is None:
+            text = json_text({"type": spec.get("type"), "data": spec.get("data")})
+        return reply({"sent": await hub.push(text)})
+
+    async def close(request):
+        spec = await body(request)
+        return reply({"closed": await hubs[service_of(spec)].close_all()})
+
+    async def writes(request):
+        return reply({"valueWrites": state.value_writes, "invites": state.invites,
+                      "images": sorted(state.images)})
+
+    r.add_get("/_control/state", get_state)
+    r.add_get("/_control/requests", get_requests)
+    r.add_delete("/_control/requests", clear_requests)
+    r.add_post("/_control/faults", add_faults)
+    r.add_delete("/_control/faults", clear_faults)
+    r.add_get("/_control/config", get_config)
+    r.add_post("/_control/config", change_config)
+    r.add_get("/_control/remote", get_remote)
+    r.add_post("/_control/remote", change_remote)
+    r.add_post("/_control/history", set_history)
+    r.add_post("/_control/gateway-clock", set_gateway_clock)
+    r.add_post("/_control/session", session)
+    r.add_get("/_control/sockets", sockets)
+    r.add_post("/_control/sockets/push", push)
+    r.add_post("/_control/sockets/close", close)
+    r.add_get("/_control/writes", writes)

@@ -1,0 +1,209 @@
+"""The main service's HTTP paths under /api/app."""
+
+import hashlib
+import json
+
+from aiohttp import web
+
+import history
+import salted
+from protocol import Refusal, check_signed_query, int_arg, make_middleware, open_sealed_body, reply
+from state import json_text, now_ms
+
+PAGE_KINDS = ("dashboard", "diagram", "control", "trend", "alarm", "report")
+LIST_KEYS = {"account": "account", "device": "device", "model": "model"}
+BACKUP_KEYS = ("device", "model", "dashboard", "diagram", "control", "trend", "alarm", "report",
+               "account")
+BACKUP_PASSPHRASE = "peer backup archive"
+
+
+def build_app(state):
+    app = web.Application(middlewares=[make_middleware(state, "main")])
+    r = app.router
+
+    async def config_fetch(request):
+        check_signed_query(state, "main", request)
+        return reply(state.config_envelope())
+
+    async def config_version(request):
+        check_signed_query(state, "main", request)
+        return reply({"version": str(state.config_version)})
+
+    async def config_list(request):
+        check_signed_query(state, "main", request)
+        key = request.match_info["key"]
+        if key not in LIST_KEYS and key not in PAGE_KINDS:
+            raise Refusal(404, "unknown configuration list " + key)
+        payload = await open_sealed_body(state, "main", request)
+        if not isinstance(payload, list):
+            raise Refusal(400, "a list is expected")
+        state.change_config({LIST_KEYS.get(key, key): payload})
+        return reply(state.config_envelope())
+
+    async def config_setting(request):
+        check_signed_query(state, "main", request)
+        payload = await open_sealed_body(state, "main", request)
+        if not isinstance(payload, dict):
+            raise Refusal(400, "an object is expected")
+        state.change_config({"setting": payload})
+        return reply(state.config_envelope())
+
+    async def config_backup(request):
+        check_signed_query(state, "main", request)
+        option = await open_sealed_body(state, "main", request)
+        parts = {"version": state.config_version}
+        for key in BACKUP_KEYS:
+            if option.get(key):
+                parts[key] = state.config.get(key)
+        return reply({"data": salted.encrypt(json_text(parts), BACKUP_PASSPHRASE)})
+
+    def open_backup(text):
+        try:
+            return json.loads(salted.decrypt(text, BACKUP_PASSPHRASE))
+        except (ValueError, TypeError):
+            raise Refusal(400, "not a backup of this service")
+
+    async def config_decode(request):
+        check_signed_query(state, "main", request)
+        parts = open_backup(await open_sealed_body(state, "main", request, as_json=False))
+        keys = ("version", "model", "device", "account") + PAGE_KINDS
+        return reply({key: parts.get(key) for key in keys})
+
+    async def config_restore(request):
+        check_signed_query(state, "main", request)
+        payload = await open_sealed_body(state, "main", request)
+        parts = open_backup(payload.get("data"))
+        option = payload.get("option") or {}
+        state.change_config({key: parts[key] for key in BACKUP_KEYS
+                             if option.get(key) and parts.get(key) is not None})
+        return reply(state.config_envelope())
+
+    async def image_upload(request):
+        reader = await request.multipart()
+        field = await reader.next()
+        if field is None or field.name != "image":
+            raise Refusal(400, "the field image is expected")
+        data = await field.read()
+        name = field.filename
+        state.images[name] = data
+        entry = {"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}
+        tree = dict(state.config["file"])
+        tree["list"] = [e for e in tree["list"] if e["rootRelativePath"] != name] + [entry]
+        state.change_config({"file": tree})
+        return reply(state.config_envelope())
+
+    async def scan_serial(request):
+        return reply([{"path": "/dev/ttyS0", "manufacturer": None, "serialNumber": None,
+                       "pnpId": None, "locationId": None, "productId": None, "vendorId": None},
+                      {"path": "/dev/ttyUSB0", "manufacturer": "Sample", "serialNumber": "A1",
+                       "pnpId": None, "locationId": None, "productId": "6001",
+                       "vendorId": "0403"}])
+
+    async def value_read(request):
+        device_id = int_arg(request, "deviceId")
+        params = request.query.getall("param", [])
+        index = now_ms() // 1000
+        return reply({"time": now_ms(), "deviceId": device_id,
+                      "data": {p: history.sample_value(index, p) for p in params}})
+
+    async def value_write(request):
+        body = await request.json()
+        state.value_writes.append({"deviceId": int_arg(request, "deviceId"),
+                                   "param": request.query.get("param"),
+                                   "value": body.get("value")})
+        return reply({})
+
+    async def interpolation(request):
+        device_id = int_arg(request, "deviceId")
+        params = request.query.getall("param", [])
+        times = (await request.json()).get("times", [])
+        def at(t):
+            return {"time": t, "deviceId": device_id,
+                    "data": {p: history.sample_value(t // 1000, p) for p in params}}
+        # One time answers one record per parameter; several answer a list per parameter.
+        if len(times) == 1:
+            return reply({p: at(times[0]) for p in params})
+        return reply({p: [at(t) for t in times] for p in params})
+
+    def window(request):
+        order = request.query.get("order", "asc")
+        limit = int_arg(request, "limit", 2000)
+        include = request.query.get("include", "true") == "true"
+        from_ms = int_arg(request, "from") if "from" in request.query else None
+        to_ms = int_arg(request, "to") if "to" in request.query else None
+        return order, from_ms, to_ms, limit, include
+
+    async def value_list(request):
+        device_id = int_arg(request, "deviceId")
+        params = request.query.getall("param", [])
+        mode = request.query.get("mode")
+        kind = "aggregated" if mode else "value"
+        series = state.series[kind]
+        indexes = series.page(*window(request))
+        if mode:
+            return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode)
+                          for i in indexes])
+        return reply([history.value_record(i, series.time_of(i), device_id, params)
+                      for i in indexes])
+
+    async def monitor_list(request):
+        device_id = int_arg(request, "deviceId")
+        params = request.query.getall("param", [])
+        series = state.series["monitor"]
+        return reply([history.value_record(i, series.time_of(i), device_id, params)
+                      for i in series.page(*window(request))])
+
+    async def alarm_active(request):
+        series = state.series["active"]
+        records = []
+        for i in series.page(*window(request)):
+            t = series.time_of(i)
+            kind = i % 3
+            if kind == 0:
+                records.append(history.connection_alarm(i, t, 1))
+            elif kind == 1:
+                records.append(history.range_alarm(i, t, 1, "kWh", "range-config"))
+            else:
+                records.append(history.usage_alarm(i, t, 1, "kWh", "usage-config"))
+        return reply(records)
+
+    async def alarm_connection(request):
+        device_ids = [int(d) for d in request.query.getall("deviceId", []) if d.isdigit()]
+        series = state.series["connection"]
+        device_id = device_ids[0] if device_ids else 1
+        return reply([history.connection_alarm(i, series.time_of(i), device_id)
+                      for i in series.page(*window(request))])
+
+    def param_alarms(kind, make):
+        async def handler(request):
+            configs = await request.json()
+            if not isinstance(configs, list):
+                raise Refusal(400, "a list of alarm rules is expected")
+            if not configs:
+                return reply([])
+            first = configs[0]
+            series = state.series[kind]
+            return reply([make(i, series.time_of(i), first.get("deviceId", 1),
+                               first.get("param", "kWh"), first.get("id", "config"))
+                          for i in series.page(*window(request))])
+        return handler
+
+    r.add_get("/api/app/config", config_fetch)
+    r.add_get("/api/app/config/version", config_version)
+    r.add_post("/api/app/config/setting", config_setting)
+    r.add_post("/api/app/config/backup", config_backup)
+    r.add_post("/api/app/config/decode", config_decode)
+    r.add_post("/api/app/config/restore", config_restore)
+    r.add_post("/api/app/config/{key}", config_list)
+    r.add_post("/api/app/image", image_upload)
+    r.add_get("/api/app/scan/serial", scan_serial)
+    r.add_get("/api/app/value/read", value_read)
+    r.add_post("/api/app/value/write", value_write)
+    r.add_post("/api/app/value/linear-interpolation", interpolation)
+    r.add_get("/api/app/value/list", value_list)
+    r.add_get("/api/app/monitor/value/list", monitor_list)
+    r.add_get("/api/app/alarm/active", alarm_active)
+    r.add_get("/api/app/alarm/connection", alarm_connection)
+    r.add_post("/api/app/alarm/range", param_alarms("range", history.range_alarm))
+    r.add_post("/api/app/alarm/usage", param_alarms("usage", history.usage_alarm))
+    return app

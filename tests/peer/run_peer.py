@@ -1,0 +1,98 @@
+"""Starts a peer of the main service and the gateway on loopback.
+
+    /usr/bin/python3 tests/peer/run_peer.py --data FOLDER --passphrases BUILD/generated/passphrases.json
+
+It writes FOLDER/data/key.dat and FOLDER/data/gateway_key.dat, binds free ports on 127.0.0.1
+for the four listeners and prints one JSON line with them:
+{"mainPort", "mainWsPort", "gatewayPort", "gatewayWsPort"} (also written to --ports-file).
+The control channel is http://127.0.0.1:<mainPort>/_control/... (see control.py). It stops on
+SIGTERM or SIGINT, and with --exit-with-stdin when its standard input closes.
+"""
+
+import argparse
+import asyncio
+import json
+import os
+import signal
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from aiohttp import web  # noqa: E402
+
+import control  # noqa: E402
+import gateway_service  # noqa: E402
+import main_service  # noqa: E402
+from sockets import SocketHub  # noqa: E402
+from state import PeerState  # noqa: E402
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description="peer of the main service and the gateway")
+    parser.add_argument("--data", required=True, help="data folder of the client")
+    parser.add_argument("--passphrases", required=True, help="passphrases.json of the build")
+    parser.add_argument("--ports-file", help="also write the ports line to this file")
+    parser.add_argument("--no-session-files", action="store_true",
+                        help="do not write the session files at start")
+    parser.add_argument("--exit-with-stdin", action="store_true",
+                        help="stop when standard input reaches its end")
+    return parser.parse_args()
+
+
+async def start(app):
+    runner = web.AppRunner(app, access_log=None)
+    await runner.setup()
+    site = web.TCPSite(runner, "127.0.0.1", 0)
+    await site.start()
+    return runner, runner.addresses[0][1]
+
+
+async def main():
+    args = parse_args()
+    with open(args.passphrases, encoding="utf-8") as f:
+        passphrases = json.load(f)
+    state = PeerState(os.path.abspath(args.data), passphrases)
+    if not args.no_session_files:
+        for service in ("main", "gateway"):
+            state.write_session_file(service)
+
+    hubs = {"main": SocketHub(state, "main"), "gateway": SocketHub(state, "gateway")}
+    main_app = main_service.build_app(state)
+    control.add_routes(main_app, state, hubs)
+    runners = []
+    ports = {}
+    for name, app in (("mainPort", main_app), ("mainWsPort", hubs["main"].build_app()),
+                      ("gatewayPort", gateway_service.build_app(state)),
+                      ("gatewayWsPort", hubs["gateway"].build_app())):
+        runner, ports[name] = await start(app)
+        runners.append(runner)
+
+    line = json.dumps(ports)
+    if args.ports_file:
+        with open(args.ports_file + ".tmp", "w", encoding="utf-8") as f:
+            f.write(line + "\n")
+        os.replace(args.ports_file + ".tmp", args.ports_file)
+    print(line, flush=True)
+
+    loop = asyncio.get_running_loop()
+    stop = asyncio.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+    if args.exit_with_stdin:
+        reader = asyncio.StreamReader()
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+
+        async def watch_stdin():
+            while await reader.read(4096):
+                pass
+            stop.set()
+        loop.create_task(watch_stdin())
+    await stop.wait()
+    for hub in hubs.values():
+        await hub.close_all()
+    for runner in runners:
+        await runner.cleanup()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())

@@ -1,0 +1,158 @@
+"""Everything the peer knows: the two sessions and their files, the main service's
+configuration and the gateway's remote configuration (each with a version bumped on every
+change), the histories, the fault rules set through the control channel and a log of the
+requests received, which tests read back."""
+
+import copy
+import json
+import os
+import time
+
+import history
+import salted
+from signing import KeyPair
+
+SERVICES = ("main", "gateway")
+SESSION_FILES = {"main": "key.dat", "gateway": "gateway_key.dat"}
+
+
+def now_ms() -> int:
+    return int(time.time() * 1000)
+
+
+def json_text(value) -> str:
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+def _tree(folder):
+    return {"dir": folder, "sub": [], "list": []}
+
+
+def sample_config():
+    """A small installation: one meter model with two registers and one device reading it."""
+    register = {"param": "kWh", "unit": "kWh", "multiplier": 0.1, "address": "0x0010",
+                "length": 2, "type": "holding", "bufferType": "uint32BE", "swap": None,
+                "min": None, "max": None}
+    voltage = dict(register, param="V", unit="V", multiplier=None, address="32",
+                   bufferType="floatBE")
+    model = {"id": "model-energy", "isDefault": True, "protocol": "modbusTCP",
+             "name": "Energy meter", "vendor": "Sample vendor", "type": "electricityMeter",
+             "isSwap": None, "listRegisters": [register, voltage], "timeout": 3,
+             "delayScanInterval": 100, "icon": None}
+    device = {"id": "device-feeder", "deviceId": 1, "name": "Main feeder", "address": 1,
+              "modelId": "model-energy", "isSwap": None, "connectionType": "tcp",
+              "tcp": {"port": 502, "ip": "127.0.0.1"}, "serial": None, "interval": 60,
+              "params": ["kWh", "V"], "timeout": None, "delayScanInterval": None, "icon": None}
+    groups = {name: _tree("/" + name) for name in ("model", "monitor", "item")}
+    return {"model": [model], "device": [device], "account": [], "dashboard": [],
+            "diagram": [], "control": [], "trend": [], "alarm": [], "report": [],
+            "setting": {"title": "Sample plant"},
+            "resource": {"icon": groups, "image": copy.deepcopy(groups)},
+            "file": _tree("/pages")}
+
+
+def sample_remote():
+    return {"user": [], "setting": {"host": None, "localPort": 8080, "ssl": None}}
+
+
+class Session:
+    def __init__(self, service: str, passphrase: str):
+        self.service = service
+        self.passphrase = passphrase
+        self.keys = KeyPair()
+        self.secret = os.urandom(16).hex()
+
+    def file_content(self, with_key_pair=True, with_session=True) -> str:
+        content = {"keyPair": None, "session": None}
+        if with_key_pair:
+            content["keyPair"] = {"privateKey": self.keys.private_text,
+                                  "publicKey": self.keys.public_hex}
+        if with_session:
+            content["session"] = self.secret
+        return salted.encrypt(json_text(content), self.passphrase)
+
+
+class FaultRule:
+    """Applies to the next `count` requests of a service whose path matches ("*" for any):
+    waits delayMs, then answers status with body (or goes on normally when status is None)."""
+
+    def __init__(self, spec):
+        self.service = spec.get("service", "main")
+        self.path = spec.get("path", "*")
+        self.status = spec.get("status")
+        self.body = spec.get("body")
+        self.delay_ms = int(spec.get("delayMs", 0))
+        self.count = int(spec.get("count", 1))
+
+    def matches(self, service, path):
+        return self.count > 0 and self.service == service and self.path in ("*", path)
+
+    def to_json(self):
+        return {"service": self.service, "path": self.path, "status": self.status,
+                "body": self.body, "delayMs": self.delay_ms, "count": self.count}
+
+
+class PeerState:
+    def __init__(self, data_folder: str, passphrases: dict):
+        self.data_folder = data_folder
+        self.sessions = {s: Session(s, passphrases[s]) for s in SERVICES}
+        self.config = sample_config()
+        self.config_version = 1
+        self.remote = sample_remote()
+        self.remote_version = 1
+        self.faults = []
+        self.requests = []
+        self.value_writes = []
+        self.invites = []
+        self.images = {}
+        self.gateway_clock_offset_ms = 0
+        self.gateway_tolerance_ms = 60000
+        self.series = {kind: history.Series(count=0) for kind in history.KINDS}
+        self.series["value"] = history.Series(count=500)
+        self.series["monitor"] = history.Series(count=500)
+        self.series["aggregated"] = history.Series(count=48, step=3600000)
+
+    # Session files ---------------------------------------------------------------------------
+    def session_path(self, service):
+        return os.path.join(self.data_folder, "data", SESSION_FILES[service])
+
+    def write_session_file(self, service, with_key_pair=True, with_session=True):
+        path = self.session_path(service)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(self.sessions[service].file_content(with_key_pair, with_session))
+
+    def remove_session_file(self, service):
+        try:
+            os.remove(self.session_path(service))
+        except FileNotFoundError:
+            pass
+
+    # Configuration ---------------------------------------------------------------------------
+    def config_envelope(self):
+        data = salted.encrypt(json_text(self.config), self.sessions["main"].secret)
+        return {"version": str(self.config_version), "data": data}
+
+    def change_config(self, changes: dict):
+        self.config.update(copy.deepcopy(changes))
+        self.config_version += 1
+
+    def remote_envelope(self):
+        data = salted.encrypt(json_text(self.remote), self.sessions["gateway"].secret)
+        return {"version": str(self.remote_version), "data": data}
+
+    def change_remote(self, changes: dict):
+        self.remote.update(copy.deepcopy(changes))
+        self.remote_version += 1
+
+    # Gateway clock -----------------------------------------------------------------------------
+    def gateway_now(self) -> int:
+        return now_ms() + self.gateway_clock_offset_ms
+
+    # Faults ----------------------------------------------------------------------------------
+    def take_fault(self, service, path):
+        for rule in self.faults:
+            if rule.matches(service, path):
+                rule.count -= 1
+                return rule
+        return None
