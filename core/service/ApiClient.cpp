@@ -1,0 +1,224 @@
+#include "core/service/ApiClient.h"
+
+#include "core/service/RequestKinds.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <stdexcept>
+
+QNetworkAccessManager& networkAccess() {
+    static QNetworkAccessManager* manager = new QNetworkAccessManager;  // lives until the process ends
+    return *manager;
+}
+
+namespace {
+
+QString queryValueText(const Json& value) {
+    if (value.is_string()) return value.get<QString>();
+    if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return jsonText(value);
+}
+
+// key=value pairs joined by "&", every key and value percent-encoded (a "+" in the version text
+// must not reach the service as a blank); a list repeats its key once per element.
+QString encodeQuery(const Json& query) {
+    QStringList pairs;
+    if (!query.is_object()) return {};
+    for (const auto& [key, value] : query.items()) {
+        const QByteArray encodedKey = QUrl::toPercentEncoding(QString::fromStdString(key));
+        const auto add = [&](const Json& element) {
+            pairs << QString::fromLatin1(encodedKey + '=' + QUrl::toPercentEncoding(queryValueText(element)));
+        };
+        if (value.is_array()) {
+            for (const Json& element : value) add(element);
+        } else {
+            add(value);
+        }
+    }
+    return pairs.join(u'&');
+}
+
+std::optional<Json> decodeBody(const QByteArray& bytes, bool lenient) {
+    if (bytes.trimmed().isEmpty()) return std::nullopt;
+    try {
+        return parseJson(bytes);
+    } catch (const Json::exception&) {
+        if (lenient) return Json(QString::fromUtf8(bytes));
+        throw std::runtime_error("The reply is not JSON");
+    }
+}
+
+ApiError transportError(QNetworkReply::NetworkError error, const QString& message) {
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return ApiError(apicode::kTimeout, QStringLiteral("Connection timeout"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiError(apicode::kBadCertificate, QStringLiteral("Bad certificate"));
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return ApiError(apicode::kConnectionError, QStringLiteral("Connection error"));
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return ApiError(apicode::kBadResponse, message.isEmpty() ? QStringLiteral("Bad response") : message);
+    default:
+        return ApiError(apicode::kOther,
+                        message.isEmpty() ? QStringLiteral("Error code %1").arg(apicode::kOther) : message);
+    }
+}
+
+QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
+    co_await request.prepare();
+    const int timeoutSeconds = request.timeout();
+    const std::optional<Json> body = request.body();
+    const std::optional<MultipartFile> file = request.multipartFile();
+    const Json query = request.queryParameters();
+    const QString contentType = request.contentType();
+
+    QString uri = request.baseUrl() + request.path();
+    const QString encodedQuery = encodeQuery(query);
+    if (!encodedQuery.isEmpty()) uri += u'?' + encodedQuery;
+
+    QNetworkRequest http{QUrl(uri, QUrl::StrictMode)};
+    // Every call has its connection to itself.
+    http.setRawHeader("Connection", "close");
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    ApiLogInterceptor::RequestInfo info;
+    info.uri = uri;
+    info.method = apiMethodText(request.method());
+    info.connectTimeoutSeconds = timeoutSeconds;
+    info.receiveTimeoutSeconds = timeoutSeconds;
+    if (!file) {
+        http.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        info.headers.emplace_back(QStringLiteral("content-type"), contentType);
+    }
+    info.body = body;
+    request.logInterceptor().onRequest(info);
+
+    QNetworkAccessManager& manager = networkAccess();
+    QNetworkReply* reply = nullptr;
+    const QByteArray payload = body ? jsonText(*body).toUtf8() : QByteArray();
+    QHttpMultiPart* multipart = nullptr;
+    if (file) {
+        multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentTypeHeader, file->contentType);
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file->field, file->fileName));
+        part.setBody(file->bytes);
+        multipart->append(part);
+    }
+    switch (request.method()) {
+    case ApiMethod::get: reply = manager.get(http); break;
+    case ApiMethod::delete_: reply = manager.deleteResource(http); break;
+    case ApiMethod::post: reply = multipart ? manager.post(http, multipart) : manager.post(http, payload); break;
+    case ApiMethod::put: reply = multipart ? manager.put(http, multipart) : manager.put(http, payload); break;
+    case ApiMethod::patch:
+        reply = multipart ? manager.sendCustomRequest(http, "PATCH", multipart)
+                          : manager.sendCustomRequest(http, "PATCH", payload);
+        break;
+    }
+    if (multipart) multipart->setParent(reply);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    // The time-out covers connecting, sending and receiving: it runs while nothing moves.
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(timeoutSeconds * 1000);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&timer] { timer.start(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&timer] { timer.start(); });
+    timer.start();
+
+    co_await qCoro(reply).waitForFinished();
+    timer.stop();
+
+    if (timedOut) throw ApiError(apicode::kTimeout, QStringLiteral("Connection timeout"));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray bytes = reply->readAll();
+    if (statusAttribute.isValid()) {
+        const int status = statusAttribute.toInt();
+        if (status < 200 || status > 299) {
+            throw ApiError(status, QStringLiteral("Error code %1").arg(status), decodeBody(bytes, true));
+        }
+        ApiResult result{status, decodeBody(bytes, false)};
+        request.logInterceptor().onResponse(result.code, result.data);
+        co_return result;
+    }
+    throw transportError(reply->error(), reply->errorString());
+}
+
+}  // namespace
+
+QCoro::Task<ApiResult> executeRequest(ApiRequest& request) {
+    std::exception_ptr failure;
+    try {
+        co_return co_await sendHttpRequest(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const ApiError error = ApiError::from(failure);
+    request.logInterceptor().onError(error);
+    throw error;
+}
+
+QCoro::Task<ApiResult> callMainService(std::unique_ptr<ApiRequest> request) {
+    if (!sessionCredentials(ServiceKind::main)) throw ApiError(apicode::kNoSession);
+    co_return co_await executeRequest(*request);
+}
+
+QCoro::Task<ApiResult> callGateway(std::unique_ptr<SignedGatewayRequest> request) {
+    while (true) {
+        if (!sessionCredentials(ServiceKind::gateway)) throw ApiError(apicode::kNoSession);
+        try {
+            co_return co_await executeRequest(*request);
+        } catch (const ApiError& error) {
+            if (error.code != restfulStatus(RestfulCode::preconditionFailed) || request->resync) throw;
+        }
+        request->resync = true;
+        request->setLogInterceptor(ApiLogInterceptor());
+    }
+}
+
+QCoro::Task<qint64> fetchServerTime() {
+    ServerTimeRequest request;
+    const ApiResult result = co_await executeRequest(request);
+    const Json& object = replyObject(result);
+    const auto now = object.find("now");
+    if (now == object.end() || !now->is_number_integer()) throw std::runtime_error("The server time is not an integer");
+    co_return now->get<qint64>();
+}
+
+const Json& replyObject(const ApiResult& result) {
+    if (!result.data || !result.data->is_object()) throw std::runtime_error("The reply is not a JSON object");
+    return *result.data;
+}
+
+const Json& replyList(const ApiResult& result) {
+    if (!result.data || !result.data->is_array()) throw std::runtime_error("The reply is not a JSON list");
+    return *result.data;
+}
+
+QString replyText(const Json& object, const char* key) {
+    const auto value = object.find(key);
+    if (value == object.end() || !value->is_string())
+        throw std::runtime_error(std::string("The reply's \"") + key + "\" is not a text");
+    return value->get<QString>();
+}

@@ -1,0 +1,66 @@
+#include "core/service/ApiLogInterceptor.h"
+
+#include "core/app/Log.h"
+#include "core/service/ApiError.h"
+
+void ApiLogInterceptor::quietSink(const QString&, const QString& summary) { writeLog(summary); }
+
+void ApiLogInterceptor::loudSink(const QString& detail, const QString&) { writeLog(detail, true); }
+
+QString ApiLogInterceptor::timeText(const QDateTime& time) {
+    // The clock has millisecond resolution, so the microsecond digits are always zero and left out.
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+void ApiLogInterceptor::addLine(const QString& line) {
+    if (!m_detail.isEmpty()) m_detail += u'\n';
+    m_detail += line;
+}
+
+void ApiLogInterceptor::addEntry(const QString& key, const std::optional<QString>& value) {
+    addLine(key + QStringLiteral(": ") + (value ? *value : QStringLiteral("null")));
+}
+
+void ApiLogInterceptor::onRequest(const RequestInfo& request) {
+    const QString time = timeText();
+    addLine(QStringLiteral("*** Request ***"));
+    addEntry(QStringLiteral("time"), time);
+    addEntry(QStringLiteral("uri"), request.uri);
+    addEntry(QStringLiteral("method"), request.method);
+    m_summary = QStringLiteral("Request: ") + time + QStringLiteral(" | ") + request.method + QStringLiteral(" | ") +
+                request.uri;
+    addEntry(QStringLiteral("responseType"), QStringLiteral("ResponseType.json"));
+    addEntry(QStringLiteral("followRedirects"), QStringLiteral("true"));
+    addEntry(QStringLiteral("connectTimeout"), QString::number(request.connectTimeoutSeconds));
+    addEntry(QStringLiteral("receiveTimeout"), QString::number(request.receiveTimeoutSeconds));
+    addLine(QStringLiteral("extra:"));
+    for (const auto& [key, value] : request.extra) addEntry(key, value);
+    addLine(QStringLiteral("headers:"));
+    for (const auto& [key, value] : request.headers) addEntry(key, value);
+    addLine(QStringLiteral("body:"));
+    if (request.body) addLine(jsonText(*request.body));
+}
+
+void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data) {
+    const QString time = timeText();
+    addLine(QStringLiteral("*** Response ***"));
+    addEntry(QStringLiteral("time"), time);
+    addEntry(QStringLiteral("statusCode"), QString::number(status));
+    m_summary += QStringLiteral(" * Response: ") + time + QStringLiteral(" | ") + QString::number(status);
+    addLine(QStringLiteral("data:"));
+    addLine(data ? jsonText(*data) : QStringLiteral("null"));
+    m_quiet(m_detail, m_summary);
+}
+
+void ApiLogInterceptor::onError(const ApiError& error) {
+    const QString time = timeText();
+    addLine(QStringLiteral("*** Error ***"));
+    addEntry(QStringLiteral("time"), time);
+    addLine(QStringLiteral("code: ") + QString::number(error.code));
+    m_summary += QStringLiteral(" * Error: ") + time + QStringLiteral(" | ") + QString::number(error.code);
+    if (error.data && !error.data->is_null()) {
+        addLine(QStringLiteral("data: ") + jsonValueText(error.data));
+        m_summary += QStringLiteral(" | ") + jsonValueText(error.data);
+    }
+    m_loud(m_detail, m_summary);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The log of one back-end call. The request and its outcome are collected in a detail text and
+// a one-line summary; a successful call writes the summary to the log, a failed one writes the
+// whole detail to the log and the console. Everything logged is what went over the wire: a
+// sealed body appears sealed, and nothing of a session file (private key, session secret) is
+// ever part of a request.
+
+#include "core/app/Json.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class ApiError;
+
+class ApiLogInterceptor {
+public:
+    using Sink = std::function<void(const QString& detail, const QString& summary)>;
+
+    // Writes the summary with writeLog.
+    static void quietSink(const QString& detail, const QString& summary);
+    // Writes the detail with writeLog, echoed to the console.
+    static void loudSink(const QString& detail, const QString& summary);
+
+    ApiLogInterceptor() = default;
+    ApiLogInterceptor(Sink quiet, Sink loud) : m_quiet(std::move(quiet)), m_loud(std::move(loud)) {}
+
+    struct RequestInfo {
+        QString uri;
+        QString method;  // upper case
+        int connectTimeoutSeconds = 30;
+        int receiveTimeoutSeconds = 30;
+        std::vector<std::pair<QString, QString>> extra;
+        std::vector<std::pair<QString, QString>> headers;
+        std::optional<Json> body;  // left out when the body is not JSON
+    };
+
+    void onRequest(const RequestInfo& request);
+    void onResponse(int status, const std::optional<Json>& data);
+    void onError(const ApiError& error);
+
+    const QString& detail() const { return m_detail; }
+    const QString& summary() const { return m_summary; }
+
+    // "yyyy-MM-dd HH:mm:ss.zzz" of the local time.
+    static QString timeText(const QDateTime& time = QDateTime::currentDateTime());
+
+private:
+    void addLine(const QString& line);
+    void addEntry(const QString& key, const std::optional<QString>& value);
+
+    Sink m_quiet = quietSink;
+    Sink m_loud = loudSink;
+    QString m_detail;
+    QString m_summary;
+};

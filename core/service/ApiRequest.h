@@ -1,0 +1,147 @@
+#pragma once
+// One back-end call: what it asks (path, method, query, body) and where (base URL), with its
+// time-out and its own log. The abstract kinds here fix what a whole family of calls shares:
+// the service, signing, sealing. The concrete kinds are in RequestKinds.h.
+
+#include "core/app/Json.h"
+#include "core/model/Enums.h"
+#include "core/service/ApiLogInterceptor.h"
+#include "core/service/ServiceLinks.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// "GET", "POST", "PUT", "PATCH", "DELETE"
+QString apiMethodText(ApiMethod method);
+
+// A file sent as one field of a multipart form.
+struct MultipartFile {
+    QString field;
+    QString fileName;
+    QString contentType;
+    QByteArray bytes;
+};
+
+class ApiRequest {
+public:
+    static constexpr int kDefaultTimeoutSeconds = 30;
+    static constexpr const char* kJsonContentType = "application/json; charset=UTF-8";
+
+    virtual ~ApiRequest() = default;
+
+    virtual QString path() const = 0;
+    virtual ApiMethod method() const { return ApiMethod::get; }
+    virtual QString baseUrl() const = 0;
+    // Seconds, used for connecting, sending and receiving alike.
+    virtual int timeout() const { return kDefaultTimeoutSeconds; }
+    // A JSON object whose values are texts, numbers, booleans or lists of them (a list is sent
+    // as the key repeated); null sends no query. May fail (a missing signing key).
+    virtual Json queryParameters();
+    virtual std::optional<Json> body() { return std::nullopt; }
+    virtual std::optional<MultipartFile> multipartFile() { return std::nullopt; }
+    virtual QString contentType() const { return QString::fromLatin1(kJsonContentType); }
+    // Runs before the query and body are asked for (the gateway's signed requests read the
+    // gateway's clock here).
+    virtual QCoro::Task<void> prepare() { co_return; }
+
+    ApiLogInterceptor& logInterceptor() { return m_log; }
+    void setLogInterceptor(ApiLogInterceptor log) { m_log = std::move(log); }
+
+private:
+    ApiLogInterceptor m_log;
+};
+
+// {"version", "signature", "timestamp"}: the signature of the timestamp's decimal text with the
+// service's private key. Fails with ApiError 1009 without a session, 1010 without a key pair.
+Json signedQuery(ServiceKind service, qint64 timestamp);
+
+// {"data": the payload sealed under the session secret, "signature": signature of the plain
+// payload}, both from the service's session.
+Json sealedBody(ServiceKind service, const QString& payload);
+
+class GatewayRequest : public ApiRequest {
+public:
+    QString baseUrl() const override;
+};
+
+class SignedGatewayRequest : public GatewayRequest {
+public:
+    // Set by callGateway before it sends the request again after a 412: the timestamp then comes
+    // from a fresh reading of the gateway's clock.
+    bool resync = false;
+    QCoro::Task<void> prepare() override;
+    Json queryParameters() override;
+
+private:
+    qint64 m_timestamp = 0;
+};
+
+class SealedGatewayRequest : public SignedGatewayRequest {
+public:
+    explicit SealedGatewayRequest(QString payload) : m_payload(std::move(payload)) {}
+    ApiMethod method() const override { return ApiMethod::post; }
+    std::optional<Json> body() override;
+    const QString& payload() const { return m_payload; }
+
+private:
+    QString m_payload;
+};
+
+// A gateway request whose reply is a remote configuration envelope.
+class RemoteUserRequest : public SealedGatewayRequest {
+public:
+    using SealedGatewayRequest::SealedGatewayRequest;
+};
+
+class MainServiceRequest : public ApiRequest {
+public:
+    QString baseUrl() const override;
+    Json queryParameters() override;
+};
+
+class SealedMainRequest : public MainServiceRequest {
+public:
+    explicit SealedMainRequest(QString payload) : m_payload(std::move(payload)) {}
+    ApiMethod method() const override { return ApiMethod::post; }
+    std::optional<Json> body() override;
+    const QString& payload() const { return m_payload; }
+
+private:
+    QString m_payload;
+};
+
+// A main-service request whose reply is a configuration snapshot.
+class ConfigUpdateRequest : public SealedMainRequest {
+public:
+    using SealedMainRequest::SealedMainRequest;
+};
+
+// Unsigned query {"deviceId", "param"} of one device's parameters.
+class DeviceParamQuery : public MainServiceRequest {
+public:
+    DeviceParamQuery(qint64 deviceId, Json params) : m_deviceId(deviceId), m_params(std::move(params)) {}
+    Json queryParameters() override;
+    qint64 deviceId() const { return m_deviceId; }
+
+protected:
+    qint64 m_deviceId;
+    Json m_params;  // one name, or a list of names
+};
+
+// Unsigned query of one page of a time window: {"order", "include", "limit", "from", "to"},
+// from and to only when set. Kinds add their own keys with extraQuery().
+class PagedQuery : public MainServiceRequest {
+public:
+    OrderType order = OrderType::asc;
+    int limit = 2000;
+    std::optional<qint64> from;
+    std::optional<qint64> to;
+
+    Json queryParameters() override;
+
+protected:
+    virtual void addQueryKeys(Json& query) const { (void)query; }
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Reading a whole time window through a paged query. Each page is asked with the window's
+// current bounds; a full page moves the bound to the time of the last record kept (from in
+// ascending order, to in descending order) and asks again. The record at the boundary comes
+// again and is dropped by its key, as is any record seen before. Reading stops at a page shorter
+// than the page size, or at a page that adds nothing new: a full page of records that all share
+// one time would otherwise be asked for again and again.
+
+#include "core/model/Enums.h"
+
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace backend {
+
+template <typename Record>
+using PageFetch =
+    std::function<QCoro::Task<std::vector<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
+
+// keyOf(record) → QString identity; timeOf(record) → epoch milliseconds used to move the window.
+template <typename Record, typename KeyOf, typename TimeOf>
+QCoro::Task<std::vector<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
+                                          OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
+    std::vector<Record> result;
+    QSet<QString> seen;
+    while (true) {
+        std::vector<Record> page = co_await fetch(order, from, to, limitPerQuery);
+        const size_t before = result.size();
+        for (Record& record : page) {
+            QString key = keyOf(record);
+            if (seen.contains(key)) continue;
+            seen.insert(std::move(key));
+            result.push_back(std::move(record));
+        }
+        if (static_cast<int>(page.size()) < limitPerQuery || result.size() == before) co_return result;
+        const qint64 last = timeOf(result.back());
+        if (order == OrderType::asc) {
+            from = last;
+        } else {
+            to = last;
+        }
+    }
+}
+
+}  // namespace backend

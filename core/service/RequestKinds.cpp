@@ -1,0 +1,44 @@
+#include "core/service/RequestKinds.h"
+
+namespace {
+Json nameList(const QStringList& names) {
+    Json list = Json::array();
+    for (const QString& name : names) list.push_back(name);
+    return list;
+}
+}  // namespace
+
+ValueReadRequest::ValueReadRequest(qint64 deviceId, const QStringList& params, int timeoutSeconds)
+    : DeviceParamQuery(deviceId, nameList(params)), m_timeout(timeoutSeconds) {}
+
+ValueWriteRequest::ValueWriteRequest(qint64 deviceId, const QString& param, qint64 value)
+    : DeviceParamQuery(deviceId, Json(param)), m_value(value) {}
+
+InterpolationRequest::InterpolationRequest(qint64 deviceId, const QStringList& params, double toleranceSeconds,
+                                           std::vector<qint64> times)
+    : DeviceParamQuery(deviceId, nameList(params)), m_toleranceSeconds(toleranceSeconds), m_times(std::move(times)) {}
+
+Json InterpolationRequest::queryParameters() {
+    Json query = DeviceParamQuery::queryParameters();
+    const double tolerance = m_toleranceSeconds * 1000;
+    if (tolerance == static_cast<double>(static_cast<qint64>(tolerance))) {
+        query["tolerance"] = static_cast<qint64>(tolerance);
+    } else {
+        query["tolerance"] = tolerance;
+    }
+    return query;
+}
+
+void ActiveAlarmQuery::addQueryKeys(Json& query) const {
+    for (const char* level : {"connection", "high", "mid", "low", "info"}) query[level] = true;
+}
+
+void ValueListQuery::addQueryKeys(Json& query) const {
+    query["deviceId"] = m_deviceId;
+    query["param"] = nameList(m_params);
+}
+
+void AggregatedValueQuery::addQueryKeys(Json& query) const {
+    ValueListQuery::addQueryKeys(query);
+    query["mode"] = m_mode;
+}

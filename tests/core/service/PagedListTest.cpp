@@ -1,0 +1,143 @@
+#include "core/service/PagedList.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+struct Row {
+    qint64 time;
+    QString key;
+};
+
+// A service holding rows, answering pages the way the real one does: rows inside [from, to],
+// sorted by time in the asked order, at most limit of them. Refuses to answer more than 50
+// pages so that a reader that never stops fails instead of hanging.
+struct FakeService {
+    std::vector<Row> rows;
+    struct Call {
+        OrderType order;
+        std::optional<qint64> from, to;
+    };
+    std::vector<Call> calls;
+
+    backend::PageFetch<Row> fetch() {
+        return [this](OrderType order, std::optional<qint64> from, std::optional<qint64> to,
+                      int limit) -> QCoro::Task<std::vector<Row>> {
+            calls.push_back({order, from, to});
+            if (calls.size() > 50) throw std::runtime_error("too many pages");
+            std::vector<Row> inside;
+            for (const Row& row : rows) {
+                if ((!from || row.time >= *from) && (!to || row.time <= *to)) inside.push_back(row);
+            }
+            std::stable_sort(inside.begin(), inside.end(), [order](const Row& a, const Row& b) {
+                return order == OrderType::asc ? a.time < b.time : a.time > b.time;
+            });
+            if (static_cast<int>(inside.size()) > limit) inside.resize(limit);
+            co_return inside;
+        };
+    }
+
+    std::vector<Row> read(OrderType order, int limit, std::optional<qint64> from = {}, std::optional<qint64> to = {}) {
+        return testsupport::awaitTask(backend::_getList<Row>(
+            from, to, limit, order, fetch(), [](const Row& r) { return r.key; }, [](const Row& r) { return r.time; }));
+    }
+};
+
+std::vector<Row> series(int count, qint64 start, qint64 step, const QString& prefix = QStringLiteral("k")) {
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) rows.push_back({start + i * step, prefix + QString::number(i)});
+    return rows;
+}
+}  // namespace
+
+class PagedListTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsWholeWindow_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("shorter than a page") << 7 << 10 << 1;
+        QTest::newRow("exactly one page") << 10 << 10 << 2;  // the second page repeats the last record only
+        QTest::newRow("several pages") << 25 << 10 << 3;
+        QTest::newRow("empty") << 0 << 10 << 1;
+    }
+    void readsWholeWindow() {
+        QFETCH(int, count);
+        QFETCH(int, limit);
+        QFETCH(int, pages);
+        for (const OrderType order : {OrderType::asc, OrderType::desc}) {
+            FakeService service;
+            service.rows = series(count, 1000, 10);
+            const std::vector<Row> result = service.read(order, limit);
+            QCOMPARE(int(result.size()), count);
+            QCOMPARE(int(service.calls.size()), pages);
+            for (size_t i = 1; i < result.size(); ++i) {
+                QVERIFY(order == OrderType::asc ? result[i - 1].time < result[i].time : result[i - 1].time > result[i].time);
+            }
+        }
+    }
+
+    void movesTheBoundOfItsOrder() {
+        FakeService service;
+        service.rows = series(25, 1000, 10);
+        service.read(OrderType::asc, 10, 500, 5000);
+        QCOMPARE(service.calls.size(), size_t(3));
+        QCOMPARE(service.calls[1].from, std::optional<qint64>(1090));  // time of the 10th record
+        QCOMPARE(service.calls[1].to, std::optional<qint64>(5000));
+        QCOMPARE(service.calls[2].from, std::optional<qint64>(1180));
+
+        FakeService backwards;
+        backwards.rows = series(25, 1000, 10);
+        backwards.read(OrderType::desc, 10, 500, 5000);
+        QCOMPARE(backwards.calls[1].to, std::optional<qint64>(1150));  // 25th, 24th, ... 16th record
+        QCOMPARE(backwards.calls[1].from, std::optional<qint64>(500));
+    }
+
+    // A full page whose records share one time never moves the window: the reader must stop
+    // once a page brings nothing new, instead of asking for that page for ever.
+    void stopsWhenAPageAddsNothing_data() {
+        QTest::addColumn<bool>("distinctKeys");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one key") << false << 1;        // value records of one device at one time
+        QTest::newRow("distinct keys") << true << 10;  // alarms raised at one time
+    }
+    void stopsWhenAPageAddsNothing() {
+        QFETCH(bool, distinctKeys);
+        QFETCH(int, expected);
+        FakeService service;
+        for (int i = 0; i < 30; ++i) service.rows.push_back({5000, distinctKeys ? QString::number(i) : QStringLiteral("same")});
+        const std::vector<Row> result = service.read(OrderType::asc, 10);
+        QCOMPARE(int(result.size()), expected);
+        QCOMPARE(int(service.calls.size()), 2);
+    }
+
+    void keepsFirstOccurrenceOfAKey() {
+        FakeService service;
+        service.rows = {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("a")}, {4, QStringLiteral("c")}};
+        const std::vector<Row> result = service.read(OrderType::asc, 10);
+        QCOMPARE(int(result.size()), 3);
+        QCOMPARE(result[0].time, qint64(1));
+        QCOMPARE(result[2].key, QStringLiteral("c"));
+    }
+
+    void failureEndsTheRead() {
+        int calls = 0;
+        backend::PageFetch<Row> fetch = [&calls](OrderType, std::optional<qint64>, std::optional<qint64>,
+                                                 int limit) -> QCoro::Task<std::vector<Row>> {
+            if (++calls == 2) throw std::runtime_error("page 2 failed");
+            co_return series(limit, calls * 100, 1, QString::number(calls));
+        };
+        auto read = backend::_getList<Row>(
+            std::nullopt, std::nullopt, 5, OrderType::asc, fetch, [](const Row& r) { return r.key; },
+            [](const Row& r) { return r.time; });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::awaitTask(std::move(read)));
+        QCOMPARE(calls, 2);
+    }
+};
+
+KORVANA_TEST(PagedListTest)
+#include "PagedListTest.moc"
