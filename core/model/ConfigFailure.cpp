@@ -1,0 +1,15 @@
+#include "core/model/ConfigFailure.h"
+
+#include "core/model/Enums.h"
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (DbErrorCode code) {
+        return enumText(code);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

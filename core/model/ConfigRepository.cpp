@@ -1,0 +1,193 @@
+#include "core/model/ConfigRepository.h"
+
+#include "core/app/Log.h"
+
+QCoro::Task<void> TitleSettingStore::setTitle(QString title) {
+    auto turn = co_await m_changes.next();
+    TitleSetting next = m_setting.value_or(TitleSetting{});
+    next.title = title;
+    co_await m_sender.sendAndApply(QStringLiteral("setting"), next.toJson());
+}
+
+SettingPermission permissionOf(FeatureType kind) {
+    switch (kind) {
+    case FeatureType::dashboard: return SettingPermission::dashboard;
+    case FeatureType::diagram: return SettingPermission::diagram;
+    case FeatureType::control: return SettingPermission::control;
+    case FeatureType::report: return SettingPermission::report;
+    case FeatureType::trend: return SettingPermission::trend;
+    case FeatureType::alarm: return SettingPermission::alarm;
+    }
+    throw std::invalid_argument("unknown page kind");
+}
+
+ConfigRepository::ConfigRepository(std::shared_ptr<ConfigTransport> transport, SnapshotDecoder decoder,
+                                   std::shared_ptr<LoginMemory> login)
+    : devices(*this),
+      dashboardPages(*this, FeatureType::dashboard),
+      diagramPages(*this, FeatureType::diagram),
+      controlPages(*this, FeatureType::control),
+      trendPages(*this, FeatureType::trend),
+      alarmPages(*this, FeatureType::alarm),
+      reportPages(*this, FeatureType::report),
+      models(*this),
+      title(*this),
+      accounts(*this),
+      m_transport(std::move(transport)),
+      m_decode(std::move(decoder)),
+      m_login(std::move(login)) {}
+
+PageNodeStore& ConfigRepository::pagesOf(FeatureType kind) {
+    return const_cast<PageNodeStore&>(std::as_const(*this).pagesOf(kind));
+}
+
+const PageNodeStore& ConfigRepository::pagesOf(FeatureType kind) const {
+    switch (kind) {
+    case FeatureType::dashboard: return dashboardPages;
+    case FeatureType::diagram: return diagramPages;
+    case FeatureType::control: return controlPages;
+    case FeatureType::report: return reportPages;
+    case FeatureType::trend: return trendPages;
+    case FeatureType::alarm: return alarmPages;
+    }
+    throw std::invalid_argument("unknown page kind");
+}
+
+void ConfigRepository::applySnapshot(const ConfigEnvelope& envelope) {
+    try {
+        ConfigData data = m_decode(envelope);
+        m_images = data.resource;
+        m_pageImageFiles = data.file;
+        if (m_version == envelope.version) return;
+
+        // Check every list before replacing any; a store whose list fails keeps its own.
+        auto stagedDevices = devices.stage(data.devices.value_or(QList<Device>{}));
+        auto stagedModels = models.stage(data.models.value_or(QList<DeviceModel>{}));
+        std::vector<std::pair<PageNodeStore*, PageNodeStore::Staged>> stagedPages;
+        for (const FeatureType kind : {FeatureType::dashboard, FeatureType::diagram, FeatureType::control,
+                                       FeatureType::trend, FeatureType::alarm, FeatureType::report}) {
+            PageNodeStore& store = pagesOf(kind);
+            stagedPages.emplace_back(&store, store.stage(data.pages(kind).value_or(QList<PageNodePtr>{})));
+        }
+        auto stagedAccounts = accounts.stage(data.accounts.value_or(QList<Account>{}));
+
+        devices.commit(std::move(stagedDevices));
+        models.commit(std::move(stagedModels));
+        for (auto& [store, staged] : stagedPages) store->commit(std::move(staged));
+        accounts.commit(std::move(stagedAccounts));
+        title.set(data.setting);
+        m_version = envelope.version;
+    } catch (...) {
+        writeLog(QStringLiteral("set error: ") + failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> ConfigRepository::sendAndApply(QString section, Json payload) {
+    const ConfigEnvelope envelope = co_await m_transport->send(std::move(section), std::move(payload));
+    applySnapshot(envelope);
+}
+
+std::optional<QString> ConfigRepository::appTitle() const {
+    const auto& setting = title.setting();
+    return setting ? setting->title : std::nullopt;
+}
+
+std::optional<Account> ConfigRepository::currentAccount() const {
+    const std::optional<QString> username = m_login ? m_login->rememberedUsername() : std::nullopt;
+    if (!username) return std::nullopt;
+    return accounts.findByUsername(*username);
+}
+
+bool ConfigRepository::hasPermission(SettingPermission section, bool whenNoAccount,
+                                     const std::optional<Account>& target) const {
+    return permits(currentAccount(), section, whenNoAccount, target);
+}
+
+void ConfigRepository::requirePermission(SettingPermission section, const std::optional<Account>& target) const {
+    if (!hasPermission(section, false, target)) throw DbErrorCode::notPrivileged;
+}
+
+QCoro::Task<PageNodePtr> ConfigRepository::addNode(PageNodePtr node) {
+    requirePermission(permissionOf(node->type));
+    co_return co_await pagesOf(node->type).add(node);
+}
+
+QCoro::Task<PageNodePtr> ConfigRepository::updateNode(PageNodePtr node) {
+    requirePermission(permissionOf(node->type));
+    co_return co_await pagesOf(node->type).update(node);
+}
+
+QCoro::Task<PageNodePtr> ConfigRepository::deleteNode(QString id, FeatureType kind) {
+    requirePermission(permissionOf(kind));
+    co_return co_await pagesOf(kind).removeNode(id);
+}
+
+QCoro::Task<PageNodePtr> ConfigRepository::duplicateNode(QString id, FeatureType kind) {
+    requirePermission(permissionOf(kind));
+    co_return co_await pagesOf(kind).duplicateNode(id);
+}
+
+QCoro::Task<std::shared_ptr<TrendItemNode>> ConfigRepository::setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
+                                                                                     bool enabled) {
+    QList<ParamItem> params = node->content.board.params;
+    for (ParamItem& item : params) item = item.copyWith(enabled);
+    const auto changed = node->copyWith(node->content.copyWith(node->content.board.copyWith(params)));
+    co_await trendPages.update(changed);
+    co_return changed;
+}
+
+QCoro::Task<Device> ConfigRepository::addDevice(Device device) {
+    requirePermission(SettingPermission::device);
+    co_return co_await devices.add(std::move(device));
+}
+
+QCoro::Task<Device> ConfigRepository::updateDevice(Device device) {
+    requirePermission(SettingPermission::device);
+    co_return co_await devices.update(std::move(device));
+}
+
+QCoro::Task<std::optional<Device>> ConfigRepository::deleteDevice(QString id) {
+    requirePermission(SettingPermission::device);
+    co_return co_await devices.removeById(std::move(id));
+}
+
+QCoro::Task<DeviceModel> ConfigRepository::addModel(DeviceModel model) {
+    requirePermission(SettingPermission::model);
+    co_return co_await models.add(std::move(model));
+}
+
+QCoro::Task<DeviceModel> ConfigRepository::updateModel(DeviceModel model) {
+    requirePermission(SettingPermission::model);
+    co_return co_await models.update(std::move(model));
+}
+
+QCoro::Task<std::optional<DeviceModel>> ConfigRepository::deleteModel(QString id) {
+    requirePermission(SettingPermission::model);
+    co_return co_await models.removeById(std::move(id));
+}
+
+QCoro::Task<Account> ConfigRepository::addAccount(Account account) {
+    requirePermission(SettingPermission::account, account);
+    co_return co_await accounts.add(std::move(account));
+}
+
+QCoro::Task<Account> ConfigRepository::updateAccount(Account account) {
+    const std::optional<Account> current = currentAccount();
+    const std::optional<Account> stored = accounts.findById(account.id);
+    if (stored ? !permitsAccountUpdate(current, *stored, account)
+               : !permits(current, SettingPermission::account, false, account))
+        throw DbErrorCode::notPrivileged;
+    const Account updated = co_await accounts.update(account);
+    // The login follows the account when its own user name changed.
+    if (current && current->id == updated.id && m_login) m_login->rememberUsername(updated.username);
+    co_return updated;
+}
+
+QCoro::Task<std::optional<Account>> ConfigRepository::deleteAccount(QString id) {
+    const std::optional<Account> target = accounts.findById(id);
+    if (!target) throw DbErrorCode::notFound;
+    const std::optional<Account> current = currentAccount();
+    if (current && current->id == id) throw DbErrorCode::conflict;
+    requirePermission(SettingPermission::account, target);
+    co_return co_await accounts.removeById(std::move(id));
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The client's one in-memory copy of the installation's configuration: devices, device models,
+// login accounts, the page tree of each page kind, the application title and the service's
+// image index. Screens read it here and every configuration change goes through here. It
+// changes only by applying a snapshot (ConfigEnvelope) that the main service handed out: the
+// configuration reload's, or the one the service answers a change with.
+//
+// Applying a snapshot is all or nothing: it is decoded and every list checked before anything
+// is replaced, and the version is taken last. A list that fails its check does not replace the
+// store's list; that store refuses changes until a later snapshot brings a valid list (see
+// ListStore).
+
+#include "core/model/AccountAccess.h"
+#include "core/model/PageNodeStore.h"
+#include "core/model/RecordStores.h"
+#include "core/model/SnapshotRecords.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Carries a change to the main service: a section of the configuration ("account", "device",
+// "model", "setting" or a page kind's name) with its payload; answers with the snapshot the
+// service returns. The running application sends the sealed configuration update requests;
+// tests put a fake service here.
+class ConfigTransport {
+public:
+    virtual ~ConfigTransport() = default;
+    virtual QCoro::Task<ConfigEnvelope> send(QString section, Json payload) = 0;
+};
+
+// Who is logged in: the user name of the remembered login, and how a changed name is kept.
+class LoginMemory {
+public:
+    virtual ~LoginMemory() = default;
+    virtual std::optional<QString> rememberedUsername() const = 0;
+    virtual void rememberUsername(const QString& username) = 0;
+};
+
+// The application title, set by an administrator.
+class TitleSettingStore {
+public:
+    explicit TitleSettingStore(ConfigChangeSender& sender) : m_sender(sender) {}
+
+    const std::optional<TitleSetting>& setting() const { return m_setting; }
+    // Sends the title setting with the new title; the service's snapshot is applied.
+    QCoro::Task<void> setTitle(QString title);
+    // Used only by ConfigRepository::applySnapshot.
+    void set(std::optional<TitleSetting> setting) { m_setting = std::move(setting); }
+
+private:
+    ConfigChangeSender& m_sender;
+    std::optional<TitleSetting> m_setting;
+    ChangeQueue m_changes;
+};
+
+class ConfigRepository final : public ConfigChangeSender {
+public:
+    using SnapshotDecoder = std::function<ConfigData(const ConfigEnvelope&)>;
+
+    // Sends to the main service, opens snapshots with the main session's secret and reads the
+    // login from the local settings store.
+    ConfigRepository();
+    ConfigRepository(std::shared_ptr<ConfigTransport> transport, SnapshotDecoder decoder,
+                     std::shared_ptr<LoginMemory> login);
+    ConfigRepository(const ConfigRepository&) = delete;
+    ConfigRepository& operator=(const ConfigRepository&) = delete;
+
+    DeviceStore devices;
+    PageNodeStore dashboardPages;
+    PageNodeStore diagramPages;
+    PageNodeStore controlPages;
+    PageNodeStore trendPages;
+    PageNodeStore alarmPages;
+    PageNodeStore reportPages;
+    ModelStore models;
+    TitleSettingStore title;
+    AccountStore accounts;
+
+    PageNodeStore& pagesOf(FeatureType kind);
+    const PageNodeStore& pagesOf(FeatureType kind) const;
+
+    // Version of the last applied snapshot; none until the first one.
+    const std::optional<QString>& version() const { return m_version; }
+    // The icon and image trees of the last snapshot (refreshed by every snapshot, whatever its
+    // version); none before the first one.
+    const std::optional<ResourceIndex>& images() const { return m_images; }
+    // The page-image file tree of the last snapshot; none before the first one.
+    const std::optional<FileTree>& pageImageFiles() const { return m_pageImageFiles; }
+
+    // Applies a snapshot; never fails (failures are logged: "set error: " + text, or
+    // "set <type> error: " + text for a list that failed its check).
+    void applySnapshot(const ConfigEnvelope& envelope);
+    // Sends a section of the configuration and applies the answer.
+    QCoro::Task<void> sendAndApply(QString section, Json payload) override;
+
+    // The title of the held title setting, or none.
+    std::optional<QString> appTitle() const;
+
+    // Page trees. Each change first needs the current account's permission of the page kind
+    // (DbErrorCode::notPrivileged before anything else happens).
+    QList<PageNodePtr> nodesOf(FeatureType kind) const { return pagesOf(kind).list(); }
+    QCoro::Task<PageNodePtr> addNode(PageNodePtr node);
+    QCoro::Task<PageNodePtr> updateNode(PageNodePtr node);
+    QCoro::Task<PageNodePtr> deleteNode(QString id, FeatureType kind);
+    QCoro::Task<PageNodePtr> duplicateNode(QString id, FeatureType kind);
+    // Stores a copy of the trend page whose every parameter has the enabled flag; no
+    // permission check.
+    QCoro::Task<std::shared_ptr<TrendItemNode>> setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
+                                                                      bool enabled);
+
+    // Devices and models, for the settings screens: the device (model) section is needed.
+    QCoro::Task<Device> addDevice(Device device);
+    QCoro::Task<Device> updateDevice(Device device);
+    QCoro::Task<std::optional<Device>> deleteDevice(QString id);
+    QCoro::Task<DeviceModel> addModel(DeviceModel model);
+    QCoro::Task<DeviceModel> updateModel(DeviceModel model);
+    QCoro::Task<std::optional<DeviceModel>> deleteModel(QString id);
+
+    // Login accounts: the account section is needed, and another account must be outranked.
+    // An update is judged by the account as stored (and as it would become), never only by
+    // the record handed in, and no account can raise its own role or rights.
+    QCoro::Task<Account> addAccount(Account account);
+    QCoro::Task<Account> updateAccount(Account account);
+    QCoro::Task<std::optional<Account>> deleteAccount(QString id);
+
+    // The account of the remembered login (exact user name), or none.
+    std::optional<Account> currentAccount() const;
+    bool hasPermission(SettingPermission section, bool whenNoAccount = false,
+                       const std::optional<Account>& target = std::nullopt) const;
+
+private:
+    void requirePermission(SettingPermission section, const std::optional<Account>& target = std::nullopt) const;
+
+    std::shared_ptr<ConfigTransport> m_transport;
+    SnapshotDecoder m_decode;
+    std::shared_ptr<LoginMemory> m_login;
+    std::optional<QString> m_version;
+    std::optional<ResourceIndex> m_images;
+    std::optional<FileTree> m_pageImageFiles;
+};
+
+// The setting permission of a page kind (the one of the same name).
+SettingPermission permissionOf(FeatureType kind);

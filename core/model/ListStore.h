@@ -1,0 +1,201 @@
+#pragma once
+// A store of one list of records that carry a text id (accounts, devices, device models, the
+// page tree of one page kind). The store never edits its list in place: a change builds the
+// complete new list, validates it, sends it to the main service, and the service's answer, a
+// configuration snapshot, is applied through the repository. So the held list is always one
+// the main service has stored and handed out.
+//
+// Two rules keep the service's records safe:
+//  - a snapshot whose list fails validation leaves the store's previous list in place and marks
+//    the store out of sync; every change to it is refused (StoreOutOfSyncError) until a later
+//    snapshot brings a valid list, since a change would send a list the service never held;
+//  - changes to one store run one after another: each builds its list once the previous
+//    change's answer has been applied, so two quick changes cannot drop one another.
+
+#include "core/app/Json.h"
+#include "core/app/Log.h"
+#include "core/model/ChangeQueue.h"
+#include "core/model/ConfigFailure.h"
+#include "core/model/Enums.h"
+#include "core/model/RecordIds.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// Sends one section of the configuration to the main service and applies the snapshot it
+// answers with. section is the last part of the path: "account", "device", "model", "setting"
+// or a page kind's name.
+class ConfigChangeSender {
+public:
+    virtual ~ConfigChangeSender() = default;
+    virtual QCoro::Task<void> sendAndApply(QString section, Json payload) = 0;
+};
+
+// How a store reads and copies its records; records with `id`, `copyWithId` and `toJson`.
+template <typename T>
+struct StoreRecordTraits {
+    static QString idOf(const T& record) { return record.id; }
+    static T withId(const T& record, const QString& id) { return record.copyWithId(id); }
+    static Json jsonOf(const T& record) { return record.toJson(); }
+};
+
+template <typename T>
+class ListStore {
+public:
+    using Record = T;
+    using List = QList<T>;
+    using Traits = StoreRecordTraits<T>;
+
+    ListStore(ConfigChangeSender& sender, QString recordTypeName)
+        : m_sender(sender), m_typeName(std::move(recordTypeName)) {}
+    virtual ~ListStore() = default;
+    ListStore(const ListStore&) = delete;
+    ListStore& operator=(const ListStore&) = delete;
+
+    // A copy of the held list.
+    List list() const { return m_list; }
+    // The name of the record type in log lines ("Device", "Account", ...).
+    const QString& recordTypeName() const { return m_typeName; }
+    // Why the store refuses changes (its last snapshot list failed validation), or none.
+    const std::optional<QString>& outOfSyncReason() const { return m_outOfSync; }
+
+    // The store's check of a whole list: a DbErrorCode, or nothing. May throw for data that
+    // no code describes.
+    virtual std::optional<DbErrorCode> validate(const List& list) const = 0;
+
+    // Adds a copy of the record under a fresh id (the given id is ignored); returns the copy.
+    QCoro::Task<T> add(T record) {
+        auto turn = co_await m_changes.next();
+        try {
+            requireInSync();
+            checkRecordKind(record);
+            List next = m_list;
+            const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
+            const T added = Traits::withId(record, id);
+            next.push_back(added);
+            co_await validateAndPersist(std::move(next));
+            co_return added;
+        } catch (...) {
+            writeLog(QStringLiteral("add ") + m_typeName + QStringLiteral(" error: ") +
+                     failureText(std::current_exception()));
+            throw;
+        }
+    }
+
+    // Replaces the record that has the same id; returns the record as given.
+    QCoro::Task<T> update(T record) {
+        auto turn = co_await m_changes.next();
+        List next = m_list;
+        const QString id = Traits::idOf(record);
+        const qsizetype at = indexOf(next, id);
+        if (at < 0) {
+            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: not found"));
+            throw DbErrorCode::notFound;
+        }
+        try {
+            requireInSync();
+            checkRecordKind(record);
+            next[at] = record;
+            co_await validateAndPersist(std::move(next));
+            co_return record;
+        } catch (...) {
+            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
+                     failureText(std::current_exception()));
+            throw;
+        }
+    }
+
+    // Removes every record with the id and returns the first of them; none, and nothing sent,
+    // when no record has it.
+    QCoro::Task<std::optional<T>> removeById(QString id) {
+        auto turn = co_await m_changes.next();
+        const qsizetype at = indexOf(m_list, id);
+        if (at < 0) co_return std::nullopt;
+        requireInSync();
+        const T removed = m_list[at];
+        List next = m_list;
+        next.removeIf([&id](const T& r) { return Traits::idOf(r) == id; });
+        co_await validateAndPersist(std::move(next));
+        co_return removed;
+    }
+
+    // Validates the list (a DbErrorCode is thrown) and sends it.
+    QCoro::Task<void> save(List list) {
+        auto turn = co_await m_changes.next();
+        requireInSync();
+        co_await validateAndPersist(std::move(list));
+    }
+
+    // Applying a snapshot, in two steps so the repository can check every list before it
+    // replaces any: stage checks, commit replaces (or, for a list that failed, keeps the old
+    // list and marks the store out of sync).
+    struct Staged {
+        List list;
+        std::optional<QString> failure;
+    };
+    Staged stage(List incoming) const {
+        try {
+            if (const auto code = validate(incoming)) return {{}, enumText(*code)};
+        } catch (...) {
+            return {{}, failureText(std::current_exception())};
+        }
+        return {std::move(incoming), std::nullopt};
+    }
+    void commit(Staged staged) {
+        if (staged.failure) {
+            writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
+            m_outOfSync = *staged.failure;
+            return;
+        }
+        m_list = std::move(staged.list);
+        m_outOfSync.reset();
+    }
+    void set(List list) { commit(stage(std::move(list))); }
+
+protected:
+    // The path section the list is sent to.
+    virtual QString section() const = 0;
+    // The body sent for a list: the JSON array of its records.
+    virtual Json payloadOf(const List& list) const {
+        Json array = Json::array();
+        for (const T& record : list) array.push_back(Traits::jsonOf(record));
+        return array;
+    }
+    // Throws DbErrorCode::invalidData for a record this store cannot hold.
+    virtual void checkRecordKind(const T&) const {}
+
+    // Holds the store's turn while it runs; nothing local changes but through the answer.
+    QCoro::Task<void> validateAndPersist(List list) {
+        if (const auto code = validate(list)) throw *code;
+        co_await persist(std::move(list));
+    }
+    QCoro::Task<void> persist(List list) { co_await m_sender.sendAndApply(section(), payloadOf(list)); }
+
+    void requireInSync() const {
+        if (m_outOfSync)
+            throw StoreOutOfSyncError(QStringLiteral("The %1 list sent by the main service failed validation (%2); "
+                                                     "changes are refused until the service sends a valid list")
+                                          .arg(m_typeName, *m_outOfSync));
+    }
+
+    static qsizetype indexOf(const List& list, const QString& id) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (Traits::idOf(list[i]) == id) return i;
+        return -1;
+    }
+    static bool containsId(const List& list, const QString& id) { return indexOf(list, id) >= 0; }
+
+    ChangeQueue& changes() { return m_changes; }
+    const List& heldList() const { return m_list; }
+
+private:
+    ConfigChangeSender& m_sender;
+    QString m_typeName;
+    List m_list;
+    std::optional<QString> m_outOfSync;
+    ChangeQueue m_changes;
+};

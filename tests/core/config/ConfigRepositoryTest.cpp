@@ -1,0 +1,448 @@
+#include "core/app/Log.h"
+#include "tests/core/config/AsyncOutcome.h"
+#include "tests/core/config/FakeConfigService.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+Json serialDevice(const char* id, qint64 deviceId, qint64 address, const char* port = "COM1") {
+    return Json{{"id", id},         {"deviceId", deviceId},
+                {"name", "Meter"},  {"address", address},
+                {"modelId", "m1"},  {"isSwap", nullptr},
+                {"connectionType", "serial"}, {"tcp", nullptr},
+                {"serial", {{"port", port}, {"baudRate", 9600}, {"dataBits", 8}, {"stopBits", 1.0}, {"parity", "none"}}},
+                {"interval", 60},   {"params", Json::array({"kWh"})},
+                {"timeout", nullptr}, {"delayScanInterval", nullptr}, {"icon", nullptr}};
+}
+
+Json deviceModel(const char* id, bool isDefault) {
+    return Json{{"id", id},
+                {"isDefault", isDefault},
+                {"protocol", "modbusRTU"},
+                {"name", id},
+                {"vendor", "V"},
+                {"type", "electricityMeter"},
+                {"isSwap", nullptr},
+                {"listRegisters",
+                 Json::array({{{"param", "kWh"}, {"unit", "kWh"}, {"multiplier", nullptr}, {"address", "0x10"},
+                               {"length", 2}, {"type", "holding"}, {"bufferType", "floatBE"}, {"swap", nullptr},
+                               {"min", nullptr}, {"max", nullptr}}})},
+                {"timeout", nullptr},
+                {"delayScanInterval", nullptr},
+                {"icon", nullptr}};
+}
+
+Json account(const char* id, const char* username, const char* role, Json permissions = nullptr) {
+    return Json{{"id", id}, {"username", username}, {"password", "secret"}, {"role", role},
+                {"settingPermissions", permissions}};
+}
+
+Json folder(const char* id, Json parent, const char* type = "dashboard") {
+    return Json{{"id", id}, {"parentId", parent}, {"name", std::string("Folder ") + id}, {"type", type},
+                {"editable", true}, {"icon", nullptr}};
+}
+
+Json dashboardPage(const char* id, Json parent) {
+    return Json{{"id", id}, {"parentId", parent}, {"name", std::string("Page ") + id}, {"editable", true},
+                {"icon", nullptr}, {"content", {{"boards", Json::array()}}}, {"type", "dashboard"}};
+}
+
+Json alarmPage(const char* id, qint64 deviceId, const char* param) {
+    const Json rule{{"id", std::string("rule-") + id},
+                    {"deviceId", deviceId},
+                    {"param", param},
+                    {"fractionDigits", nullptr},
+                    {"high", {{"min", 100.0}, {"max", nullptr}}},
+                    {"mid", nullptr},
+                    {"low", nullptr},
+                    {"info", nullptr}};
+    return Json{{"id", id}, {"parentId", nullptr}, {"name", std::string("Alarms ") + id}, {"editable", true},
+                {"icon", nullptr}, {"content", {{"configs", Json::array({rule})}}}, {"type", "alarm"}};
+}
+
+Json fileTree(const char* dir) { return Json{{"dir", dir}, {"sub", Json::array()}, {"list", Json::array()}}; }
+
+Json installation() {
+    return Json{{"model", Json::array({deviceModel("m1", false), deviceModel("shipped", true)})},
+                {"device", Json::array({serialDevice("d1", 1, 1)})},
+                {"account", Json::array({account("a-root", "root", "root"),
+                                         account("a-admin", "admin", "admin", Json::array({"account", "dashboard"})),
+                                         account("a-user", "user", "user", Json::array({"alarm"}))})},
+                {"dashboard", Json::array({folder("f1", nullptr), folder("f2", "f1"), dashboardPage("p1", "f2"),
+                                           dashboardPage("p2", nullptr)})},
+                {"diagram", nullptr},
+                {"control", nullptr},
+                {"trend", nullptr},
+                {"alarm", Json::array({alarmPage("al1", 1, "kWh")})},
+                {"report", nullptr},
+                {"setting", {{"title", "Plant"}}},
+                {"resource", {{"icon", {{"model", fileTree("icons/model")}}}, {"image", Json::object()}}},
+                {"file", fileTree("pages")}};
+}
+
+QStringList ids(const QList<PageNodePtr>& nodes) {
+    QStringList out;
+    for (const auto& n : nodes) out << n->id;
+    return out;
+}
+}  // namespace
+
+class ConfigRepositoryTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeConfigService> m_service;
+    std::shared_ptr<FakeLogin> m_login;
+    std::unique_ptr<ConfigRepository> m_repo;
+    QTemporaryDir m_logs;
+
+    QString logText() const {
+        QString text;
+        for (const QString& name : QDir(m_logs.path()).entryList(QDir::Files)) {
+            QFile file(m_logs.filePath(name));
+            file.open(QIODevice::ReadOnly);
+            text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    template <typename T>
+    std::shared_ptr<Outcome<T>> run(QCoro::Task<T> task) {
+        auto out = start(std::move(task));
+        settle(out);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initLogger(m_logs.path()); }
+    void cleanupTestCase() { resetLoggerForTests(); }
+
+    void init() {
+        m_service = std::make_shared<FakeConfigService>();
+        m_service->config = installation();
+        m_login = std::make_shared<FakeLogin>();
+        m_login->username = QStringLiteral("root");
+        m_repo = std::make_unique<ConfigRepository>(m_service, &FakeConfigService::decode, m_login);
+        m_repo->applySnapshot(m_service->envelope());
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v1")));
+    }
+
+    void snapshotFillsEveryStore() {
+        QCOMPARE(m_repo->devices.list().size(), 1);
+        QCOMPARE(m_repo->models.list().size(), 2);
+        QCOMPARE(m_repo->accounts.list().size(), 3);
+        QCOMPARE(ids(m_repo->nodesOf(FeatureType::dashboard)), (QStringList{"f1", "f2", "p1", "p2"}));
+        QCOMPARE(m_repo->nodesOf(FeatureType::alarm).size(), 1);
+        QVERIFY(m_repo->nodesOf(FeatureType::trend).isEmpty());
+        QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("Plant")));
+        QCOMPARE(m_repo->pageImageFiles()->dir, QStringLiteral("pages"));
+        QCOMPARE(m_repo->currentAccount()->id, QStringLiteral("a-root"));
+    }
+
+    void changeGoesOutWholeAndComesBackAsSnapshot() {
+        Device added = Device::fromJson(serialDevice("ignored", 2, 2));
+        auto out = run(m_repo->addDevice(added));
+        QVERIFY(!out->failure);
+        QCOMPARE(m_service->sent.size(), 1);
+        QCOMPARE(m_service->sent[0].section, QStringLiteral("device"));
+        QCOMPARE(m_service->sent[0].payload.size(), 2u);  // the whole list, not the one device
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v2")));
+        const QList<Device> held = m_repo->devices.list();
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[1].id, out->value->id);
+        QVERIFY(held[1].id != QStringLiteral("ignored"));
+    }
+
+    void sameVersionRefreshesOnlyImages() {
+        Json changed = installation();
+        changed["device"] = Json::array();
+        changed["account"] = Json::array();
+        changed["setting"] = nullptr;
+        changed["file"] = fileTree("pages-moved");
+        changed["resource"]["icon"]["model"] = fileTree("icons-moved");
+        m_service->config = changed;  // same version "v1"
+        m_repo->applySnapshot(m_service->envelope());
+        QCOMPARE(m_repo->devices.list().size(), 1);
+        QCOMPARE(m_repo->accounts.list().size(), 3);
+        QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("Plant")));
+        QCOMPARE(m_repo->pageImageFiles()->dir, QStringLiteral("pages-moved"));
+        QCOMPARE(m_repo->images()->iconTree(ImageDataType::model)->dir, QStringLiteral("icons-moved"));
+    }
+
+    void newVersionWithoutListsEmptiesThem() {
+        Json bare = installation();
+        bare.erase("device");
+        bare["setting"] = nullptr;
+        m_service->config = bare;
+        m_service->version = 2;
+        m_repo->applySnapshot(m_service->envelope());
+        QVERIFY(m_repo->devices.list().isEmpty());
+        QVERIFY(!m_repo->devices.outOfSyncReason());
+        QCOMPARE(m_repo->appTitle(), std::nullopt);
+    }
+
+    void unreadableSnapshotChangesNothing_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("brokenKey");
+        QTest::newRow("other session's secret") << QStringLiteral("another-secret") << QString();
+        QTest::newRow("no file tree") << FakeConfigService::kSecret << QStringLiteral("file");
+        QTest::newRow("model without registers") << FakeConfigService::kSecret << QStringLiteral("model");
+    }
+    void unreadableSnapshotChangesNothing() {
+        QFETCH(QString, secret);
+        QFETCH(QString, brokenKey);
+        Json next = installation();
+        next["device"] = Json::array();
+        next["resource"]["icon"]["model"] = fileTree("icons-moved");
+        if (brokenKey == QStringLiteral("file")) next.erase("file");
+        if (brokenKey == QStringLiteral("model")) next["model"][0]["listRegisters"] = Json::array();
+        m_service->config = next;
+        m_service->version = 2;
+        m_repo->applySnapshot(m_service->envelope(secret));
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v1")));
+        QCOMPARE(m_repo->devices.list().size(), 1);
+        QCOMPARE(m_repo->images()->iconTree(ImageDataType::model)->dir, QStringLiteral("icons/model"));
+        QVERIFY(logText().contains(QStringLiteral(": set error: ")));
+    }
+
+    // A list that fails its check must not empty the store, or the next change would send an
+    // empty list and wipe the service's records.
+    void listFailingItsCheckKeepsTheHeldOne_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("badList");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("devices sharing a deviceId")
+            << QStringLiteral("device")
+            << jsonText(Json::array({serialDevice("x", 5, 1), serialDevice("y", 5, 2)}))
+            << QStringLiteral("set Device error: DbErrorCode.conflict");
+        QTest::newRow("serial device without settings")
+            << QStringLiteral("device") << jsonText([] {
+                   Json d = serialDevice("x", 5, 1);
+                   d["serial"] = nullptr;
+                   return Json::array({d});
+               }())
+            << QStringLiteral("set Device error: Device x has no serial settings");
+        QTest::newRow("folders in a cycle")
+            << QStringLiteral("dashboard")
+            << jsonText(Json::array({folder("c1", "c2"), folder("c2", "c1"), dashboardPage("cp", "c1")}))
+            << QStringLiteral("set PageNode error: DbErrorCode.invalidData");
+        QTest::newRow("accounts sharing a name")
+            << QStringLiteral("account")
+            << jsonText(Json::array({account("r1", "root", "root"), account("r2", "root", "user")}))
+            << QStringLiteral("set Account error: DbErrorCode.conflict");
+    }
+    void listFailingItsCheckKeepsTheHeldOne() {
+        QFETCH(QString, key);
+        QFETCH(QString, badList);
+        QFETCH(QString, logLine);
+        const auto before = [&] {
+            if (key == QStringLiteral("device")) return jsonText(m_service->config["device"]);
+            if (key == QStringLiteral("account")) return jsonText(m_service->config["account"]);
+            return jsonText(pageNodesToJson(m_repo->nodesOf(FeatureType::dashboard)));
+        }();
+        Json next = installation();
+        next[key.toStdString()] = parseJson(badList);
+        next["setting"] = {{"title", "Renamed"}};
+        next["model"].push_back(deviceModel("m2", false));
+        m_service->config = next;
+        m_service->version = 2;
+        m_repo->applySnapshot(m_service->envelope());
+
+        // The rest of the snapshot is applied and its version taken.
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v2")));
+        QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("Renamed")));
+        QCOMPARE(m_repo->models.list().size(), 3);
+        QVERIFY(logText().contains(logLine));
+
+        Json held;
+        std::optional<QString> reason;
+        if (key == QStringLiteral("device")) {
+            for (const Device& d : m_repo->devices.list()) held.push_back(d.toJson());
+            reason = m_repo->devices.outOfSyncReason();
+        } else if (key == QStringLiteral("account")) {
+            for (const Account& a : m_repo->accounts.list()) held.push_back(a.toJson());
+            reason = m_repo->accounts.outOfSyncReason();
+        } else {
+            held = pageNodesToJson(m_repo->nodesOf(FeatureType::dashboard));
+            reason = m_repo->dashboardPages.outOfSyncReason();
+        }
+        QCOMPARE(jsonText(held), before);
+        QVERIFY(reason);
+    }
+
+    void storeOutOfSyncRefusesChangesUntilAValidSnapshot() {
+        Json next = installation();
+        next["device"] = Json::array({serialDevice("x", 5, 1), serialDevice("y", 5, 2)});
+        m_service->config = next;
+        m_service->version = 2;
+        m_repo->applySnapshot(m_service->envelope());
+
+        auto refused = run(m_repo->addDevice(Device::fromJson(serialDevice("n", 9, 9))));
+        QVERIFY(failureAs<StoreOutOfSyncError>(refused));
+        QVERIFY(m_service->sent.isEmpty());
+        // Other stores still take changes.
+        auto other = run(m_repo->addModel(DeviceModel::fromJson(deviceModel("new", false))));
+        QVERIFY(!other->failure);
+
+        // The same version again does not bring the store back; a valid list of a new one does.
+        m_repo->applySnapshot(m_service->envelope());
+        QVERIFY(m_repo->devices.outOfSyncReason());
+        m_service->config["device"] = Json::array({serialDevice("x", 5, 1)});
+        m_service->version = 9;
+        m_repo->applySnapshot(m_service->envelope());
+        QVERIFY(!m_repo->devices.outOfSyncReason());
+        auto accepted = run(m_repo->addDevice(Device::fromJson(serialDevice("n", 9, 9))));
+        QVERIFY(!accepted->failure);
+        QCOMPARE(m_repo->devices.list().size(), 2);
+    }
+
+    void overlappingNodeChangesBothSurvive() {
+        m_service->holdAnswers = true;
+        auto first = start(m_repo->addNode(PageNode::fromJson(dashboardPage("new1", nullptr))));
+        auto second = start(m_repo->addNode(PageNode::fromJson(dashboardPage("new2", nullptr))));
+        QTRY_COMPARE(m_service->sent.size(), 1);
+        m_service->releaseOne();
+        QTRY_COMPARE(m_service->sent.size(), 2);
+        m_service->releaseOne();
+        QVERIFY(settle(first) && settle(second));
+        QVERIFY(!first->failure && !second->failure);
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 6);
+    }
+
+    void nodeOfAnotherKindIsInvalid() {
+        const PageNodePtr diagramFolder = PageNode::fromJson(folder("g", nullptr, "diagram"));
+        auto out = run(m_repo->dashboardPages.add(diagramFolder));
+        QCOMPARE(failureAs<DbErrorCode>(out), std::optional(DbErrorCode::invalidData));
+        QVERIFY(logText().contains(QStringLiteral("add PageNode error: DbErrorCode.invalidData")));
+        QVERIFY(m_service->sent.isEmpty());
+    }
+
+    void updatingAnUnknownNodeIsNotFound() {
+        auto out = run(m_repo->updateNode(PageNode::fromJson(dashboardPage("ghost", nullptr))));
+        QCOMPARE(failureAs<DbErrorCode>(out), std::optional(DbErrorCode::notFound));
+        QVERIFY(logText().contains(QStringLiteral("update PageNode error: not found")));
+        QVERIFY(m_service->sent.isEmpty());
+    }
+
+    void deletingAFolderTakesItsSubtreeInOneRequest() {
+        auto out = run(m_repo->deleteNode(QStringLiteral("f1"), FeatureType::dashboard));
+        QVERIFY(!out->failure);
+        QCOMPARE((*out->value)->id, QStringLiteral("f1"));
+        QCOMPARE(m_service->sent.size(), 1);
+        QCOMPARE(m_service->sent[0].section, QStringLiteral("dashboard"));
+        QCOMPARE(ids(m_repo->nodesOf(FeatureType::dashboard)), QStringList{"p2"});
+    }
+
+    void duplicatingAFolderCopiesItsSubtree() {
+        auto out = run(m_repo->duplicateNode(QStringLiteral("f1"), FeatureType::dashboard));
+        QVERIFY(!out->failure);
+        const QList<PageNodePtr> nodes = m_repo->nodesOf(FeatureType::dashboard);
+        QCOMPARE(nodes.size(), 7);
+        const PageNodePtr f1Copy = nodes[4], f2Copy = nodes[5], p1Copy = nodes[6];
+        QCOMPARE(f1Copy->id, (*out->value)->id);
+        QCOMPARE(f1Copy->parentId, std::nullopt);
+        QCOMPARE(f2Copy->parentId, std::optional(f1Copy->id));
+        QCOMPARE(p1Copy->parentId, std::optional(f2Copy->id));
+        QCOMPARE((QStringList{f1Copy->name, f2Copy->name, p1Copy->name}),
+                 (QStringList{"Folder f1", "Folder f2", "Page p1"}));
+        for (const auto& copy : {f1Copy, f2Copy, p1Copy})
+            QVERIFY(!QStringList({"f1", "f2", "p1", "p2"}).contains(copy->id));
+    }
+
+    void duplicatingAnAlarmPageIsAConflict() {
+        auto out = run(m_repo->duplicateNode(QStringLiteral("al1"), FeatureType::alarm));
+        QCOMPARE(failureAs<DbErrorCode>(out), std::optional(DbErrorCode::conflict));
+        QVERIFY(m_service->sent.isEmpty());
+    }
+
+    void pageChangesNeedThePageKindsPermission_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("allowed");
+        for (const char* op : {"add", "update", "delete", "duplicate"}) {
+            QTest::addRow("user without alarm: %s", op) << QStringLiteral("admin") << QString::fromLatin1(op) << false;
+            QTest::addRow("user with alarm: %s", op) << QStringLiteral("user") << QString::fromLatin1(op) << false;
+            QTest::addRow("nobody logged in: %s", op) << QString() << QString::fromLatin1(op) << false;
+        }
+        // Duplicating an alarm page repeats its rules, a conflict rather than a permission matter.
+        for (const char* op : {"add", "update", "delete"})
+            QTest::addRow("root: %s", op) << QStringLiteral("root") << QString::fromLatin1(op) << true;
+    }
+    void pageChangesNeedThePageKindsPermission() {
+        QFETCH(QString, username);
+        QFETCH(QString, operation);
+        QFETCH(bool, allowed);
+        // Root has every section, an admin only its own ("account", "dashboard"), a user none
+        // even with "alarm" in its list.
+        m_login->username = username.isEmpty() ? std::nullopt : std::optional(username);
+        Json other = alarmPage("al2", 1, "V");
+        std::shared_ptr<Outcome<PageNodePtr>> out;
+        if (operation == QStringLiteral("add")) out = run(m_repo->addNode(PageNode::fromJson(other)));
+        if (operation == QStringLiteral("update")) out = run(m_repo->updateNode(m_repo->nodesOf(FeatureType::alarm)[0]));
+        if (operation == QStringLiteral("delete")) out = run(m_repo->deleteNode(QStringLiteral("al1"), FeatureType::alarm));
+        if (operation == QStringLiteral("duplicate")) out = run(m_repo->duplicateNode(QStringLiteral("al1"), FeatureType::alarm));
+        if (allowed) {
+            QVERIFY(!out->failure);
+            QCOMPARE(m_service->sent.size(), 1);
+        } else {
+            QCOMPARE(failureAs<DbErrorCode>(out), std::optional(DbErrorCode::notPrivileged));
+            QVERIFY(m_service->sent.isEmpty());
+        }
+    }
+
+    void onlyUserModelsAreSent() {
+        auto out = run(m_repo->addModel(DeviceModel::fromJson(deviceModel("mine", false))));
+        QVERIFY(!out->failure);
+        QCOMPARE(m_service->sent.size(), 1);
+        QCOMPARE(m_service->sent[0].section, QStringLiteral("model"));
+        QCOMPARE(m_service->sent[0].payload.size(), 2u);
+        for (const Json& m : m_service->sent[0].payload) QCOMPARE(m["isDefault"].get<bool>(), false);
+        // The service's default model comes back with the snapshot.
+        QStringList held;
+        for (const DeviceModel& m : m_repo->models.sortedModels()) held << (m.isDefault ? "default" : "user");
+        QCOMPARE(held, (QStringList{"user", "user", "default"}));
+    }
+
+    void titleIsSentAndApplied() {
+        auto out = run(m_repo->title.setTitle(QStringLiteral("North Plant")));
+        QVERIFY(!out->failure);
+        QCOMPARE(m_service->sent[0].section, QStringLiteral("setting"));
+        QCOMPARE(jsonText(m_service->sent[0].payload), QStringLiteral(R"({"title":"North Plant"})"));
+        QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("North Plant")));
+    }
+
+    void failedRequestChangesNothing() {
+        m_service->failWith = QStringLiteral("Missing connection");
+        auto out = run(m_repo->deleteNode(QStringLiteral("p2"), FeatureType::dashboard));
+        QVERIFY(failureAs<std::runtime_error>(out));
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 4);
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v1")));
+    }
+
+    void trendParamsAreSwitchedTogether() {
+        const Json item{{"id", "i1"}, {"name", "Flow"}, {"style", nullptr}, {"showUnit", true}, {"param", "kWh"},
+                        {"deviceId", 1}, {"enabled", true}, {"icon", nullptr}};
+        Json trend{{"id", "t1"}, {"parentId", nullptr}, {"name", "Trend"}, {"editable", true}, {"icon", nullptr},
+                   {"content", {{"board", {{"params", Json::array({item, item})}, {"name", "B"}, {"style", nullptr},
+                                           {"interval", 60}, {"fractionDigits", nullptr}}}}},
+                   {"type", "trend"}};
+        trend["content"]["board"]["params"][1]["id"] = "i2";
+        m_service->config["trend"] = Json::array({trend});
+        m_service->version = 2;
+        m_repo->applySnapshot(m_service->envelope());
+        m_login->username = QStringLiteral("user");  // no permission needed
+        auto node = std::dynamic_pointer_cast<TrendItemNode>(m_repo->nodesOf(FeatureType::trend)[0]);
+        QVERIFY(node);
+        auto out = run(m_repo->setTrendParamsEnabled(node, false));
+        QVERIFY(!out->failure);
+        const auto stored = std::dynamic_pointer_cast<TrendItemNode>(m_repo->nodesOf(FeatureType::trend)[0]);
+        QCOMPARE(stored->content.board.params.size(), 2);
+        for (const ParamItem& p : stored->content.board.params) QCOMPARE(p.enabled, false);
+        QVERIFY(node->content.board.params[0].enabled);  // the caller's record is left alone
+    }
+};
+
+KORVANA_TEST(ConfigRepositoryTest)
+#include "ConfigRepositoryTest.moc"
