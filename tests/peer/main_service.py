@@ -37,6 +37,10 @@ def build_app(state):
         payload = await open_sealed_body(state, "main", request)
         if not isinstance(payload, list):
             raise Refusal(400, "a list is expected")
+        if key == "model":
+            # The service keeps the models it ships; clients send only their own.
+            shipped = [m for m in state.config.get("model") or [] if m.get("isDefault")]
+            payload = shipped + [m for m in payload if not m.get("isDefault")]
         state.change_config({LIST_KEYS.get(key, key): payload})
         return reply(state.config_envelope())
 

@@ -1,0 +1,27 @@
+#include "core/app/MainServiceConfig.h"
+
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "core/service/ServiceLinks.h"
+
+namespace {
+std::unique_ptr<ConfigUpdateRequest> updateRequest(const QString& section, const Json& payload) {
+    if (section == QStringLiteral("setting")) return std::make_unique<TitleSettingUpdateRequest>(payload);
+    if (section == QStringLiteral("account")) return std::make_unique<AccountsUpdateRequest>(payload);
+    if (section == QStringLiteral("device")) return std::make_unique<DevicesUpdateRequest>(payload);
+    if (section == QStringLiteral("model")) return std::make_unique<ModelsUpdateRequest>(payload);
+    if (enumFromName<FeatureType>(section)) return std::make_unique<PageTreeUpdateRequest>(section, payload);
+    throw std::invalid_argument("unknown configuration section " + section.toStdString());
+}
+}  // namespace
+
+QCoro::Task<ConfigEnvelope> MainServiceConfigTransport::send(QString section, Json payload) {
+    auto request = updateRequest(section, payload);
+    const ApiResult result = co_await callMainService(std::move(request));
+    co_return ConfigEnvelope::fromJson(replyObject(result));
+}
+
+ConfigData decodeWithMainSession(const ConfigEnvelope& envelope) {
+    const auto session = sessionCredentials(ServiceKind::main);
+    return envelope.decode(session ? session->secret : std::nullopt);
+}

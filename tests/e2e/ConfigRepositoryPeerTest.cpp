@@ -1,0 +1,140 @@
+// The configuration repository against the peer of the main service: a change goes out as the
+// whole list in a sealed update, comes back as a snapshot and is applied.
+
+#include "core/app/Log.h"
+#include "core/app/MainServiceConfig.h"
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::awaitTask;
+
+namespace {
+class RememberedLogin : public LoginMemory {
+public:
+    std::optional<QString> username;
+    std::optional<QString> rememberedUsername() const override { return username; }
+    void rememberUsername(const QString& name) override { username = name; }
+};
+
+Json requestsTo(PeerProcess& peer, const QString& path) {
+    Json out = Json::array();
+    for (const Json& entry : peer.requests(QStringLiteral("main")))
+        if (entry["path"] == path.toStdString()) out.push_back(entry);
+    return out;
+}
+
+Json account(const char* id, const char* username, const char* role, Json permissions) {
+    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role},
+                {"settingPermissions", std::move(permissions)}};
+}
+}  // namespace
+
+class ConfigRepositoryPeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+    std::shared_ptr<RememberedLogin> m_login;
+    std::unique_ptr<ConfigRepository> m_repo;
+
+    void reload() {
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        m_repo->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+    }
+
+private Q_SLOTS:
+    void init() {
+        const QString folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction());
+        m_peer = std::make_unique<PeerProcess>(folder);
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(folder);
+        testsupport::installClientFor(folder);
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"account", Json::array({account("r", "root", "root", nullptr),
+                                                                   account("u", "operator", "admin",
+                                                                           Json::array({"dashboard"}))})}}}});
+        m_login = std::make_shared<RememberedLogin>();
+        m_login->username = QStringLiteral("root");
+        m_repo = std::make_unique<ConfigRepository>(std::make_shared<MainServiceConfigTransport>(),
+                                                    &decodeWithMainSession, m_login);
+        reload();
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("2")));
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+    }
+    void cleanup() {
+        m_repo.reset();
+        m_peer.reset();
+    }
+
+    void changeGoesOutWholeAndIsApplied() {
+        Device second = m_repo->devices.list().first();
+        second.deviceId = 2;
+        second.address = 2;
+        second.name = QStringLiteral("Boiler");
+        const Device added = awaitTask(m_repo->addDevice(second));
+
+        const Json sent = requestsTo(*m_peer, QStringLiteral("/config/device"));
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0]["sealOk"], Json(true));
+        QCOMPARE(sent[0]["payload"].size(), size_t(2));
+        QCOMPARE(sent[0]["payload"][1]["id"].get<QString>(), added.id);
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("3")));
+        QCOMPARE(m_repo->devices.list().size(), 2);
+        QCOMPARE(m_repo->devices.list()[1].name, QStringLiteral("Boiler"));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(2));
+    }
+
+    void onlyUserModelsAreSent() {
+        DeviceModel mine = m_repo->models.list().first();
+        QVERIFY(mine.isDefault);
+        mine.isDefault = false;
+        mine.name = QStringLiteral("Custom meter");
+        awaitTask(m_repo->addModel(mine));
+
+        const Json sent = requestsTo(*m_peer, QStringLiteral("/config/model"));
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0]["payload"].size(), size_t(1));
+        QCOMPARE(sent[0]["payload"][0]["name"].get<QString>(), QStringLiteral("Custom meter"));
+        // The shipped model comes back with the snapshot.
+        QStringList held;
+        for (const DeviceModel& m : m_repo->models.sortedModels()) held << m.name;
+        QCOMPARE(held, (QStringList{"Custom meter", "Energy meter"}));
+    }
+
+    void withoutThePageKindsPermissionNothingIsSent() {
+        m_login->username = QStringLiteral("operator");  // holds dashboard, not alarm
+        const auto alarmPage = std::make_shared<AlarmItemNode>(QString(), std::nullopt, QStringLiteral("Alarms"), true,
+                                                               std::nullopt, AlarmContent{});
+        try {
+            awaitTask(m_repo->addNode(alarmPage));
+            QFAIL("the change went through");
+        } catch (DbErrorCode code) {
+            QCOMPARE(code, DbErrorCode::notPrivileged);
+        }
+        QCOMPARE(m_peer->requests(QStringLiteral("main")).size(), size_t(0));
+
+        // Its own page kind goes through.
+        const auto dashboard = std::make_shared<FolderNode>(QString(), std::nullopt, QStringLiteral("Plant"),
+                                                            FeatureType::dashboard);
+        awaitTask(m_repo->addNode(dashboard));
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/dashboard")).size(), size_t(1));
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 1);
+    }
+
+    void titleChangeIsApplied() {
+        awaitTask(m_repo->title.setTitle(QStringLiteral("Nhà máy 電表")));
+        QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("Nhà máy 電表")));
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/setting"))[0]["payload"],
+                 (Json{{"title", "Nhà máy 電表"}}));
+    }
+};
+
+KORVANA_TEST(ConfigRepositoryPeerTest)
+#include "ConfigRepositoryPeerTest.moc"
