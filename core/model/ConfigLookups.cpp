@@ -199,3 +199,7 @@ bool isPageNodeValid(const ConfigRepository& repo, const PageNode& node) {
             return false;
     return true;
 }
+
+QList<Device> ConfigRepository::devicesWithParams() const { return ::devicesWithParams(*this); }
+QList<RangeAlarmConfig> ConfigRepository::rangeAlarmConfigs() const { return ::rangeAlarmConfigs(*this); }
+QList<UsageAlarmConfig> ConfigRepository::usageAlarmConfigs() const { return ::usageAlarmConfigs(*this); }

@@ -128,6 +128,13 @@ public:
     QCoro::Task<Account> updateAccount(Account account);
     QCoro::Task<std::optional<Account>> deleteAccount(QString id);
 
+    // Lookups over the held lists (see ConfigLookups.h for the rest).
+    // The usable devices that have at least one parameter, in store order.
+    QList<Device> devicesWithParams() const;
+    // The rules of every alarm page, in node order and then rule order.
+    QList<RangeAlarmConfig> rangeAlarmConfigs() const;
+    QList<UsageAlarmConfig> usageAlarmConfigs() const;
+
     // The account of the remembered login (exact user name), or none.
     std::optional<Account> currentAccount() const;
     bool hasPermission(SettingPermission section, bool whenNoAccount = false,

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(deviceHasParams(*m_repo, devices[0], {}));
         QVERIFY(!deviceHasParams(*m_repo, devices[0], {"kWh", "A"}));
         QList<QString> usable;
-        for (const Device& d : devicesWithParams(*m_repo)) usable << d.id;
+        for (const Device& d : m_repo->devicesWithParams()) usable << d.id;
         QCOMPARE(usable, QList<QString>{"d1"});
     }
 
