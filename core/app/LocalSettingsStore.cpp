@@ -1,0 +1,178 @@
+#include "core/app/LocalSettingsStore.h"
+
+#include "core/app/Crypto.h"
+#include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/RecordText.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (DbErrorCode code) {
+        return enumText(code);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+}  // namespace
+
+// ---- StoredItem ------------------------------------------------------------------------------
+
+template <typename Codec>
+QString StoredItem<Codec>::encode(const Value& value) {
+    try {
+        return sealStoredText(jsonText(Codec::toJson(value)));
+    } catch (DbErrorCode) {
+        throw;
+    } catch (...) {
+        throw DbErrorCode::unknownError;
+    }
+}
+
+template <typename Codec>
+typename StoredItem<Codec>::Value StoredItem<Codec>::decode(const QString& text) {
+    try {
+        const Json j = parseJson(openStoredText(text));
+        if (!j.is_object()) throw DbErrorCode::invalidData;
+        return Codec::fromJson(j);
+    } catch (DbErrorCode) {
+        throw;
+    } catch (...) {
+        throw DbErrorCode::invalidData;
+    }
+}
+
+template <typename Codec>
+void StoredItem<Codec>::load() {
+    try {
+        if (const auto text = m_store.readText(m_key)) m_cached = decode(*text);
+    } catch (...) {
+        writeLog(QStringLiteral("initialize ") + m_key + QStringLiteral(" error: ") + errorText(std::current_exception()));
+    }
+}
+
+template <typename Codec>
+QCoro::Task<> StoredItem<Codec>::save(Value value) {
+    const QString text = encode(value);
+    if (!m_store.writeText(m_key, text)) {
+        writeLog(QStringLiteral("save ") + Codec::typeName() + u' ' + recordText(Codec::toJson(value))
+                 + QStringLiteral(" to ") + m_key + QStringLiteral(" error"));
+        throw DbErrorCode::unknownError;
+    }
+    m_cached = std::move(value);
+    co_return;
+}
+
+template <typename Codec>
+void StoredItem<Codec>::clear() {
+    m_store.remove(m_key);
+    m_cached.reset();
+}
+
+template class StoredItem<AppSettingCodec>;
+template class StoredItem<LoginSessionCodec>;
+template class StoredItem<AlarmReadStatusCodec>;
+
+// ---- StoredAlarmReadStatus -------------------------------------------------------------------
+
+QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 nowMs) {
+    Json map = valueOrDefault();
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) map[it.key().toStdString()] = it.value();
+    const qint64 oldest = nowMs - kKeepMs;
+    for (auto it = map.begin(); it != map.end();) {
+        // A mark that is no integer cannot be compared; it is dropped with the stale ones.
+        if (!it->is_number_integer() || it->get<qint64>() < oldest) it = map.erase(it);
+        else ++it;
+    }
+    co_await save(std::move(map));
+}
+
+QMap<QString, qint64> StoredAlarmReadStatus::marks() const {
+    QMap<QString, qint64> out;
+    const Json map = valueOrDefault();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it->is_number_integer()) out.insert(QString::fromStdString(it.key()), it->get<qint64>());
+    return out;
+}
+
+// ---- SoundFileStore --------------------------------------------------------------------------
+
+void SoundFileStore::ensureFolder() const {
+    if (QDir(m_folder).exists()) return;
+    if (!QDir().mkpath(m_folder)) throw std::runtime_error("cannot create the sounds folder " + m_folder.toStdString());
+}
+
+// ---- LocalSettingsStore ----------------------------------------------------------------------
+
+LocalSettingsStore::LocalSettingsStore(QString soundsFolder, KeyValueStore& store)
+    : m_session(store, QString::fromLatin1(kSessionKey)),
+      m_settings(store, QString::fromLatin1(kSettingKey)),
+      m_readStatus(store, QString::fromLatin1(kReadStatusKey)),
+      m_sounds(std::move(soundsFolder)) {}
+
+void LocalSettingsStore::initialize() {
+    try {
+        m_session.load();
+        m_settings.load();
+        m_readStatus.load();
+        m_sounds.ensureFolder();
+    } catch (...) {
+        writeLog(QStringLiteral("initialize error: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> LocalSettingsStore::updateSettings(std::optional<QString> language, std::optional<bool> isAlarmSoundEnabled,
+                                                 std::optional<qint64> activeAlarmDuration) {
+    co_await m_settings.save(m_settings.valueOrDefault().copyWith(
+        {.language = language, .isAlarmSoundEnabled = isAlarmSoundEnabled, .activeAlarmDuration = activeAlarmDuration}));
+}
+
+QCoro::Task<> LocalSettingsStore::saveLoginSession(QString username) {
+    co_await m_session.save(LoginSession{username});
+}
+
+void LocalSettingsStore::clearLoginSession() { m_session.clear(); }
+
+QCoro::Task<> LocalSettingsStore::setAppLanguage(QString code) {
+    if (code != u"en" && code != u"vi" && code != u"zh_Hant") throw DbErrorCode::invalidData;
+    co_await updateSettings(code, std::nullopt, std::nullopt);
+    postNotification(notifications::kLanguageDidChange);
+}
+
+QCoro::Task<> LocalSettingsStore::saveSettingsAndNotify(AppSetting setting) {
+    co_await m_settings.save(std::move(setting));
+    postNotification(notifications::kActiveAlarmDidChange);
+}
+
+QCoro::Task<> LocalSettingsStore::setAlarmSoundEnabled(bool enabled) {
+    co_await saveSettingsAndNotify(appSetting().copyWith({.isAlarmSoundEnabled = enabled}));
+}
+
+QCoro::Task<> LocalSettingsStore::setActiveAlarmDuration(qint64 seconds) {
+    co_await saveSettingsAndNotify(appSetting().copyWith({.activeAlarmDuration = seconds}));
+}
+
+QCoro::Task<> LocalSettingsStore::setAlarmSoundVolume(AlarmType type, int volumePercent) {
+    const AppSetting current = appSetting();
+    AlarmSoundSetting sound = current.soundSetting(type);
+    sound.volume = volumePercent;
+    co_await saveSettingsAndNotify(current.withSoundSetting(sound));
+}
+
+QCoro::Task<> LocalSettingsStore::setAlarmSoundFile(AlarmType type, std::optional<QString> soundPath) {
+    const AppSetting current = appSetting();
+    AlarmSoundSetting sound = current.soundSetting(type);
+    sound.sound = soundPath;
+    co_await saveSettingsAndNotify(current.withSoundSetting(sound));
+}
+
+QCoro::Task<> LocalSettingsStore::markAlarmsRead(QMap<QString, qint64> marks) {
+    co_await m_readStatus.merge(std::move(marks), QDateTime::currentMSecsSinceEpoch());
+    postNotification(notifications::kActiveAlarmDidChange);
+}

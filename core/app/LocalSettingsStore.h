@@ -1,0 +1,157 @@
+#pragma once
+// The locally kept state (language, alarm sounds, observation period, remembered login, read
+// marks of active alarms), each one JSON value sealed under a fixed key of the preferences
+// store, cached in memory, with a default while nothing is stored; and the folder of imported
+// alarm sounds.
+
+#include "core/app/AppSetting.h"
+#include "core/app/KeyValueStore.h"
+
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// One stored value: its key and its cached value (none until a load finds the key or a save
+// succeeds). Codec gives the default, the JSON mapping and the type name of log lines.
+template <typename Codec>
+class StoredItem {
+public:
+    using Value = typename Codec::Value;
+
+    StoredItem(KeyValueStore& store, QString key) : m_store(store), m_key(std::move(key)) {}
+
+    const QString& key() const { return m_key; }
+    const std::optional<Value>& cached() const { return m_cached; }
+    Value valueOrDefault() const { return m_cached ? *m_cached : Codec::defaultValue(); }
+
+    // Reads the key; a stored text becomes the cached value. Failures are logged
+    // ("initialize <key> error: ...") and leave the cached value as it was.
+    void load();
+    // Seals the value's JSON under the key. On success the value is cached; a refused write is
+    // logged and throws DbErrorCode::unknownError, leaving the cache unchanged.
+    QCoro::Task<> save(Value value);
+    // Removes the key and forgets the cached value.
+    void clear();
+
+    // The stored text of a value, and back. decode throws DbErrorCode::invalidData for anything
+    // that is not a sealed value of this kind; encode throws DbErrorCode::unknownError.
+    static QString encode(const Value& value);
+    static Value decode(const QString& text);
+
+private:
+    KeyValueStore& m_store;
+    QString m_key;
+    std::optional<Value> m_cached;
+};
+
+struct AppSettingCodec {
+    using Value = AppSetting;
+    static AppSetting defaultValue() { return AppSetting{}; }
+    static AppSetting fromJson(const Json& j) { return AppSetting::fromJson(j); }
+    static Json toJson(const AppSetting& v) { return v.toJson(); }
+    static QString typeName() { return QStringLiteral("AppSetting"); }
+};
+
+struct LoginSessionCodec {
+    using Value = LoginSession;
+    static LoginSession defaultValue() { return LoginSession{}; }
+    static LoginSession fromJson(const Json& j) { return LoginSession::fromJson(j); }
+    static Json toJson(const LoginSession& v) { return v.toJson(); }
+    static QString typeName() { return QStringLiteral("LoginSession"); }
+};
+
+// Read marks of active alarms: alarm key → epoch milliseconds, as stored (a JSON object; an
+// entry that is no integer counts only where it is used).
+struct AlarmReadStatusCodec {
+    using Value = Json;
+    static Json defaultValue() { return Json::object(); }
+    static Json fromJson(const Json& j) { return j; }
+    static Json toJson(const Json& v) { return v; }
+    static QString typeName() { return QStringLiteral("Map"); }
+};
+
+using StoredSettings = StoredItem<AppSettingCodec>;
+using StoredSession = StoredItem<LoginSessionCodec>;
+
+class StoredAlarmReadStatus : public StoredItem<AlarmReadStatusCodec> {
+public:
+    static constexpr qint64 kKeepMs = 259'200'000;  // three days
+
+    using StoredItem::StoredItem;
+    // Adds the marks (overwriting equal keys), drops marks older than three days before now, and
+    // saves the map.
+    QCoro::Task<> merge(QMap<QString, qint64> marks, qint64 nowMs);
+    // The integer marks of the cached map.
+    QMap<QString, qint64> marks() const;
+};
+
+// The folder that imported alarm sounds are copied into.
+class SoundFileStore {
+public:
+    explicit SoundFileStore(QString folder) : m_folder(std::move(folder)) {}
+    const QString& folder() const { return m_folder; }
+    // Creates the folder, with any missing parents, when it does not exist; throws when it
+    // cannot be created.
+    void ensureFolder() const;
+
+private:
+    QString m_folder;
+};
+
+class LocalSettingsStore {
+public:
+    static constexpr const char* kSettingKey = "setting";
+    static constexpr const char* kSessionKey = "session";
+    static constexpr const char* kReadStatusKey = "active_alarm_read_status";
+
+    explicit LocalSettingsStore(QString soundsFolder, KeyValueStore& store = sharedKeyValueStore());
+
+    // Loads the session, the settings and the read status, then creates the sounds folder when
+    // missing. Failures are logged ("initialize error: ...") and never thrown.
+    void initialize();
+
+    StoredSettings& settings() { return m_settings; }
+    const StoredSettings& settings() const { return m_settings; }
+    StoredSession& session() { return m_session; }
+    StoredAlarmReadStatus& readStatus() { return m_readStatus; }
+    const StoredAlarmReadStatus& readStatus() const { return m_readStatus; }
+    const SoundFileStore& sounds() const { return m_sounds; }
+
+    // The stored settings, or their defaults.
+    AppSetting appSetting() const { return m_settings.valueOrDefault(); }
+    bool isAlarmSoundEnabled() const { return appSetting().isAlarmSoundEnabled; }
+    std::optional<QString> sessionUsername() const { return m_session.valueOrDefault().username; }
+
+    // Saves the settings with the given members replaced.
+    QCoro::Task<> updateSettings(std::optional<QString> language, std::optional<bool> isAlarmSoundEnabled,
+                                 std::optional<qint64> activeAlarmDuration);
+
+    // The remembered login: saved after login and sign-up, cleared at logout.
+    QCoro::Task<> saveLoginSession(QString username);
+    void clearLoginSession();
+
+    // "en", "vi" or "zh_Hant" (else DbErrorCode::invalidData, nothing stored or posted); then
+    // posts "AppData.languageDidChangeNotification".
+    QCoro::Task<> setAppLanguage(QString code);
+
+    // Each stores the changed settings and then posts "AppData.activeAlarmDidChangeNotification".
+    QCoro::Task<> setAlarmSoundEnabled(bool enabled);
+    QCoro::Task<> setAlarmSoundVolume(AlarmType type, int volumePercent);
+    QCoro::Task<> setAlarmSoundFile(AlarmType type, std::optional<QString> sound);
+    QCoro::Task<> setActiveAlarmDuration(qint64 seconds);
+
+    // Merges read marks (alarm key → epoch ms) into the stored read status, then posts
+    // "AppData.activeAlarmDidChangeNotification".
+    QCoro::Task<> markAlarmsRead(QMap<QString, qint64> marks);
+
+private:
+    QCoro::Task<> saveSettingsAndNotify(AppSetting setting);
+
+    StoredSession m_session;
+    StoredSettings m_settings;
+    StoredAlarmReadStatus m_readStatus;
+    SoundFileStore m_sounds;
+};

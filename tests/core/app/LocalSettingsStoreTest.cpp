@@ -1,0 +1,261 @@
+#include "core/app/Crypto.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/NotificationCenter.h"
+#include "tests/core/app/LogCapture.h"
+#include "tests/core/app/RunTask.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A preferences store in memory that can be told to refuse writes.
+class MemoryKeyValueStore : public KeyValueStore {
+public:
+    QMap<QString, QString> entries;
+    bool refuseWrites = false;
+
+    std::optional<QString> readText(const QString& key) override {
+        if (!entries.contains(key)) return std::nullopt;
+        return entries.value(key);
+    }
+    bool writeText(const QString& key, const QString& text) override {
+        if (refuseWrites) return false;
+        entries.insert(key, text);
+        return true;
+    }
+    void remove(const QString& key) override { entries.remove(key); }
+};
+
+// Counts the posts of a notification name while it lives.
+class PostCounter : public QObject {
+    Q_OBJECT
+public:
+    explicit PostCounter(const QString& name) { NotificationCenter::instance().addObserver(name, this, &PostCounter::count); }
+    int posts = 0;
+    void count() { ++posts; }
+};
+
+// Runs the task and answers the DbErrorCode it failed with, if any.
+std::optional<DbErrorCode> failureOf(QCoro::Task<>&& task) {
+    try {
+        runTask(std::move(task));
+    } catch (DbErrorCode code) {
+        return code;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+// The sealed local settings: defaults, tolerant reading, refused writes, the language check,
+// the alarm read marks and the alarm-sound setters, over memory and over a QSettings file.
+class LocalSettingsStoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString soundsFolder() const { return m_dir.filePath(QStringLiteral("data/sounds")); }
+
+private Q_SLOTS:
+    void nothingStoredGivesDefaults() {
+        MemoryKeyValueStore memory;
+        QTemporaryDir dir;
+        const QString sounds = dir.filePath(QStringLiteral("a/b/sounds"));
+        LocalSettingsStore store(sounds, memory);
+        store.initialize();
+        QCOMPARE(store.appSetting().language, QStringLiteral("en"));
+        QVERIFY(store.isAlarmSoundEnabled());
+        QCOMPARE(store.appSetting().activeAlarmDuration, 86400);
+        QCOMPARE(store.appSetting().midSetting, AlarmSoundSetting::of(AlarmType::mid));
+        QCOMPARE(store.sessionUsername(), std::nullopt);
+        QVERIFY(store.readStatus().marks().isEmpty());
+        QVERIFY(QDir(sounds).exists());  // created with its missing parents
+        QVERIFY(memory.entries.isEmpty());
+    }
+
+    void storedSettingsAreReadTolerantly_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<int>("highVolume");  // -1: none
+        QTest::newRow("empty object") << QStringLiteral("{}") << true << QStringLiteral("en") << qint64(86400) << -1;
+        QTest::newRow("fractional duration") << QStringLiteral(R"({"activeAlarmDuration": 3600.7})") << true
+                                             << QStringLiteral("en") << qint64(3600) << -1;
+        QTest::newRow("null members") << QStringLiteral(R"({"language": null, "midSetting": null, "highSetting": null})")
+                                      << true << QStringLiteral("en") << qint64(86400) << -1;
+        QTest::newRow("sound setting")
+            << QStringLiteral(R"({"language": "vi", "highSetting": {"type": "high", "volume": 80.9, "sound": null}})")
+            << true << QStringLiteral("vi") << qint64(86400) << 80;
+        QTest::newRow("language not text") << QStringLiteral(R"({"language": 5})") << false << QString() << qint64(0) << -1;
+        QTest::newRow("unknown sound type") << QStringLiteral(R"({"lowSetting": {"type": "loud"}})") << false << QString()
+                                            << qint64(0) << -1;
+        QTest::newRow("sound without type") << QStringLiteral(R"({"lowSetting": {"volume": 3}})") << false << QString()
+                                            << qint64(0) << -1;
+        QTest::newRow("not an object") << QStringLiteral("[1]") << false << QString() << qint64(0) << -1;
+        QTest::newRow("bad JSON") << QStringLiteral("{") << false << QString() << qint64(0) << -1;
+    }
+    void storedSettingsAreReadTolerantly() {
+        QFETCH(QString, json);
+        QFETCH(bool, readable);
+        MemoryKeyValueStore memory;
+        memory.entries.insert(QStringLiteral("setting"), sealStoredText(json));
+        LogCapture log;
+        LocalSettingsStore store(soundsFolder(), memory);
+        store.initialize();
+        const AppSetting setting = store.appSetting();
+        QCOMPARE(store.settings().cached().has_value(), readable);
+        if (!readable) {
+            // Logged and ignored: the defaults apply.
+            QCOMPARE(setting, AppSetting{});
+            QVERIFY2(log.text().contains(QStringLiteral("initialize setting error: DbErrorCode.invalidData")),
+                     qPrintable(log.text()));
+            return;
+        }
+        QFETCH(QString, language);
+        QFETCH(qint64, duration);
+        QFETCH(int, highVolume);
+        QCOMPARE(setting.language, language);
+        QCOMPARE(setting.activeAlarmDuration, duration);
+        QCOMPARE(setting.midSetting, AlarmSoundSetting::of(AlarmType::mid));
+        QCOMPARE(setting.highSetting.type, AlarmType::high);
+        QCOMPARE(setting.highSetting.volume, highVolume < 0 ? std::nullopt : std::optional<int>(highVolume));
+        QCOMPARE(log.text(), QString());
+    }
+
+    void unsealedOrForeignEntriesAreIgnored() {
+        MemoryKeyValueStore memory;
+        memory.entries.insert(QStringLiteral("session"), QStringLiteral(R"({"username": "plain"})"));
+        memory.entries.insert(QStringLiteral("active_alarm_read_status"),
+                              aesEncryptSalted(QStringLiteral("{}"), QStringLiteral("other passphrase")));
+        LogCapture log;
+        LocalSettingsStore store(soundsFolder(), memory);
+        store.initialize();
+        QCOMPARE(store.sessionUsername(), std::nullopt);
+        QVERIFY(log.text().contains(QStringLiteral("initialize session error: DbErrorCode.invalidData")));
+        QVERIFY(log.text().contains(QStringLiteral("initialize active_alarm_read_status error: DbErrorCode.invalidData")));
+    }
+
+    void valuesSurviveARestartSealed() {
+        const QString file = m_dir.filePath(QStringLiteral("prefs.ini"));
+        {
+            QSettingsKeyValueStore prefs(file);
+            LocalSettingsStore store(soundsFolder(), prefs);
+            store.initialize();
+            runTask(store.saveLoginSession(QStringLiteral("operator")));
+            runTask(store.setAppLanguage(QStringLiteral("zh_Hant")));
+            runTask(store.setAlarmSoundVolume(AlarmType::high, 55));
+            runTask(store.markAlarmsRead({{QStringLiteral("R\nx1"), QDateTime::currentMSecsSinceEpoch()}}));
+        }
+        QSettings raw(file, QSettings::IniFormat);
+        const QString sealed = raw.value(QStringLiteral("setting")).toString();
+        QVERIFY(!sealed.contains(QStringLiteral("zh_Hant")));
+        QCOMPARE(openStoredText(sealed),
+                 QStringLiteral(R"({"language":"zh_Hant","isAlarmSoundEnabled":true,"activeAlarmDuration":86400,)"
+                                R"("connectionSetting":{"volume":null,"sound":null,"type":"connection"},)"
+                                R"("infoSetting":{"volume":null,"sound":null,"type":"info"},)"
+                                R"("lowSetting":{"volume":null,"sound":null,"type":"low"},)"
+                                R"("midSetting":{"volume":null,"sound":null,"type":"mid"},)"
+                                R"("highSetting":{"volume":55,"sound":null,"type":"high"}})"));
+        QCOMPARE(openStoredText(raw.value(QStringLiteral("session")).toString()), QStringLiteral(R"({"username":"operator"})"));
+
+        QSettingsKeyValueStore prefs(file);
+        LocalSettingsStore restarted(soundsFolder(), prefs);
+        restarted.initialize();
+        QCOMPARE(restarted.sessionUsername(), QStringLiteral("operator"));
+        QCOMPARE(restarted.appSetting().language, QStringLiteral("zh_Hant"));
+        QCOMPARE(restarted.appSetting().highSetting.volume, 55);
+        QVERIFY(restarted.readStatus().marks().contains(QStringLiteral("R\nx1")));
+
+        restarted.clearLoginSession();
+        QCOMPARE(restarted.sessionUsername(), std::nullopt);
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("session")));
+    }
+
+    void languageMustBeOffered() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        PostCounter posted(notifications::kLanguageDidChange);
+        QCOMPARE(failureOf(store.setAppLanguage(QStringLiteral("fr"))), DbErrorCode::invalidData);
+        QCOMPARE(failureOf(store.setAppLanguage(QStringLiteral("zh"))), DbErrorCode::invalidData);
+        QVERIFY(memory.entries.isEmpty());
+        QCOMPARE(posted.posts, 0);
+        QCOMPARE(failureOf(store.setAppLanguage(QStringLiteral("vi"))), std::nullopt);
+        QCOMPARE(store.appSetting().language, QStringLiteral("vi"));
+        QCOMPARE(posted.posts, 1);
+    }
+
+    void refusedWriteFailsAndKeepsTheCache() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        runTask(store.setAppLanguage(QStringLiteral("vi")));
+        memory.refuseWrites = true;
+        PostCounter posted(notifications::kActiveAlarmDidChange);
+        LogCapture log;
+        QCOMPARE(failureOf(store.setAlarmSoundEnabled(false)), DbErrorCode::unknownError);
+        QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("u"))), DbErrorCode::unknownError);
+        QVERIFY(store.isAlarmSoundEnabled());
+        QCOMPARE(store.sessionUsername(), std::nullopt);
+        QCOMPARE(posted.posts, 0);
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("save AppSetting {language: vi, isAlarmSoundEnabled: false, "
+                                              "activeAlarmDuration: 86400, connectionSetting: {volume: null, sound: "
+                                              "null, type: connection}")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("} to setting error\n")));
+        QVERIFY(text.contains(QStringLiteral("save LoginSession {username: u} to session error\n")));
+    }
+
+    void readMarksMergeAndExpire() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        const qint64 now = 1'718'001'920'000;
+        const qint64 limit = now - StoredAlarmReadStatus::kKeepMs;
+        runTask(store.readStatus().merge({{QStringLiteral("C\nold"), limit - 1},
+                                                 {QStringLiteral("C\nedge"), limit},
+                                                 {QStringLiteral("R\nkept"), now - 1000}},
+                                                now));
+        QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("C\nedge"), limit},
+                                                                     {QStringLiteral("R\nkept"), now - 1000}}));
+        // Later marks overwrite equal keys; marks that went stale since are dropped.
+        runTask(store.readStatus().merge({{QStringLiteral("R\nkept"), now + 5}}, now + 1));
+        QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("R\nkept"), now + 5}}));
+        // What was saved is what is cached.
+        QCOMPARE(jsonText(StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")))),
+                 QStringLiteral(R"({"R\nkept":%1})").arg(now + 5));
+
+        PostCounter posted(notifications::kActiveAlarmDidChange);
+        runTask(store.markAlarmsRead({{QStringLiteral("U\nnew"), QDateTime::currentMSecsSinceEpoch()}}));
+        QCOMPARE(posted.posts, 1);
+        QVERIFY(store.readStatus().marks().contains(QStringLiteral("U\nnew")));
+    }
+
+    void alarmSoundSettersStoreAndNotify() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        runTask(store.setAppLanguage(QStringLiteral("vi")));
+        PostCounter posted(notifications::kActiveAlarmDidChange);
+        runTask(store.setAlarmSoundVolume(AlarmType::high, 40));
+        runTask(store.setAlarmSoundFile(AlarmType::high, soundsFolder() + QStringLiteral("/siren.mp3")));
+        runTask(store.setAlarmSoundFile(AlarmType::info, QStringLiteral("assets/sounds/info_alarm.mp3")));
+        runTask(store.setAlarmSoundEnabled(false));
+        runTask(store.setActiveAlarmDuration(3600));
+        QCOMPARE(posted.posts, 5);
+        const AppSetting stored = StoredSettings::decode(memory.entries.value(QStringLiteral("setting")));
+        QCOMPARE(stored, store.appSetting());
+        QCOMPARE(stored.language, QStringLiteral("vi"));  // untouched members are kept
+        QCOMPARE(stored.highSetting, (AlarmSoundSetting{AlarmType::high, 40, soundsFolder() + QStringLiteral("/siren.mp3")}));
+        QCOMPARE(stored.infoSetting.sound, QStringLiteral("assets/sounds/info_alarm.mp3"));
+        QCOMPARE(stored.lowSetting, AlarmSoundSetting::of(AlarmType::low));
+        QVERIFY(!stored.isAlarmSoundEnabled);
+        QCOMPARE(stored.activeAlarmDuration, 3600);
+        runTask(store.setAlarmSoundFile(AlarmType::high, std::nullopt));
+        QCOMPARE(store.appSetting().highSetting.sound, std::nullopt);
+        QCOMPARE(store.appSetting().highSetting.volume, 40);
+    }
+};
+
+KORVANA_TEST(LocalSettingsStoreTest)
+#include "LocalSettingsStoreTest.moc"
