@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
 #include "core/app/Log.h"
+#include "core/model/RecordText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,13 @@ Json SigningKeyPair::toJson() const {
     return j;
 }
 
-QString SigningKeyPair::toString() const { return QStringLiteral("{publicKey: ") + publicKey + u'}'; }
+Json SigningKeyPair::textJson() const {
+    Json j = Json::object();
+    j["publicKey"] = publicKey;
+    return j;
+}
+
+QString SigningKeyPair::toString() const { return textOf(*this); }
 
 ServiceSession ServiceSession::fromJson(const Json& j) {
     if (!j.is_object()) throw std::invalid_argument("the session is not a JSON object");
@@ -50,9 +57,13 @@ Json ServiceSession::toJson() const {
     return j;
 }
 
-QString ServiceSession::toString() const {
-    return QStringLiteral("{keyPair: ") + (keyPair ? keyPair->toString() : QStringLiteral("null")) + u'}';
+Json ServiceSession::textJson() const {
+    Json j = Json::object();
+    j["keyPair"] = keyPair ? keyPair->textJson() : Json(nullptr);
+    return j;
 }
+
+QString ServiceSession::toString() const { return textOf(*this); }
 
 std::optional<ServiceSession> ServiceSessionFile::load() {
     if (m_loaded) return m_loaded;

@@ -17,7 +17,8 @@ struct SigningKeyPair {
 
     static SigningKeyPair fromJson(const Json& j);
     Json toJson() const;
-    // {publicKey: ...}: the private key never appears in a text form.
+    // The JSON of the text form, {"publicKey"}: the private key never appears in it.
+    Json textJson() const;
     QString toString() const;
     bool operator==(const SigningKeyPair&) const = default;
 };
@@ -29,7 +30,8 @@ struct ServiceSession {
     // Throws std::invalid_argument naming the key when the object has the wrong shape.
     static ServiceSession fromJson(const Json& j);
     Json toJson() const;
-    // {keyPair: {publicKey: ...}} or {keyPair: null}: no private key, no secret.
+    // The JSON of the text form, {"keyPair": {"publicKey"} or null}: no private key, no secret.
+    Json textJson() const;
     QString toString() const;
     bool operator==(const ServiceSession&) const = default;
 };
