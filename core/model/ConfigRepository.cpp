@@ -179,7 +179,7 @@ QCoro::Task<Account> ConfigRepository::updateAccount(Account account) {
         throw DbErrorCode::notPrivileged;
     const Account updated = co_await accounts.update(account);
     // The login follows the account when its own user name changed.
-    if (current && current->id == updated.id && m_login) m_login->rememberUsername(updated.username);
+    if (current && current->id == updated.id && m_login) co_await m_login->rememberUsername(updated.username);
     co_return updated;
 }
 

@@ -38,7 +38,7 @@ class LoginMemory {
 public:
     virtual ~LoginMemory() = default;
     virtual std::optional<QString> rememberedUsername() const = 0;
-    virtual void rememberUsername(const QString& username) = 0;
+    virtual QCoro::Task<void> rememberUsername(QString username) = 0;
 };
 
 // The application title, set by an administrator.

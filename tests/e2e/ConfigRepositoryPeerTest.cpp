@@ -20,7 +20,10 @@ class RememberedLogin : public LoginMemory {
 public:
     std::optional<QString> username;
     std::optional<QString> rememberedUsername() const override { return username; }
-    void rememberUsername(const QString& name) override { username = name; }
+    QCoro::Task<void> rememberUsername(QString name) override {
+        username = name;
+        co_return;
+    }
 };
 
 Json requestsTo(PeerProcess& peer, const QString& path) {
