@@ -1,5 +1,7 @@
 #include "core/app/MainServiceConfig.h"
 
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "core/service/ServiceLinks.h"
@@ -25,3 +27,15 @@ ConfigData decodeWithMainSession(const ConfigEnvelope& envelope) {
     const auto session = sessionCredentials(ServiceKind::main);
     return envelope.decode(session ? session->secret : std::nullopt);
 }
+
+std::optional<QString> StoredLoginMemory::rememberedUsername() const {
+    return localSettingsStore.isSet() ? localSettingsStore->sessionUsername() : std::nullopt;
+}
+
+QCoro::Task<void> StoredLoginMemory::rememberUsername(QString username) {
+    co_await localSettingsStore->saveLoginSession(std::move(username));
+}
+
+ConfigRepository::ConfigRepository()
+    : ConfigRepository(std::make_shared<MainServiceConfigTransport>(), &decodeWithMainSession,
+                       std::make_shared<StoredLoginMemory>()) {}

@@ -12,5 +12,12 @@ public:
     QCoro::Task<ConfigEnvelope> send(QString section, Json payload) override;
 };
 
+// The login remembered by the local settings store (none while that store is not set up).
+class StoredLoginMemory : public LoginMemory {
+public:
+    std::optional<QString> rememberedUsername() const override;
+    QCoro::Task<void> rememberUsername(QString username) override;
+};
+
 // Opens a snapshot with the secret of the main service's session file.
 ConfigData decodeWithMainSession(const ConfigEnvelope& envelope);

@@ -1,7 +1,9 @@
-// The configuration repository against the peer of the main service: a change goes out as the
-// whole list in a sealed update, comes back as a snapshot and is applied.
+// The configuration repository, wired as the application wires it, against the peer of the main
+// service: a change goes out as the whole list in a sealed update, comes back as a snapshot and
+// is applied; the logged-in account is the local settings store's remembered login.
 
-#include "core/app/Log.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
 #include "core/app/MainServiceConfig.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
@@ -16,16 +18,6 @@
 using testsupport::awaitTask;
 
 namespace {
-class RememberedLogin : public LoginMemory {
-public:
-    std::optional<QString> username;
-    std::optional<QString> rememberedUsername() const override { return username; }
-    QCoro::Task<void> rememberUsername(QString name) override {
-        username = name;
-        co_return;
-    }
-};
-
 Json requestsTo(PeerProcess& peer, const QString& path) {
     Json out = Json::array();
     for (const Json& entry : peer.requests(QStringLiteral("main")))
@@ -44,7 +36,6 @@ class ConfigRepositoryPeerTest : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<PeerProcess> m_peer;
-    std::shared_ptr<RememberedLogin> m_login;
     std::unique_ptr<ConfigRepository> m_repo;
 
     void reload() {
@@ -63,10 +54,10 @@ private Q_SLOTS:
                         Json{{"changes", {{"account", Json::array({account("r", "root", "root", nullptr),
                                                                    account("u", "operator", "admin",
                                                                            Json::array({"dashboard"}))})}}}});
-        m_login = std::make_shared<RememberedLogin>();
-        m_login->username = QStringLiteral("root");
-        m_repo = std::make_unique<ConfigRepository>(std::make_shared<MainServiceConfigTransport>(),
-                                                    &decodeWithMainSession, m_login);
+        localSettingsStore.resetForTests();
+        localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        m_repo = std::make_unique<ConfigRepository>();
         reload();
         QCOMPARE(m_repo->version(), std::optional(QStringLiteral("2")));
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
@@ -74,6 +65,7 @@ private Q_SLOTS:
     void cleanup() {
         m_repo.reset();
         m_peer.reset();
+        localSettingsStore.resetForTests();
     }
 
     void changeGoesOutWholeAndIsApplied() {
@@ -112,7 +104,7 @@ private Q_SLOTS:
     }
 
     void withoutThePageKindsPermissionNothingIsSent() {
-        m_login->username = QStringLiteral("operator");  // holds dashboard, not alarm
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("operator")));  // dashboard, not alarm
         const auto alarmPage = std::make_shared<AlarmItemNode>(QString(), std::nullopt, QStringLiteral("Alarms"), true,
                                                                std::nullopt, AlarmContent{});
         try {
@@ -129,6 +121,15 @@ private Q_SLOTS:
         awaitTask(m_repo->addNode(dashboard));
         QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/dashboard")).size(), size_t(1));
         QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 1);
+    }
+
+    void renamingOneselfMovesTheRememberedLogin() {
+        Account root = *m_repo->currentAccount();
+        root.username = QStringLiteral("chief");
+        awaitTask(m_repo->updateAccount(root));
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional(QStringLiteral("chief")));
+        QCOMPARE(m_repo->currentAccount()->id, QStringLiteral("r"));
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/account"))[0]["payload"].size(), size_t(2));
     }
 
     void titleChangeIsApplied() {
