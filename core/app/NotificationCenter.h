@@ -47,6 +47,15 @@ public:
 
     // Appends the observer to the name's list unless (owner, key) is already there.
     void addObserver(const QString& name, QObject* owner, const QByteArray& key, Callback callback);
+    // The same with a synchronous observer (returning void).
+    template <typename F>
+        requires(!std::is_convertible_v<F, Callback> && std::is_invocable_v<F, QVariant>)
+    void addObserver(const QString& name, QObject* owner, const QByteArray& key, F observer) {
+        addObserver(name, owner, key, Callback([observer = std::move(observer)](QVariant payload) -> QCoro::Task<> {
+                        observer(std::move(payload));
+                        co_return;
+                    }));
+    }
     // Removes the observer (owner, key) from the name's list; anything unknown is ignored.
     void removeObserver(const QString& name, QObject* owner, const QByteArray& key);
     // Removes every observer the owner registered, under every name.

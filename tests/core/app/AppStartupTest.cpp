@@ -97,12 +97,16 @@ private Q_SLOTS:
         QVERIFY(!remoteConfigStore->version());
         QCOMPARE(localSettingsStore->sessionUsername(), std::nullopt);
         QVERIFY(QDir(folder + QStringLiteral("/sounds")).exists());
+        // Dates in the default file's patterns.
+        const QDateTime t(QDate(2024, 6, 10), QTime(13, 45, 20));
+        QCOMPARE(formatDate(t), QStringLiteral("2024-06-10"));
+        QCOMPARE(formatDateTime(t), QStringLiteral("2024-06-10 13:45:20"));
     }
 
     void userFileAndStoredLanguageAreUsed() {
         const QString folder = QDir::currentPath();
         writeFile(folder + QStringLiteral("/config.json"),
-                  R"({"serviceIp": "10.1.2.3", "gatewayPort": 19097,
+                  R"({"serviceIp": "10.1.2.3", "gatewayPort": 19097, "dateFormat": "dd/MM/yyyy",
                       "textBoardSize": {"width": [1], "height": [1]}, "lineBoardSize": {"width": [1], "height": [1]},
                       "columnBoardSize": {"width": [1], "height": [1]}})");
         sharedKeyValueStore().writeText(QStringLiteral("setting"), sealStoredText(QStringLiteral(R"({"language": "vi"})")));
@@ -110,6 +114,7 @@ private Q_SLOTS:
         QCOMPARE(mainServiceBaseUrl(), QStringLiteral("http://10.1.2.3:8427/api/app"));
         QCOMPARE(gatewayBaseUrl(), QStringLiteral("http://127.0.0.1:19097/api/app"));
         QVERIFY(logText(folder).endsWith(QStringLiteral(": Application started with language vi\n")));
+        QCOMPARE(formatDate(QDateTime(QDate(2024, 6, 10), QTime(1, 2))), QStringLiteral("10/06/2024"));
     }
 
     void brokenUserFileAndSessionFileDoNotStopStartUp() {

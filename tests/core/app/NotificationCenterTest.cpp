@@ -85,19 +85,17 @@ private Q_SLOTS:
             journal << QStringLiteral("keyed");
             co_return;
         });
-        center.addObserver(name, &a, "key", [this](QVariant) -> QCoro::Task<> {  // same key: ignored
-            journal << QStringLiteral("keyed twice");
-            co_return;
-        });
+        center.addObserver(name, &a, "key", [this](QVariant) { journal << QStringLiteral("keyed twice"); });  // ignored
+        center.addObserver(name, &b, "key", [this](const QVariant& v) { journal << QStringLiteral("b-keyed=") + v.toString(); });
         post(name, 7);
-        QCOMPARE(journal, (QStringList{"a=7", "b=7", "a-other", "keyed"}));
+        QCOMPARE(journal, (QStringList{"a=7", "b=7", "a-other", "keyed", "b-keyed=7"}));
 
         journal.clear();
         center.removeObserver(name, &a, &Recorder::onEvent);
         center.removeObserver(name, &a, "key");
         center.removeObserver(name, &b, &Recorder::onOther);  // never registered: ignored
         post(name, true);
-        QCOMPARE(journal, (QStringList{"b=true", "a-other"}));
+        QCOMPARE(journal, (QStringList{"b=true", "a-other", "b-keyed=true"}));
     }
 
     void observersAreAwaitedInOrder() {
