@@ -177,9 +177,7 @@ protected:
 
     void requireInSync() const {
         if (m_outOfSync)
-            throw StoreOutOfSyncError(QStringLiteral("The %1 list sent by the main service failed validation (%2); "
-                                                     "changes are refused until the service sends a valid list")
-                                          .arg(m_typeName, *m_outOfSync));
+            throw StoreOutOfSyncError(m_typeName, *m_outOfSync);
     }
 
     static qsizetype indexOf(const List& list, const QString& id) {

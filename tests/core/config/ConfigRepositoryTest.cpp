@@ -279,9 +279,16 @@ private Q_SLOTS:
         m_service->version = 2;
         m_repo->applySnapshot(m_service->envelope());
 
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
         auto refused = run(m_repo->addDevice(Device::fromJson(serialDevice("n", 9, 9))));
-        QVERIFY(failureAs<StoreOutOfSyncError>(refused));
+        setCurrentLanguage(KVLocalizations());
+        const auto refusal = failureAs<StoreOutOfSyncError>(refused);
+        QVERIFY(refusal);
         QVERIFY(m_service->sent.isEmpty());
+        // The user reads why in their language; the log keeps the fixed English line.
+        QCOMPARE(QString::fromUtf8(refusal->what()), refusal->text(KVLocalizations(KVLocalizations::Kind::Vi)));
+        QVERIFY(logText().contains(QStringLiteral("add Device error: The Device list sent by the main service failed "
+                                                  "validation (DbErrorCode.conflict)")));
         // Other stores still take changes.
         auto other = run(m_repo->addModel(DeviceModel::fromJson(deviceModel("new", false))));
         QVERIFY(!other->failure);

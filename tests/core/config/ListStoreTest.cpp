@@ -163,7 +163,8 @@ private Q_SLOTS:
         QVERIFY(failureAs<StoreOutOfSyncError>(updated));
         QVERIFY(failureAs<StoreOutOfSyncError>(removed));
         QVERIFY(failureAs<StoreOutOfSyncError>(saved));
-        QVERIFY(failureAs<StoreOutOfSyncError>(added)->message().contains(QStringLiteral("Device")));
+        QCOMPARE(failureAs<StoreOutOfSyncError>(added)->recordType(), QStringLiteral("Device"));
+        QCOMPARE(failureAs<StoreOutOfSyncError>(added)->reason(), QStringLiteral("DbErrorCode.conflict"));
         QVERIFY(m_service.sent.isEmpty());
 
         // A valid list brings the store back.
