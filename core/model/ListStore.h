@@ -38,6 +38,9 @@ public:
 // How a store reads and copies its records; records with `id`, `copyWithId` and `toJson`.
 template <typename T>
 struct StoreRecordTraits {
+    // Records held by pointer are copied one by one for callers; value records need not be.
+    static constexpr bool kSharedRecords = false;
+    static const T& copyOf(const T& record) { return record; }
     static QString idOf(const T& record) { return record.id; }
     static T withId(const T& record, const QString& id) { return record.copyWithId(id); }
     static Json jsonOf(const T& record) { return record.toJson(); }
@@ -56,8 +59,17 @@ public:
     ListStore(const ListStore&) = delete;
     ListStore& operator=(const ListStore&) = delete;
 
-    // A copy of the held list.
-    List list() const { return m_list; }
+    // A copy of the held list, whose records callers may change without touching the store's.
+    List list() const {
+        if constexpr (Traits::kSharedRecords) {
+            List copy;
+            copy.reserve(m_list.size());
+            for (const T& record : m_list) copy.push_back(Traits::copyOf(record));
+            return copy;
+        } else {
+            return m_list;
+        }
+    }
     // The name of the record type in log lines ("Device", "Account", ...).
     const QString& recordTypeName() const { return m_typeName; }
     // Why the store refuses changes (its last snapshot list failed validation), or none.

@@ -19,6 +19,10 @@ PageNodePtr copyPageNode(const PageNode& node, const QString& newId, const std::
     throw std::invalid_argument("unknown page node kind");
 }
 
+PageNodePtr StoreRecordTraits<PageNodePtr>::copyOf(const PageNodePtr& node) {
+    return copyPageNode(*node, node->id, node->parentId);
+}
+
 PageNodePtr StoreRecordTraits<PageNodePtr>::withId(const PageNodePtr& node, const QString& id) {
     return copyPageNode(*node, id);
 }

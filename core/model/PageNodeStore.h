@@ -10,6 +10,8 @@
 
 template <>
 struct StoreRecordTraits<PageNodePtr> {
+    static constexpr bool kSharedRecords = true;
+    static PageNodePtr copyOf(const PageNodePtr& node);
     static QString idOf(const PageNodePtr& node) { return node->id; }
     static PageNodePtr withId(const PageNodePtr& node, const QString& id);
     static Json jsonOf(const PageNodePtr& node) { return node->toJson(); }

@@ -141,6 +141,13 @@ private Q_SLOTS:
         QCOMPARE(m_repo->currentAccount()->id, QStringLiteral("a-root"));
     }
 
+    void callersGetTheirOwnNodes() {
+        const auto page = std::dynamic_pointer_cast<AlarmItemNode>(m_repo->nodesOf(FeatureType::alarm)[0]);
+        page->content = AlarmContent{};  // a page changes its node's content in place
+        const auto held = std::dynamic_pointer_cast<AlarmItemNode>(m_repo->nodesOf(FeatureType::alarm)[0]);
+        QCOMPARE(held->content.configs.size(), 1);
+    }
+
     void changeGoesOutWholeAndComesBackAsSnapshot() {
         Device added = Device::fromJson(serialDevice("ignored", 2, 2));
         auto out = run(m_repo->addDevice(added));
