@@ -107,6 +107,9 @@ public:
     virtual QString displayName(const KVLocalizations& language) const;
     // Same kind and equal fields and content.
     virtual bool equals(const PageNode& other) const = 0;
+    // A node of the same kind under another id (and parent, when given), everything else kept:
+    // the copyWith of the node's own kind, for callers that hold any node.
+    virtual PageNodePtr copyNode(const QString& newId, const std::optional<QString>& newParentId = std::nullopt) const = 0;
 
 protected:
     PageNode() = default;
@@ -127,6 +130,9 @@ public:
     // A folder under the given id, with the given parent (or the old one when none is given).
     std::shared_ptr<FolderNode> copyWith(const QString& newId,
                                          const std::optional<QString>& newParentId = std::nullopt) const;
+    PageNodePtr copyNode(const QString& newId, const std::optional<QString>& newParentId = std::nullopt) const override {
+        return copyWith(newId, newParentId);
+    }
 };
 
 // An item node of one page kind with its content.
@@ -177,6 +183,10 @@ public:
         if (newId) copy->id = *newId;
         if (newParentId) copy->parentId = *newParentId;
         return copy;
+    }
+
+    PageNodePtr copyNode(const QString& newId, const std::optional<QString>& newParentId = std::nullopt) const override {
+        return copyWith(std::nullopt, newId, newParentId);
     }
 };
 

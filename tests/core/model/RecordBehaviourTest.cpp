@@ -186,6 +186,12 @@ private Q_SLOTS:
         QCOMPARE(copy->editable, dashboard->editable);
         QCOMPARE(copy->content, dashboard->content);  // boards and their ids kept
 
+        // The same through the common node interface.
+        const PageNodePtr anyCopy = PageNodePtr(dashboard)->copyNode(QStringLiteral("n8"));
+        QVERIFY(std::dynamic_pointer_cast<DashboardItemNode>(anyCopy));
+        QCOMPARE(anyCopy->id, QStringLiteral("n8"));
+        QCOMPARE(anyCopy->parentId, dashboard->parentId);
+
         const auto folder = std::dynamic_pointer_cast<FolderNode>(PageNode::fromJson(doc(golden::kFolderNode)));
         const auto moved = folder->copyWith(QStringLiteral("f9"));
         QCOMPARE(moved->id, QStringLiteral("f9"));
@@ -218,6 +224,7 @@ private Q_SLOTS:
         // Through the item-node interface too.
         const std::shared_ptr<AlarmItemNode> asItem = node;
         QCOMPARE(failureOf([&] { asItem->copyWith(); }), QStringLiteral("Do not call this method"));
+        QCOMPARE(failureOf([&] { node->copyNode(QStringLiteral("x")); }), QStringLiteral("Do not call this method"));
         QCOMPARE(failureOf([&] { pageNodesToJson({node}); }), QStringLiteral("Do not call this method"));
     }
 
