@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 // ---- Contents ----
 
