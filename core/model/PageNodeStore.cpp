@@ -2,29 +2,12 @@
 
 #include <QHash>
 
-namespace {
-template <typename Node>
-PageNodePtr copyIf(const PageNode& node, const QString& id, const std::optional<QString>& parent) {
-    if (const auto* item = dynamic_cast<const Node*>(&node)) return item->copyWith(std::nullopt, id, parent);
-    return nullptr;
-}
-}  // namespace
-
-PageNodePtr copyPageNode(const PageNode& node, const QString& newId, const std::optional<QString>& newParentId) {
-    if (const auto* folder = dynamic_cast<const FolderNode*>(&node)) return folder->copyWith(newId, newParentId);
-    for (const auto& copy : {copyIf<DashboardItemNode>, copyIf<DiagramItemNode>, copyIf<ControlItemNode>,
-                             copyIf<TrendItemNode>, copyIf<AlarmItemNode>, copyIf<ReportItemNode>}) {
-        if (PageNodePtr copied = copy(node, newId, newParentId)) return copied;
-    }
-    throw std::invalid_argument("unknown page node kind");
-}
-
 PageNodePtr StoreRecordTraits<PageNodePtr>::copyOf(const PageNodePtr& node) {
-    return copyPageNode(*node, node->id, node->parentId);
+    return node->copyNode(node->id, node->parentId);
 }
 
 PageNodePtr StoreRecordTraits<PageNodePtr>::withId(const PageNodePtr& node, const QString& id) {
-    return copyPageNode(*node, id);
+    return node->copyNode(id);
 }
 
 std::optional<DbErrorCode> validatePageNodes(const QList<PageNodePtr>& nodes) {
@@ -90,7 +73,7 @@ QCoro::Task<PageNodePtr> PageNodeStore::duplicateNode(QString id) {
     std::function<PageNodePtr(const PageNodePtr&, const std::optional<QString>&)> duplicate =
         [&](const PageNodePtr& node, const std::optional<QString>& parent) -> PageNodePtr {
         copied.insert(node->id);
-        PageNodePtr copy = copyPageNode(*node, freshId(), parent);
+        PageNodePtr copy = node->copyNode(freshId(), parent);
         working.push_back(copy);
         if (node->isFolder()) {
             for (const PageNodePtr& child : original)

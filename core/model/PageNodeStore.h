@@ -17,11 +17,6 @@ struct StoreRecordTraits<PageNodePtr> {
     static Json jsonOf(const PageNodePtr& node) { return node->toJson(); }
 };
 
-// A copy of the node under a new id; under newParentId when given, else under its own parent.
-// Name and content are copied unchanged.
-PageNodePtr copyPageNode(const PageNode& node, const QString& newId,
-                         const std::optional<QString>& newParentId = std::nullopt);
-
 // Unique ids, parents that are folders of the list, no cycle of parents, and every alarm rule
 // key at most once in the whole tree.
 std::optional<DbErrorCode> validatePageNodes(const QList<PageNodePtr>& nodes);
