@@ -135,6 +135,7 @@ QString AppTheme::styleSheet() const {
 QLineEdit, QAbstractSpinBox, QComboBox {
   background: $white; color: $text; border: 1px solid $border; border-radius: 4px;
   padding: 4px 8px; min-height: 22px; selection-background-color: $accent; selection-color: $white;
+  lineedit-password-character: 8226;
 }
 QLineEdit:hover, QAbstractSpinBox:hover, QComboBox:hover { background: $veryLight; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus { border: 1px solid $accent; border-bottom: 2px solid $accent; }

@@ -19,13 +19,13 @@ class AppButton : public QPushButton {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<AppTextStyle> style;  // darkLabelStyle when absent
-        std::optional<char32_t> icon;
+        std::optional<AppTextStyle> style{};  // darkLabelStyle when absent
+        std::optional<char32_t> icon{};
         bool bordered = false;
         bool selected = false;
-        std::optional<int> height;
-        QColor interactionColor;  // invalid: none
-        QColor selectedColor;     // invalid: none
+        std::optional<int> height{};
+        QColor interactionColor{};  // invalid: none
+        QColor selectedColor{};     // invalid: none
     };
     AppButton(const QString& label, std::function<void()> onPressed, Options options, QWidget* parent = nullptr);
     AppButton(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr)

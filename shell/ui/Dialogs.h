@@ -84,10 +84,10 @@ class EditorDialog : public ContentDialog {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> title;
+        std::optional<QString> title{};
         QWidget* header = nullptr;
-        std::optional<QSize> sizeLimit;  // default at most 368 × 756
-        std::optional<QString> saveText;  // default "Save"
+        std::optional<QSize> sizeLimit{};  // default at most 368 × 756
+        std::optional<QString> saveText{};  // default "Save"
         bool saveGlyph = true;
     };
     EditorDialog(QWidget* context, QWidget* content, Options options, std::function<void()> onSave,
