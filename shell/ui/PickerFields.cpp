@@ -1,0 +1,446 @@
+#include "shell/ui/PickerFields.h"
+
+#include "core/app/Localization.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/IconFont.h"
+#include "shell/ui/SelectFields.h"
+
+#include <QColorDialog>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+Flyout::Flyout(QWidget* anchor, QWidget* content, int padding, int maxHeight)
+    : QFrame(anchor, Qt::Popup), m_anchor(anchor) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("kvPopup", true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(content);
+    if (maxHeight > 0) setMaximumHeight(maxHeight);
+}
+
+void Flyout::popUp() {
+    adjustSize();
+    move(m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 4)));
+    show();
+}
+
+namespace {
+// The field's face: the value's label, or an empty box.
+class PickerBox : public QAbstractButton {
+public:
+    explicit PickerBox(QWidget* parent) : QAbstractButton(parent) {
+        setMinimumHeight(32);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return QSize(160, 32); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppTheme& theme = appThemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hasFocus() ? theme.palette().accent() : theme.palette().borderGrey(), 1));
+        p.setBrush(isEnabled() ? theme.palette().white() : theme.palette().veryLightGrey());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+};
+}  // namespace
+
+PickerFieldBase::PickerFieldBase(const QString& label, bool required, bool enabled, std::function<void()> onClear,
+                                 QWidget* parent)
+    : FormField(parent), m_enabled(enabled) {
+    const AppTheme& theme = appThemeOf(this);
+    m_box = new PickerBox(this);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(8, 0, 4, 0);
+    m_text = new QLabel(m_box);
+    applyTextStyle(m_text, theme.darkBodyStyle());
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_text, 1);
+    if (onClear) {
+        m_clear = new IconButton(Glyph::remove, 16, theme.palette().danger(), std::move(onClear), m_box);
+        row->addWidget(m_clear);
+    }
+    m_box->setEnabled(enabled);
+    setUpFrame(label, m_box, required);
+    connect(m_box, &QAbstractButton::clicked, this, [this] {
+        if (m_enabled) runPicker();
+    });
+}
+
+void PickerFieldBase::showValue(const QString& text, bool hasValue) {
+    m_text->setText(text);
+    if (m_clear) m_clear->setVisible(m_enabled && hasValue);
+}
+
+QString PickerFieldBase::shownText() const { return m_text->text(); }
+
+// ---- multi-select ----
+
+class MultiSelectDialog : public ContentDialog {
+public:
+    MultiSelectDialog(QWidget* context, const QString& title, const QStringList& labels, const QList<int>& selected,
+                      const QString& cancelText, const QString& confirmText)
+        : ContentDialog(context) {
+        setTitle(title);
+        setDismissible(false);
+        for (int i : selected)
+            if (i >= 0 && i < labels.size() && !m_selected.contains(i)) m_selected << i;
+        std::sort(m_selected.begin(), m_selected.end());
+
+        const AppTheme& theme = appThemeOf(this);
+        m_all = new QCheckBox(tr3(QStringLiteral("全部"), QStringLiteral("Tất cả"), QStringLiteral("All")), card());
+        m_all->setObjectName(QStringLiteral("kvSelectAll"));
+        m_all->setFont(theme.darkLabelStyle().font());
+        m_all->setTristate(true);
+        body()->addWidget(m_all);
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        column->setContentsMargins(0, 4, 0, 0);
+        for (int i = 0; i < labels.size(); ++i) {
+            auto* box = new QCheckBox(labels[i], list);
+            box->setFont(theme.darkBodyStyle().font());
+            column->addWidget(box);
+            m_boxes << box;
+            connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
+                if (on && !m_selected.contains(i)) m_selected << i;
+                if (!on) m_selected.removeAll(i);
+                std::sort(m_selected.begin(), m_selected.end());
+                sync();
+            });
+        }
+        column->addStretch(1);
+        auto* scroll = new QScrollArea(card());
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(list);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body()->addWidget(scroll, 1);
+        connect(m_all, &QCheckBox::clicked, this, [this] {
+            // From empty or partly ticked, select all; from all, clear.
+            const bool all = m_selected.size() == m_boxes.size() && !m_boxes.isEmpty();
+            m_selected.clear();
+            if (!all)
+                for (int i = 0; i < m_boxes.size(); ++i) m_selected << i;
+            sync();
+        });
+        auto* cancel = new QPushButton(cancelText, card());
+        cancel->setObjectName(QStringLiteral("kvCancel"));
+        auto* confirm = new PrimaryButton(confirmText, std::nullopt, {}, card());
+        confirm->setObjectName(QStringLiteral("kvConfirm"));
+        cancel->setFixedHeight(32);
+        actions()->addWidget(cancel);
+        actions()->addWidget(confirm);
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            m_confirmed = true;
+            accept();
+        });
+        sync();
+    }
+    bool confirmed() const { return m_confirmed; }
+    QList<int> selection() const { return m_selected; }
+
+private:
+    void sync() {
+        for (int i = 0; i < m_boxes.size(); ++i) m_boxes[i]->setChecked(m_selected.contains(i));
+        m_all->setCheckState(m_selected.isEmpty() ? Qt::Unchecked
+                             : m_selected.size() == m_boxes.size() ? Qt::Checked
+                                                                   : Qt::PartiallyChecked);
+    }
+
+    QCheckBox* m_all;
+    QList<QCheckBox*> m_boxes;
+    QList<int> m_selected;
+    bool m_confirmed = false;
+};
+
+QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, const QString& title,
+                                                            const QStringList& labels, const QList<int>& selected,
+                                                            const QString& cancelText, const QString& confirmText) {
+    QPointer<MultiSelectDialog> dialog = new MultiSelectDialog(context, title, labels, selected, cancelText, confirmText);
+    co_await execDialog(dialog);
+    if (!dialog || dialog->isBeingDestroyed()) co_return std::nullopt;
+    std::optional<QList<int>> result;
+    if (dialog->confirmed()) result = dialog->selection();
+    dialog->deleteLater();
+    co_return result;
+}
+
+MultiSelectField* multiSelectField(const QString& cancelText, const QStringList& selected, bool required,
+                                   const QString& label, const QStringList& options,
+                                   std::function<void(const QStringList&)> onChanged,
+                                   std::function<bool(const QStringList&)> check, const QString& message,
+                                   const QString& confirmText, bool enabled) {
+    using Value = MultiSelectOption<QString>;
+    auto textsOf = [](const std::optional<Value>& v) {
+        QStringList texts;
+        if (v)
+            for (const auto& o : v->options) texts << o.value;
+        return texts;
+    };
+    Value initial;
+    for (const QString& t : options)
+        if (selected.contains(t)) initial.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
+    const QString confirm = confirmText.isEmpty() ? tr3(QStringLiteral("完成"), QStringLiteral("Xong"), QStringLiteral("Done")) : confirmText;
+    MultiSelectField::Picker picker = [label, options, cancelText, confirm,
+                                       textsOf](QWidget* context, std::optional<Value> current) -> QCoro::Task<std::optional<Value>> {
+        QList<int> chosen;
+        for (const QString& t : textsOf(current)) chosen << int(options.indexOf(t));
+        const std::optional<QList<int>> picked =
+            co_await runMultiSelectDialog(context, label, options, chosen, cancelText, confirm);
+        if (!picked) co_return std::nullopt;
+        Value value;
+        for (int i : *picked) {
+            const QString t = options.at(i);
+            value.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
+        }
+        co_return value;
+    };
+    MultiSelectField::Options settings;
+    if (check) settings.check = [check, textsOf](const std::optional<Value>& v) { return check(textsOf(v)); };
+    settings.message = message;
+    settings.required = required;
+    settings.enabled = enabled;
+    return new MultiSelectField(
+        label, initial.options.isEmpty() ? std::nullopt : std::optional<Value>(initial), picker,
+        [onChanged, textsOf](const Value& v) {
+            if (onChanged) onChanged(textsOf(v));
+        },
+        settings);
+}
+
+// ---- date and time ----
+
+namespace {
+// A date-time editor whose minute section steps by the minute step.
+class SteppedDateTimeEdit : public QDateTimeEdit {
+public:
+    SteppedDateTimeEdit(int minuteStep, QWidget* parent) : QDateTimeEdit(parent), m_step(qMax(1, minuteStep)) {}
+    void stepBy(int steps) override {
+        if (currentSection() == MinuteSection) steps *= m_step;
+        QDateTimeEdit::stepBy(steps);
+    }
+
+private:
+    int m_step;
+};
+
+QString displayFormat(SmartPickerType kind, int parts) {
+    QStringList date;
+    if (parts & DateTimeField::year) date << QStringLiteral("yyyy");
+    if (parts & DateTimeField::month) date << QStringLiteral("MM");
+    if (parts & DateTimeField::day) date << QStringLiteral("dd");
+    QStringList time;
+    if (parts & DateTimeField::hour) time << QStringLiteral("HH");
+    if (parts & DateTimeField::minute) time << QStringLiteral("mm");
+    const QString d = date.join(u'-'), t = time.join(u':');
+    switch (kind) {
+    case SmartPickerType::date: return d;
+    case SmartPickerType::time: return t;
+    case SmartPickerType::dateTime:
+    case SmartPickerType::week: return d.isEmpty() ? t : t.isEmpty() ? d : d + u' ' + t;
+    }
+    return d;
+}
+}  // namespace
+
+DateTimeField::DateTimeField(const QString& label, std::optional<QDateTime> value,
+                             std::function<void(const QDateTime&)> onChanged, Options options, QWidget* parent)
+    : FormField(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)) {
+    const AppTheme& theme = appThemeOf(this);
+    const QDateTime start = m_value.value_or(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (options.kind == SmartPickerType::week) {
+        auto* row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        QList<int> days{1, 2, 3, 4, 5, 6, 7};
+        auto* time = new SteppedDateTimeEdit(options.minuteStep, row);
+        time->setDisplayFormat(QStringLiteral("HH:mm"));
+        time->setTime(start.time());
+        auto* weekday = new EnumComboBox<int>(
+            days, m_value ? std::optional<int>(start.date().dayOfWeek()) : std::nullopt,
+            [](const int& d) { return QLocale(QLocale::English).dayName(d); },
+            [this, time](const int& d) { pick(QDateTime(weekReference().addDays(d - 1), time->time())); }, std::nullopt, row);
+        connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday](QTime t) {
+            const int d = weekday->value().value_or(1);
+            pick(QDateTime(weekReference().addDays(d - 1), t));
+        });
+        layout->addWidget(weekday, 1);
+        layout->addWidget(time, 1);
+        m_editor = row;
+    } else {
+        auto* edit = new SteppedDateTimeEdit(options.minuteStep, this);
+        edit->setDisplayFormat(displayFormat(options.kind, options.partsShown));
+        edit->setCalendarPopup(options.kind != SmartPickerType::time);
+        edit->setDateTime(start);
+        if (options.earliestDate) edit->setMinimumDate(*options.earliestDate);
+        if (options.latestDate) edit->setMaximumDate(*options.latestDate);
+        edit->setFont(theme.darkBodyStyle().font());
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) { pick(dt); });
+        m_editor = edit;
+    }
+    m_editor->setEnabled(options.enabled);
+    setUpFrame(label, m_editor, options.required);
+    if (options.check) setCurrentCheck([this, check = options.check] { return check(m_value); });
+    setMessage(options.message);
+}
+
+void DateTimeField::pick(const QDateTime& value) {
+    m_value = value;
+    refreshMessage();
+    if (m_onChanged) m_onChanged(value);
+}
+
+// ---- colours ----
+
+namespace {
+// A swatch of a preset colour; the current one is marked with a dark ring.
+class Swatch : public QAbstractButton {
+public:
+    Swatch(const QColor& color, QWidget* parent) : QAbstractButton(parent), m_color(color) {
+        setFixedSize(24, 24);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppTheme& theme = appThemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme.palette().borderGrey(), 1));
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+        if (isChecked()) {
+            p.setPen(QPen(theme.palette().darkText(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+
+private:
+    QColor m_color;
+};
+}  // namespace
+
+ColorGrid::ColorGrid(std::optional<QColor> value, QList<QColor> presets, std::function<void(std::optional<QColor>)> onChanged,
+                     QWidget* parent)
+    : QWidget(parent), m_value(std::move(value)), m_presets(std::move(presets)), m_onChanged(std::move(onChanged)) {
+    setFixedWidth(300);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_presetBlock = new QWidget(this);
+    auto* grid = new QGridLayout(m_presetBlock);
+    grid->setContentsMargins(0, 0, 0, 16);
+    grid->setSpacing(5);
+    const int perRow = 10;
+    for (int i = 0; i < m_presets.size(); ++i) {
+        auto* swatch = new Swatch(m_presets[i], m_presetBlock);
+        grid->addWidget(swatch, i / perRow, i % perRow);
+        m_presetButtons << swatch;
+        connect(swatch, &QAbstractButton::clicked, this, [this, i] { setValue(m_presets[i], true); });
+    }
+    column->addWidget(m_presetBlock);
+    m_more = new QCheckBox(tr3(QStringLiteral("更多"), QStringLiteral("Thêm"), QStringLiteral("More")), this);
+    m_more->setFont(appThemeOf(this).darkLabelStyle().font());
+    column->addWidget(m_more);
+    column->addSpacing(16);
+    m_clear = new QPushButton(tr3(QStringLiteral("清除"), QStringLiteral("Xóa"), QStringLiteral("Clear")), this);
+    column->addWidget(m_clear, 0, Qt::AlignLeft);
+    connect(m_clear, &QPushButton::clicked, this, [this] { setValue(std::nullopt, true); });
+    connect(m_more, &QCheckBox::toggled, this, [this, column](bool on) {
+        m_presetBlock->setVisible(!on);
+        if (on && !m_free) {
+            auto* picker = new QColorDialog(this);
+            picker->setWindowFlags(Qt::Widget);
+            picker->setOptions(QColorDialog::NoButtons | QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+            picker->setCurrentColor(m_value.value_or(QColor(0, 0, 0, 0)));
+            connect(picker, &QColorDialog::currentColorChanged, this, [this](const QColor& c) { setValue(c, true); });
+            column->insertWidget(0, picker);
+            m_free = picker;
+        }
+        if (m_free) m_free->setVisible(on);
+        adjustSize();
+    });
+    rebuildMarks();
+}
+
+void ColorGrid::setValue(std::optional<QColor> value, bool report) {
+    m_value = std::move(value);
+    rebuildMarks();
+    if (report && m_onChanged) m_onChanged(m_value);
+}
+
+void ColorGrid::rebuildMarks() {
+    for (int i = 0; i < m_presetButtons.size(); ++i)
+        m_presetButtons[i]->setChecked(m_value && m_value->rgba() == m_presets[i].rgba());
+}
+
+namespace {
+// The colour field's face: a 36×32 box of the colour with rounded left corners, then a chevron.
+class ColorFace : public QAbstractButton {
+public:
+    explicit ColorFace(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(64, 32);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setColor(std::optional<QColor> c) {
+        m_color = c;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppTheme& theme = appThemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme.palette().borderGrey(), 1));
+        p.setBrush(theme.palette().white());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        if (m_color) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(0.5, 0.5, 36, 31), 4, 4);
+            path.addRect(QRectF(20, 0.5, 16.5, 31));
+            p.fillPath(path.simplified(), *m_color);
+        }
+        p.drawPixmap(QRect(42, 8, 16, 16), iconPixmap(Glyph::chevronDown, 16, theme.palette().grey(), devicePixelRatioF()));
+    }
+
+private:
+    std::optional<QColor> m_color;
+};
+}  // namespace
+
+ColorField::ColorField(const QString& label, std::optional<QColor> value, QList<QColor> presets,
+                       std::function<void(std::optional<QColor>)> onChanged, QWidget* parent)
+    : FormField(parent), m_value(std::move(value)), m_presets(std::move(presets)), m_onChanged(std::move(onChanged)) {
+    auto* face = new ColorFace(this);
+    face->setColor(m_value);
+    m_button = face;
+    setUpFrame(label, face, false);
+    connect(face, &QAbstractButton::clicked, this, [this] { openFlyout(); });
+}
+
+ColorGrid* ColorField::openFlyout() {
+    auto* grid = new ColorGrid(m_value, m_presets, [this](std::optional<QColor> c) {
+        m_value = c;
+        static_cast<ColorFace*>(m_button)->setColor(c);
+        if (m_onChanged) m_onChanged(c);
+    });
+    auto* flyout = new Flyout(m_button, grid, 8);
+    flyout->setMinimumWidth(118);
+    flyout->popUp();
+    return grid;
+}

@@ -1,0 +1,190 @@
+#pragma once
+// Fields whose value is picked in a dialog or a flyout: the general picker field and the
+// multi-select field, the date and time field, the colour field and its grid.
+
+#include "core/model/Enums.h"
+#include "core/model/SelectOption.h"
+#include "shell/ui/FormFieldFrame.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+
+// A popup laid under an anchor view; it closes on a tap outside it.
+class Flyout : public QFrame {
+    Q_OBJECT
+public:
+    Flyout(QWidget* anchor, QWidget* content, int padding = 8, int maxHeight = 0);
+    // Shows the flyout under its anchor.
+    void popUp();
+
+private:
+    QWidget* m_anchor;
+};
+
+// The untyped part of the picker field: a box showing the current value's label; a tap runs
+// the picker (when enabled); an optional clear button in the danger colour.
+class PickerFieldBase : public FormField {
+    Q_OBJECT
+public:
+    QAbstractButton* box() const { return m_box; }
+    QAbstractButton* clearButton() const { return m_clear; }
+    QString shownText() const;
+
+protected:
+    PickerFieldBase(const QString& label, bool required, bool enabled, std::function<void()> onClear, QWidget* parent);
+    void showValue(const QString& text, bool hasValue);
+    virtual void runPicker() = 0;
+
+private:
+    QAbstractButton* m_box;
+    QLabel* m_text;
+    QAbstractButton* m_clear = nullptr;
+    bool m_enabled;
+};
+
+// V is a SelectOption or a MultiSelectOption.
+template <typename V>
+class PickerFormField : public PickerFieldBase {
+public:
+    using Picker = std::function<QCoro::Task<std::optional<V>>(QWidget* context, std::optional<V> current)>;
+    struct Options {
+        std::function<bool(const std::optional<V>&)> check{};
+        QString message{};
+        bool required = false;
+        bool enabled = true;
+        std::function<void()> onClear{};
+    };
+    PickerFormField(const QString& label, std::optional<V> value, Picker picker, std::function<void(const V&)> onChanged,
+                    Options settings = {}, QWidget* parent = nullptr)
+        : PickerFieldBase(label, settings.required, settings.enabled, settings.onClear, parent),
+          m_value(std::move(value)), m_picker(std::move(picker)), m_onChanged(std::move(onChanged)) {
+        if (settings.check) setCurrentCheck([this, check = settings.check] { return check(m_value); });
+        setMessage(settings.message);
+        refresh();
+    }
+    const std::optional<V>& value() const { return m_value; }
+
+protected:
+    void runPicker() override { pick(); }
+
+private:
+    QCoro::Task<> pick() {
+        QPointer<PickerFormField> self(this);
+        std::optional<V> result = co_await m_picker(this, m_value);
+        // The field may have gone while the picker was open; a cancelled pick changes nothing.
+        if (!self || !result) co_return;
+        m_value = std::move(result);
+        refresh();
+        refreshMessage();
+        if (m_onChanged) m_onChanged(*m_value);
+    }
+    void refresh() { showValue(m_value ? m_value->label(currentLanguage()) : QString(), m_value.has_value()); }
+
+    std::optional<V> m_value;
+    Picker m_picker;
+    std::function<void(const V&)> m_onChanged;
+};
+
+// The check-box dialog of multi-select fields: a select-all box (ticked, empty or partly), one
+// box per option; cancel gives none, confirm the chosen option indexes in option order.
+class MultiSelectDialog;
+QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, const QString& title,
+                                                            const QStringList& labels, const QList<int>& selected,
+                                                            const QString& cancelText, const QString& confirmText);
+
+using MultiSelectField = PickerFormField<MultiSelectOption<QString>>;
+
+// A multi-select field over texts; the box shows the chosen texts joined by " | ". onChanged and
+// the check receive the chosen texts (empty when nothing is chosen).
+MultiSelectField* multiSelectField(const QString& cancelText, const QStringList& selected, bool required,
+                                   const QString& label, const QStringList& options,
+                                   std::function<void(const QStringList&)> onChanged,
+                                   std::function<bool(const QStringList&)> check = {}, const QString& message = {},
+                                   const QString& confirmText = {}, bool enabled = true);
+
+// A date, date-time, time-of-day or weekday-and-time field with a 24-hour clock. A week value is
+// the weekday and time in the week that starts on Monday 1 January 2024.
+class DateTimeField : public FormField {
+    Q_OBJECT
+public:
+    enum Part { day = 1, month = 2, year = 4, hour = 8, minute = 16 };
+    struct Options {
+        SmartPickerType kind = SmartPickerType::dateTime;
+        bool required = false;
+        std::function<bool(const std::optional<QDateTime>&)> check{};
+        QString message{};
+        int partsShown = day | month | year | hour | minute;
+        int minuteStep = 1;
+        std::optional<QDate> earliestDate{};
+        std::optional<QDate> latestDate{};
+        bool enabled = true;
+    };
+    DateTimeField(const QString& label, std::optional<QDateTime> value, std::function<void(const QDateTime&)> onChanged,
+                  Options options, QWidget* parent = nullptr);
+
+    // Sets the value as a pick of the user would.
+    void pick(const QDateTime& value);
+    QWidget* editor() const { return m_editor; }
+    static QDate weekReference() { return QDate(2024, 1, 1); }
+
+private:
+    QWidget* m_editor;
+    std::optional<QDateTime> m_value;
+    std::function<void(const QDateTime&)> m_onChanged;
+};
+
+// The colour grid: presets (with the current colour marked), or with "More" on a free picker;
+// "Clear" sets none. Every change calls onChanged at once.
+class ColorGrid : public QWidget {
+    Q_OBJECT
+public:
+    ColorGrid(std::optional<QColor> value, QList<QColor> presets, std::function<void(std::optional<QColor>)> onChanged,
+              QWidget* parent = nullptr);
+    std::optional<QColor> value() const { return m_value; }
+    QCheckBox* moreSwitch() const { return m_more; }
+    QList<QAbstractButton*> presetButtons() const { return m_presetButtons; }
+    QPushButton* clearButton() const { return m_clear; }
+    QWidget* freePicker() const { return m_free; }
+
+private:
+    void setValue(std::optional<QColor> value, bool report);
+    void rebuildMarks();
+
+    std::optional<QColor> m_value;
+    QList<QColor> m_presets;
+    std::function<void(std::optional<QColor>)> m_onChanged;
+    QList<QAbstractButton*> m_presetButtons;
+    QWidget* m_presetBlock;
+    QWidget* m_free = nullptr;
+    QCheckBox* m_more;
+    QPushButton* m_clear;
+};
+
+// A drop-down button whose face is the current colour; it opens a flyout with a ColorGrid.
+class ColorField : public FormField {
+    Q_OBJECT
+public:
+    ColorField(const QString& label, std::optional<QColor> value, QList<QColor> presets,
+               std::function<void(std::optional<QColor>)> onChanged, QWidget* parent = nullptr);
+    std::optional<QColor> value() const { return m_value; }
+    QAbstractButton* button() const { return m_button; }
+    // Opens the flyout; its grid.
+    ColorGrid* openFlyout();
+
+private:
+    std::optional<QColor> m_value;
+    QList<QColor> m_presets;
+    std::function<void(std::optional<QColor>)> m_onChanged;
+    QAbstractButton* m_button;
+};

@@ -1,0 +1,186 @@
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/PickerFields.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDateTimeEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+ContentDialog* openDialog() {
+    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
+    return qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+}
+
+QCheckBox* box(ContentDialog* dialog, const QString& text) {
+    for (QCheckBox* b : dialog->findChildren<QCheckBox*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Check boxes answer clicks on their indicator and text only.
+void tick(QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+
+const QStringList kOptions{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                           QStringLiteral("E")};
+}  // namespace
+
+class PickersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void multiSelectConfirmsInOptionOrder() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QList<QStringList> reported;
+        std::unique_ptr<MultiSelectField> field(multiSelectField(
+            QStringLiteral("Cancel"), {QStringLiteral("D"), QStringLiteral("Z")}, true, QStringLiteral("Sections"), kOptions,
+            [&reported](const QStringList& t) { reported << t; }, [](const QStringList& t) { return !t.isEmpty(); },
+            QStringLiteral("Required"), QStringLiteral("Done")));
+        field->setParent(&window);
+        field->show();
+        QCOMPARE(field->shownText(), QStringLiteral("D"));  // the unknown "Z" is dropped
+        QTest::mouseClick(field->box(), Qt::LeftButton);
+        ContentDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Sections"));
+        QCheckBox* all = dialog->findChild<QCheckBox*>(QStringLiteral("kvSelectAll"));
+        QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+        tick(box(dialog, QStringLiteral("C")));
+        tick(box(dialog, QStringLiteral("A")));
+        tick(box(dialog, QStringLiteral("D")));  // untick
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(reported.size(), 1);
+        QCOMPARE(reported[0], (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(field->shownText(), QStringLiteral("A | C"));
+    }
+
+    void selectAllTicksAllThenClears() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto task = runMultiSelectDialog(&window, QStringLiteral("T"), kOptions, {1, 3}, QStringLiteral("Cancel"),
+                                         QStringLiteral("Done"));
+        ContentDialog* dialog = openDialog();
+        QCheckBox* all = dialog->findChild<QCheckBox*>(QStringLiteral("kvSelectAll"));
+        tick(all);
+        QCOMPARE(all->checkState(), Qt::Checked);
+        for (const QString& t : kOptions) QVERIFY(box(dialog, t)->isChecked());
+        tick(all);
+        QCOMPARE(all->checkState(), Qt::Unchecked);
+        for (const QString& t : kOptions) QVERIFY(!box(dialog, t)->isChecked());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvConfirm")), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<QList<int>>(QList<int>{}));  // an empty confirmed selection
+    }
+
+    void cancellingChangesNothing() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        int calls = 0;
+        std::unique_ptr<MultiSelectField> field(multiSelectField(QStringLiteral("Cancel"), {QStringLiteral("B")}, false,
+                                                                 QStringLiteral("S"), kOptions,
+                                                                 [&calls](const QStringList&) { ++calls; }));
+        field->setParent(&window);
+        field->show();
+        QTest::mouseClick(field->box(), Qt::LeftButton);
+        ContentDialog* dialog = openDialog();
+        tick(box(dialog, QStringLiteral("A")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(calls, 0);
+        QCOMPARE(field->shownText(), QStringLiteral("B"));
+    }
+
+    void pickerReturningAfterTheFieldWentChangesNothing() {
+        int calls = 0;
+        bool pickerDone = false;
+        using Field = PickerFormField<SelectOption<int>>;
+        auto* field = new Field(
+            QStringLiteral("Price #1"), std::nullopt,
+            [&pickerDone](QWidget*, std::optional<SelectOption<int>>) -> QCoro::Task<std::optional<SelectOption<int>>> {
+                QTimer timer;
+                timer.start(50);
+                co_await timer;
+                pickerDone = true;
+                co_return SelectOption<int>{7, [](const KVLocalizations&) { return QStringLiteral("seven"); }};
+            },
+            [&calls](const SelectOption<int>&) { ++calls; });
+        field->show();
+        QTest::mouseClick(field->box(), Qt::LeftButton);
+        delete field;
+        QTRY_VERIFY(pickerDone);
+        QCOMPARE(calls, 0);
+    }
+
+    void pickedValueIsShownAndReported() {
+        QList<int> reported;
+        int clears = 0;
+        using Field = PickerFormField<SelectOption<int>>;
+        Field field(
+            QStringLiteral("Price #1"), std::nullopt,
+            [](QWidget*, std::optional<SelectOption<int>> current) -> QCoro::Task<std::optional<SelectOption<int>>> {
+                if (current) co_return std::nullopt;  // a second pick is cancelled
+                co_return SelectOption<int>{7, [](const KVLocalizations&) { return QStringLiteral("seven"); }};
+            },
+            [&reported](const SelectOption<int>& o) { reported << o.value; },
+            {.message = QStringLiteral("Required"), .onClear = [&clears] { ++clears; }});
+        field.show();
+        QVERIFY(field.clearButton()->isHidden());  // no value yet
+        QTest::mouseClick(field.box(), Qt::LeftButton);
+        QTRY_COMPARE(reported, QList<int>{7});
+        QCOMPARE(field.shownText(), QStringLiteral("seven"));
+        QVERIFY(field.clearButton()->isVisible());
+        QTest::mouseClick(field.box(), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(reported, QList<int>{7});
+        QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+        QCOMPARE(clears, 1);
+    }
+
+    void colorGridClearAndMore() {
+        QList<std::optional<QColor>> reported;
+        ColorGrid grid(std::nullopt, {QColor(Qt::red), QColor(Qt::blue)},
+                       [&reported](std::optional<QColor> c) { reported << c; });
+        grid.show();
+        QTest::mouseClick(grid.presetButtons()[1], Qt::LeftButton);
+        QVERIFY(grid.presetButtons()[1]->isChecked());
+        QVERIFY(!grid.presetButtons()[0]->isChecked());
+        QTest::mouseClick(grid.clearButton(), Qt::LeftButton);
+        QCOMPARE(reported, (QList<std::optional<QColor>>{QColor(Qt::blue), std::nullopt}));
+        grid.moreSwitch()->setChecked(true);
+        auto* free = qobject_cast<QColorDialog*>(grid.freePicker());
+        QVERIFY(free && free->isVisible());
+        QCOMPARE(free->currentColor(), QColor(0, 0, 0, 0));  // transparent black without a colour
+        free->setCurrentColor(QColor(10, 20, 30));
+        QCOMPARE(reported.last(), std::optional<QColor>(QColor(10, 20, 30)));
+    }
+
+    void dateTimeFieldWorksOutItsMessageOnEveryPick() {
+        QList<QDateTime> reported;
+        DateTimeField field(QStringLiteral("Start"), std::nullopt, [&reported](const QDateTime& d) { reported << d; },
+                            {.kind = SmartPickerType::time,
+                             .required = true,
+                             .check = [](const std::optional<QDateTime>& d) { return d && d->time().hour() >= 8; },
+                             .message = QStringLiteral("From 08:00"),
+                             .minuteStep = 15});
+        QCOMPARE(field.frame()->labelText(), QStringLiteral("Start *"));
+        QVERIFY(field.frame()->noteShown());
+        auto* edit = qobject_cast<QDateTimeEdit*>(field.editor());
+        edit->setTime(QTime(9, 0));
+        QVERIFY(!field.frame()->noteShown());
+        QCOMPARE(reported.last().time(), QTime(9, 0));
+        edit->setCurrentSection(QDateTimeEdit::MinuteSection);
+        edit->stepBy(1);
+        QCOMPARE(reported.last().time(), QTime(9, 15));
+    }
+};
+
+KORVANA_TEST(PickersTest)
+#include "PickersTest.moc"
