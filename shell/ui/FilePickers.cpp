@@ -1,0 +1,104 @@
+#include "shell/ui/FilePickers.h"
+
+#include "core/app/Localization.h"
+#include "shell/ui/Toast.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+FileDialogs platformDialogs() {
+    FileDialogs d;
+    d.openFile = [](const QString& filter) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), filter);
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    d.saveFile = [](const QString& filter) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(), filter,
+                                                          nullptr, QFileDialog::DontConfirmOverwrite);
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    d.confirmOverwrite = [](const QString& path) {
+        QMessageBox box(QMessageBox::Warning, QString(),
+                        tr3(QStringLiteral("檔案已存在。要取代它嗎？"), QStringLiteral("Tệp đã tồn tại. Thay thế tệp?"),
+                            QStringLiteral("The file already exists. Replace it?")),
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        box.setInformativeText(path);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* replace =
+            box.addButton(tr3(QStringLiteral("取代"), QStringLiteral("Thay thế"), QStringLiteral("Replace")), QMessageBox::AcceptRole);
+        box.addButton(tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == replace;
+    };
+    return d;
+}
+}  // namespace
+
+FileDialogs& fileDialogs() {
+    static FileDialogs dialogs = platformDialogs();
+    return dialogs;
+}
+
+QString fileFilter(FileType type, const QStringList& extensions) {
+    switch (type) {
+    case FileType::any: return QStringLiteral("* (*)");
+    case FileType::image: {
+        QStringList patterns;
+        for (const QByteArray& f : QImageReader::supportedImageFormats()) patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+        return QStringLiteral("Images (") + patterns.join(u' ') + u')';
+    }
+    case FileType::custom: {
+        QStringList patterns;
+        for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
+        return patterns.join(u' ') + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    }
+    return QStringLiteral("* (*)");
+}
+
+QCoro::Task<std::optional<QString>> pickFile(QStringList allowedExtensions, FileType type) {
+    if (!allowedExtensions.isEmpty() && type == FileType::any) type = FileType::custom;
+    co_return fileDialogs().openFile(fileFilter(type, allowedExtensions));
+}
+
+QCoro::Task<std::optional<QByteArray>> pickImageBytes() {
+    const std::optional<QString> path = co_await pickFile({}, FileType::image);
+    if (!path) co_return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+    co_return file.readAll();
+}
+
+QString withExtension(const QString& path, const QString& extension) {
+    const QString suffix = QStringLiteral(".") + extension;
+    return path.endsWith(suffix, Qt::CaseSensitive) ? path : path + suffix;
+}
+
+QCoro::Task<std::optional<QString>> pickSavePath(QString extension) {
+    const std::optional<QString> chosen = fileDialogs().saveFile(fileFilter(FileType::custom, {extension}));
+    if (!chosen) co_return std::nullopt;
+    const QString path = withExtension(*chosen, extension);
+    // The overwrite question is asked for the path that will really be written.
+    if (QFile::exists(path) && !fileDialogs().confirmOverwrite(path)) co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,
+                                                           QString submitText, ImageConfirmation confirm) {
+    QPointer<QWidget> view(context);
+    const std::optional<QByteArray> bytes = co_await pickImageBytes();
+    if (!bytes) co_return std::nullopt;
+    if (QImage::fromData(*bytes).isNull()) {
+        if (view && view->isVisible()) showToast(view, errorText, MessageType::error);
+        co_return std::nullopt;
+    }
+    if (!view || !view->isVisible()) co_return std::nullopt;
+    const bool accepted = confirm ? co_await confirm(view, cancelText, submitText, *bytes) : true;
+    co_return accepted ? bytes : std::nullopt;
+}

@@ -1,0 +1,86 @@
+#include "shell/ui/PagedList.h"
+
+#include "core/app/Localization.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/BusyOverlay.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/IconFont.h"
+#include "shell/ui/Pager.h"
+#include "shell/ui/SelectFields.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+PagedListView::PagedListView(Config config, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_page(std::max(0, m_config.initialPage)) {
+    const AppTheme& theme = appThemeOf(this);
+    auto* content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    auto* header = new QWidget(content);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 8, 20, 8);
+    if (m_config.title) row->addWidget(m_config.title);
+    row->addStretch(1);
+    if (m_config.subtitle) row->addWidget(m_config.subtitle);
+    row->addStretch(1);
+    m_export = new IconButton(Glyph::download, 20, theme.palette().darkText(), m_config.onExport, header);
+    row->addWidget(m_export);
+    auto* filter = new ChevronComboBox(header);
+    for (const QString& label : m_config.filterLabels) filter->addItem(label);
+    filter->setCurrentIndex(m_config.selectedFilter);
+    int widest = 0;
+    const QFontMetrics metrics(theme.darkBodyStyle().font());
+    for (const QString& label : m_config.filterLabels) widest = std::max(widest, metrics.horizontalAdvance(label));
+    filter->setFixedWidth(m_config.filterLabels.isEmpty() ? 0 : widest + 70);
+    connect(filter, &QComboBox::activated, this, [this](int index) {
+        if (index != m_config.selectedFilter && m_config.onFilterChanged) m_config.onFilterChanged(index);
+    });
+    m_filter = filter;
+    row->addWidget(filter);
+    m_column->addWidget(header);
+
+    m_overlay = new BusyOverlay(content, m_config.busy, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_overlay);
+    showPage(m_page);
+}
+
+int PagedListView::pageCount() const { return (m_config.itemCount + kPageSize - 1) / kPageSize; }
+
+void PagedListView::showPage(int index) {
+    m_page = std::max(0, index);
+    if (m_body) {
+        m_column->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    if (m_footer) {
+        m_column->removeWidget(m_footer);
+        m_footer->deleteLater();
+        m_footer = nullptr;
+        m_pager = nullptr;
+    }
+    if (m_config.itemCount == 0) {
+        auto* empty = new QLabel(tr3(QStringLiteral("沒有數據"), QStringLiteral("Không có dữ liệu"), QStringLiteral("No data")));
+        applyTextStyle(empty, appThemeOf(this).darkBodyStyle());
+        empty->setAlignment(Qt::AlignCenter);
+        m_body = empty;
+    } else {
+        const int begin = std::min(m_page * kPageSize, m_config.itemCount);
+        const int end = std::min(begin + kPageSize, m_config.itemCount);
+        m_body = m_config.rowsBuilder ? m_config.rowsBuilder(begin, end) : new QWidget;
+    }
+    m_column->insertWidget(1, m_body, 1);
+    if (pageCount() > 1) {
+        m_footer = new QWidget;
+        auto* row = new QHBoxLayout(m_footer);
+        row->setContentsMargins(20, 8, 20, 8);
+        m_pager = new Pager(m_page, pageCount(), kWindowSize, [this](int page) { showPage(page); }, m_footer);
+        row->addWidget(m_pager);
+        m_column->addWidget(m_footer);
+    }
+}

@@ -1,0 +1,254 @@
+#include "core/app/Localization.h"
+#include "shell/ui/BusyOverlay.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/PagedList.h"
+#include "shell/ui/Pager.h"
+#include "shell/ui/SmallViews.h"
+#include "shell/ui/Toast.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+// Replaces the platform dialogs for one test.
+struct FakeDialogs {
+    FileDialogs saved = fileDialogs();
+    QStringList overwriteQuestions;
+    FakeDialogs(std::optional<QString> chosen, bool agree) {
+        fileDialogs().openFile = [chosen](const QString&) { return chosen; };
+        fileDialogs().saveFile = [chosen](const QString&) { return chosen; };
+        fileDialogs().confirmOverwrite = [this, agree](const QString& path) {
+            overwriteQuestions << path;
+            return agree;
+        };
+    }
+    ~FakeDialogs() { fileDialogs() = saved; }
+};
+
+QStringList rowTexts(QWidget* body) {
+    QStringList texts;
+    if (auto* self = qobject_cast<QLabel*>(body)) texts << self->text();
+    for (QLabel* l : body->findChildren<QLabel*>()) texts << l->text();
+    return texts;
+}
+
+PagedListView* listOf(int count, int initialPage = 0, QList<int>* filterChanges = nullptr) {
+    QList<int> items;
+    for (int i = 1; i <= count; ++i) items << i;
+    QList<SelectOption<int>> filters{{1, [](const KVLocalizations&) { return QStringLiteral("Today"); }},
+                                     {2, [](const KVLocalizations&) { return QStringLiteral("Last 30 days"); }}};
+    return makePagedList<int, int>(
+        new QLabel(QStringLiteral("Alarms")), new QLabel(QStringLiteral("Total: %1").arg(count)), items,
+        [](const QList<int>& page) {
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("rows"));
+            for (int i : page) new QLabel(QString::number(i), w);
+            return w;
+        },
+        filters, filters[0], [filterChanges](const int& f) { if (filterChanges) *filterChanges << f; }, {}, false, initialPage);
+}
+}  // namespace
+
+class ListsAndFilesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The extension is added before the overwrite question, so the file that will really be
+    // written is the one asked about.
+    void savePathGetsItsExtensionBeforeTheOverwriteQuestion_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("existing");  // backup.kv exists
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<QString>("answer");  // relative to the folder; empty: none
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("new file") << QStringLiteral("backup") << false << false << QStringLiteral("backup.kv") << false;
+        QTest::newRow("existing, refused") << QStringLiteral("backup") << true << false << QString() << true;
+        QTest::newRow("existing, agreed") << QStringLiteral("backup") << true << true << QStringLiteral("backup.kv") << true;
+        QTest::newRow("already has it") << QStringLiteral("backup.kv") << false << false << QStringLiteral("backup.kv") << false;
+        QTest::newRow("other case") << QStringLiteral("backup.KV") << false << false << QStringLiteral("backup.KV.kv") << false;
+    }
+    void savePathGetsItsExtensionBeforeTheOverwriteQuestion() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, existing);
+        QFETCH(bool, agree);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("backup.kv")));
+        if (existing) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old backup");
+            file.close();
+        }
+        FakeDialogs fake(dir.filePath(chosen), agree);
+        const std::optional<QString> path = QCoro::waitFor(pickSavePath(QStringLiteral("kv")));
+        QCOMPARE(path.value_or(QString()), answer.isEmpty() ? QString() : dir.filePath(answer));
+        QCOMPARE(fake.overwriteQuestions,
+                 asked ? QStringList{dir.filePath(QStringLiteral("backup.kv"))} : QStringList());
+    }
+
+    void cancelledPickersGiveNothing() {
+        FakeDialogs fake(std::nullopt, true);
+        QCOMPARE(QCoro::waitFor(pickSavePath(QStringLiteral("xlsx"))), std::optional<QString>());
+        QCOMPARE(QCoro::waitFor(pickFile({QStringLiteral("kv")})), std::optional<QString>());
+        QCOMPARE(QCoro::waitFor(pickImageBytes()), std::optional<QByteArray>());
+        QCOMPARE(fileFilter(FileType::custom, {QStringLiteral("kv")}), QStringLiteral("*.kv (*.kv)"));
+    }
+
+    void invalidImageShowsTheErrorAndGivesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is text, not an image");
+        file.close();
+        FakeDialogs fake(path, true);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        bool asked = false;
+        const auto result = QCoro::waitFor(pickAndConfirmImage(
+            &window, QStringLiteral("Cancel"), QStringLiteral("Invalid image format"), QStringLiteral("Submit"),
+            [&asked](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+                asked = true;
+                co_return true;
+            }));
+        QVERIFY(!result);
+        QVERIFY(!asked);
+        QCOMPARE(visibleToasts(&window).size(), 1);
+        QCOMPARE(visibleToasts(&window)[0]->title(), QStringLiteral("Invalid image format"));
+        QCOMPARE(visibleToasts(&window)[0]->kind(), MessageType::error);
+    }
+
+    void validImageIsConfirmed() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(path));
+        FakeDialogs fake(path, true);
+        QWidget window;
+        window.show();
+        const auto refused = QCoro::waitFor(pickAndConfirmImage(
+            &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+                co_return false;
+            }));
+        QVERIFY(!refused);
+        const auto accepted = QCoro::waitFor(pickAndConfirmImage(
+            &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+                co_return true;
+            }));
+        QVERIFY(accepted && !QImage::fromData(*accepted).isNull());
+    }
+
+    void pagesOfTen_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("initialPage");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("pager");
+        QTest::newRow("empty") << 0 << 0 << QStringList{QStringLiteral("No data")} << false;
+        QTest::newRow("ten") << 10 << 0 << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"} << false;
+        QTest::newRow("eleven, second page") << 11 << 1 << QStringList{"11"} << true;
+        QTest::newRow("shrunk under the page") << 15 << 4 << QStringList{} << true;
+    }
+    void pagesOfTen() {
+        QFETCH(int, count);
+        QFETCH(int, initialPage);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, pager);
+        std::unique_ptr<PagedListView> list(listOf(count, initialPage));
+        QCOMPARE(rowTexts(list->body()), rows);
+        QCOMPARE(list->pager() != nullptr, pager);
+        if (pager) QCOMPARE(list->pager()->describe(), QStringLiteral("Previous 1 [2] Next"));
+    }
+
+    void choosingAPageAndAFilter() {
+        QList<int> filterChanges;
+        std::unique_ptr<PagedListView> list(listOf(25, 0, &filterChanges));
+        list->show();
+        QTest::mouseClick(list->pager()->nextButton(), Qt::LeftButton);
+        QCOMPARE(list->currentPage(), 1);
+        QCOMPARE(rowTexts(list->body()).first(), QStringLiteral("11"));
+        // The selected filter again does nothing; another one is reported.
+        Q_EMIT list->filterBox()->activated(0);
+        Q_EMIT list->filterBox()->activated(1);
+        QCOMPARE(filterChanges, QList<int>{2});
+        const QFontMetrics metrics(AppTheme::light().darkBodyStyle().font());
+        QCOMPARE(list->filterBox()->width(), metrics.horizontalAdvance(QStringLiteral("Last 30 days")) + 70);
+    }
+
+    void busyListIsCovered() {
+        PagedListView::Config config;
+        config.busy = true;
+        PagedListView list(config);
+        QVERIFY(list.overlay()->isBusy());
+        QCOMPARE(list.filterBox()->width(), 0);
+    }
+
+    void iconGridSelectsNamesAndClears() {
+        QList<std::optional<QString>> chosen;
+        IconGrid empty({}, std::nullopt, {}, [&chosen](std::optional<QString> n) { chosen << n; });
+        QCOMPARE(empty.imageButtons().size(), 0);
+        QTest::mouseClick(empty.clearButton(), Qt::LeftButton);
+        // A name whose image is missing still has its (empty) button.
+        IconGrid grid({QStringLiteral("pump.png"), QStringLiteral("gone.png")}, QStringLiteral("pump.png"),
+                      [](const QString& name, QSize size) {
+                          QPixmap p(size);
+                          p.fill(Qt::red);
+                          return name == u"gone.png" ? QPixmap() : p;
+                      },
+                      [&chosen](std::optional<QString> n) { chosen << n; });
+        QVERIFY(grid.imageButtons()[1]->icon().isNull());
+        QVERIFY(!grid.imageButtons()[0]->icon().isNull());
+        QTest::mouseClick(grid.imageButtons()[1], Qt::LeftButton);
+        QCOMPARE(chosen, (QList<std::optional<QString>>{std::nullopt, QStringLiteral("gone.png")}));
+    }
+
+    void imageBrowserListsFoldersHoldingImages() {
+        FileTree root{QStringLiteral("/icons"), {}, {}};
+        FileTree meters{QStringLiteral("/icons/meters"), {}, {}};
+        FileTree deep{QStringLiteral("/icons/meters/electric"), {}, {FileEntry{QStringLiteral("meters/electric/kwh.png"), QStringLiteral("h1")}}};
+        meters.sub << deep;
+        FileTree empty{QStringLiteral("/icons/empty"), {}, {}};
+        root.sub << meters << empty;
+        root.list << FileEntry{QStringLiteral("top.png"), QStringLiteral("h2")};
+        QList<std::optional<QString>> chosen;
+        ImageBrowser browser(root, QStringLiteral("meters/electric/kwh.png"), {}, [&chosen](auto n) { chosen << n; });
+        QTreeWidgetItem* all = browser.tree()->topLevelItem(0);
+        QCOMPARE(all->text(0), QStringLiteral("All"));
+        QCOMPARE(all->childCount(), 1);  // "empty" holds no image; "meters" holds one only below it
+        QCOMPARE(all->child(0)->text(0), QStringLiteral("meters"));
+        QCOMPARE(browser.tree()->currentItem()->text(0), QStringLiteral("electric"));
+        QCOMPARE(browser.grid()->imageButtons().size(), 1);
+        browser.tree()->setCurrentItem(all);
+        QTRY_COMPARE(browser.grid()->imageButtons().size(), 2);
+        browser.tree()->clearSelection();
+        QTRY_COMPARE(browser.grid()->imageButtons().size(), 0);
+    }
+
+    void pageFrameHeader() {
+        PageFrame bare(new QLabel(QStringLiteral("Title")), {}, new QWidget);
+        QCOMPARE(bare.header()->layout()->count(), 1);  // the title alone
+        PageFrame withActions(new QLabel(QStringLiteral("Title")), {new QLabel(QStringLiteral("a")), new QLabel(QStringLiteral("b"))},
+                              new QWidget);
+        QCOMPARE(withActions.header()->layout()->count(), 4);  // title, space, two actions
+        QCOMPARE(withActions.header()->layout()->contentsMargins(), QMargins(20, 8, 20, 8));
+    }
+
+    void noPermissionTexts() {
+        QCOMPARE(NoPermissionView::text(), QStringLiteral("You do not have permission to access this feature"));
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
+        QCOMPARE(NoPermissionView::text(), QStringLiteral("Bạn không có quyền truy cập vào trang này."));
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+    }
+};
+
+KORVANA_TEST(ListsAndFilesTest)
+#include "ListsAndFilesTest.moc"
