@@ -143,6 +143,9 @@ QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { background: 
 QComboBox { padding-right: 28px; }
 QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
 QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
+QDateTimeEdit[calendarPopup="true"] { padding-right: 28px; }
+QDateTimeEdit::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
+QDateTimeEdit::down-arrow { image: none; width: 0px; height: 0px; }
 QComboBox QAbstractItemView { background: $white; color: $text; border: 1px solid $border;
   selection-background-color: $lightGrey; selection-color: $text; outline: 0px; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 18px; border: none; }

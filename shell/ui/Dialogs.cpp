@@ -26,6 +26,7 @@ ContentDialog::ContentDialog(QWidget* context, QSize maxSize)
     m_card->setObjectName(QStringLiteral("kvDialogCard"));
     m_card->setProperty("kvPopup", true);
     m_card->setMaximumSize(maxSize);
+    m_card->setMinimumWidth(std::min(280, maxSize.width()));
     m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
 

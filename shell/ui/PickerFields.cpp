@@ -231,9 +231,29 @@ public:
         QDateTimeEdit::stepBy(steps);
     }
 
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QDateTimeEdit::paintEvent(event);
+        if (!calendarPopup()) return;
+        QPainter p(this);
+        const QColor color = isEnabled() ? appThemeOf(this).palette().grey() : appThemeOf(this).palette().borderGrey();
+        p.drawPixmap(QRect(width() - 26, (height() - 16) / 2, 16, 16),
+                     iconPixmap(Glyph::calendar, 16, color, devicePixelRatioF()));
+    }
+
 private:
     int m_step;
 };
+
+// Monday is 1.
+QString weekdayName(int day) {
+    static const char* const names[7][3] = {
+        {"星期一", "Thứ Hai", "Monday"},   {"星期二", "Thứ Ba", "Tuesday"},   {"星期三", "Thứ Tư", "Wednesday"},
+        {"星期四", "Thứ Năm", "Thursday"}, {"星期五", "Thứ Sáu", "Friday"},   {"星期六", "Thứ Bảy", "Saturday"},
+        {"星期日", "Chủ Nhật", "Sunday"}};
+    const auto& n = names[std::clamp(day, 1, 7) - 1];
+    return tr3(QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QString::fromUtf8(n[2]));
+}
 
 QString displayFormat(SmartPickerType kind, int parts) {
     QStringList date;
@@ -270,7 +290,7 @@ DateTimeField::DateTimeField(const QString& label, std::optional<QDateTime> valu
         time->setTime(start.time());
         auto* weekday = new EnumComboBox<int>(
             days, m_value ? std::optional<int>(start.date().dayOfWeek()) : std::nullopt,
-            [](const int& d) { return QLocale(QLocale::English).dayName(d); },
+            [](const int& d) { return weekdayName(d); },
             [this, time](const int& d) { pick(QDateTime(weekReference().addDays(d - 1), time->time())); }, std::nullopt, row);
         connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday](QTime t) {
             const int d = weekday->value().value_or(1);

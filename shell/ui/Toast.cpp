@@ -51,6 +51,7 @@ public:
 
     void add(ToastBar* toast) {
         layout()->addWidget(toast);
+        toast->show();
         connect(toast, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection); });
         show();
         place();
@@ -66,6 +67,10 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) place();
+        return QWidget::event(event);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
             place();
