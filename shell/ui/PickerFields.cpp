@@ -4,6 +4,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/IconFont.h"
+#include "core/model/Options.h"
 #include "shell/ui/SelectFields.h"
 
 #include <QColorDialog>
@@ -217,6 +218,30 @@ MultiSelectField* multiSelectField(const QString& cancelText, const QStringList&
             if (onChanged) onChanged(textsOf(v));
         },
         settings);
+}
+
+// ---- price rows ----
+
+PriceExpressionField* priceExpressionField(int rowNumber, std::optional<PriceExpression> value,
+                                           QList<PriceTimeMode> modes, PriceExpressionEditorOpener openEditor,
+                                           std::function<void(const PriceExpression&)> onChanged,
+                                           PriceExpressionField::Options settings) {
+    const QString title = tr3(QStringLiteral("價格"), QStringLiteral("Giá"), QStringLiteral("Price")) + QStringLiteral(" #") +
+                          QString::number(rowNumber);
+    PriceExpressionField::Picker picker =
+        [title, modes, openEditor](QWidget* context, std::optional<SelectOption<PriceExpression>> current)
+        -> QCoro::Task<std::optional<SelectOption<PriceExpression>>> {
+        const std::optional<PriceExpression> saved =
+            co_await openEditor(context, title, modes, current ? std::optional(current->value) : std::nullopt);
+        if (!saved) co_return std::nullopt;
+        co_return priceExpressionOption(*saved);
+    };
+    return new PriceExpressionField(
+        title, value ? std::optional(priceExpressionOption(*value)) : std::nullopt, picker,
+        [onChanged](const SelectOption<PriceExpression>& o) {
+            if (onChanged) onChanged(o.value);
+        },
+        std::move(settings));
 }
 
 // ---- date and time ----
