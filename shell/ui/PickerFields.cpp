@@ -390,6 +390,7 @@ ColorGrid::ColorGrid(std::optional<QColor> value, QList<QColor> presets, std::fu
     auto* grid = new QGridLayout(m_presetBlock);
     grid->setContentsMargins(0, 0, 0, 16);
     grid->setSpacing(5);
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int perRow = 10;
     for (int i = 0; i < m_presets.size(); ++i) {
         auto* swatch = new Swatch(m_presets[i], m_presetBlock);
