@@ -3,6 +3,7 @@
 #include "core/app/Localization.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LayoutViews.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -199,13 +200,6 @@ EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, 
     actions()->addWidget(m_save);
 }
 
-QWidget* makeEditorScrollPanel(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
+QWidget* makeEditorScrollPanel(QWidget* content) { return new ScrollPanel(content); }
 
 #include "Dialogs.moc"

@@ -30,7 +30,11 @@ ScrollPanel::ScrollPanel(QWidget* child, QMargins padding, Qt::Orientation axis,
 QSize ScrollPanel::sizeHint() const {
     // As large as the content wants along the scrolling axis, so dialogs grow up to their limit
     // before they scroll.
-    QSize hint = widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    if (!widget()) return QScrollArea::sizeHint();
+    widget()->ensurePolished();
+    for (QWidget* w : widget()->findChildren<QWidget*>()) w->ensurePolished();
+    if (widget()->layout()) widget()->layout()->invalidate();
+    QSize hint = widget()->sizeHint();
     if (m_axis == Qt::Vertical) hint.rwidth() += verticalScrollBar()->sizeHint().width();
     else hint.rheight() += horizontalScrollBar()->sizeHint().height();
     return hint;

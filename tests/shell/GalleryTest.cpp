@@ -227,9 +227,10 @@ private Q_SLOTS:
         auto* message = showMessageDialog(window, QStringLiteral("OK"), t3("備份完成", "Sao lưu hoàn tất", "Backup finished"));
         save(message->card(), QStringLiteral("message-dialog"));
         delete message;
+        window->resize(900, 700);  // dialogs get the room of a real window
         auto* form = column({new AppTextField({}, {.label = t3("名稱", "Tên", "Name"), .required = true}),
                              intSelectField(std::nullopt, {1, 2}, t3("地址", "Địa chỉ", "Address"), {})}, 320);
-        auto* editor = new EditorDialog(window, form, {.title = t3("新增項目", "Thêm mục", "Add Item")}, {}, {});
+        auto* editor = new EditorDialog(window, makeEditorScrollPanel(form), {.title = t3("新增項目", "Thêm mục", "Add Item")}, {}, {});
         editor->open();
         save(editor->card(), QStringLiteral("editor-dialog"));
         delete editor;
