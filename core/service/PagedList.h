@@ -8,29 +8,29 @@
 
 #include "core/model/Enums.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace backend {
 
 template <typename Record>
 using PageFetch =
-    std::function<QCoro::Task<std::vector<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
+    std::function<QCoro::Task<QList<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
 
 // keyOf(record) → QString identity; timeOf(record) → epoch milliseconds used to move the window.
 template <typename Record, typename KeyOf, typename TimeOf>
-QCoro::Task<std::vector<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
+QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
                                           OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
-    std::vector<Record> result;
+    QList<Record> result;
     QSet<QString> seen;
     while (true) {
-        std::vector<Record> page = co_await fetch(order, from, to, limitPerQuery);
-        const size_t before = result.size();
+        QList<Record> page = co_await fetch(order, from, to, limitPerQuery);
+        const qsizetype before = result.size();
         for (Record& record : page) {
             QString key = keyOf(record);
             if (seen.contains(key)) continue;

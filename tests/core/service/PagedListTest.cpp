@@ -16,7 +16,7 @@ struct Row {
 // sorted by time in the asked order, at most limit of them. Refuses to answer more than 50
 // pages so that a reader that never stops fails instead of hanging.
 struct FakeService {
-    std::vector<Row> rows;
+    QList<Row> rows;
     struct Call {
         OrderType order;
         std::optional<qint64> from, to;
@@ -25,29 +25,29 @@ struct FakeService {
 
     backend::PageFetch<Row> fetch() {
         return [this](OrderType order, std::optional<qint64> from, std::optional<qint64> to,
-                      int limit) -> QCoro::Task<std::vector<Row>> {
+                      int limit) -> QCoro::Task<QList<Row>> {
             calls.push_back({order, from, to});
             if (calls.size() > 50) throw std::runtime_error("too many pages");
-            std::vector<Row> inside;
+            QList<Row> inside;
             for (const Row& row : rows) {
                 if ((!from || row.time >= *from) && (!to || row.time <= *to)) inside.push_back(row);
             }
             std::stable_sort(inside.begin(), inside.end(), [order](const Row& a, const Row& b) {
                 return order == OrderType::asc ? a.time < b.time : a.time > b.time;
             });
-            if (static_cast<int>(inside.size()) > limit) inside.resize(limit);
+            if (inside.size() > limit) inside.resize(limit);
             co_return inside;
         };
     }
 
-    std::vector<Row> read(OrderType order, int limit, std::optional<qint64> from = {}, std::optional<qint64> to = {}) {
+    QList<Row> read(OrderType order, int limit, std::optional<qint64> from = {}, std::optional<qint64> to = {}) {
         return testsupport::awaitTask(backend::_getList<Row>(
             from, to, limit, order, fetch(), [](const Row& r) { return r.key; }, [](const Row& r) { return r.time; }));
     }
 };
 
-std::vector<Row> series(int count, qint64 start, qint64 step, const QString& prefix = QStringLiteral("k")) {
-    std::vector<Row> rows;
+QList<Row> series(int count, qint64 start, qint64 step, const QString& prefix = QStringLiteral("k")) {
+    QList<Row> rows;
     for (int i = 0; i < count; ++i) rows.push_back({start + i * step, prefix + QString::number(i)});
     return rows;
 }
@@ -72,10 +72,10 @@ private Q_SLOTS:
         for (const OrderType order : {OrderType::asc, OrderType::desc}) {
             FakeService service;
             service.rows = series(count, 1000, 10);
-            const std::vector<Row> result = service.read(order, limit);
+            const QList<Row> result = service.read(order, limit);
             QCOMPARE(int(result.size()), count);
             QCOMPARE(int(service.calls.size()), pages);
-            for (size_t i = 1; i < result.size(); ++i) {
+            for (qsizetype i = 1; i < result.size(); ++i) {
                 QVERIFY(order == OrderType::asc ? result[i - 1].time < result[i].time : result[i - 1].time > result[i].time);
             }
         }
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         FakeService service;
         for (int i = 0; i < 30; ++i) service.rows.push_back({5000, distinctKeys ? QString::number(i) : QStringLiteral("same")});
-        const std::vector<Row> result = service.read(OrderType::asc, 10);
+        const QList<Row> result = service.read(OrderType::asc, 10);
         QCOMPARE(int(result.size()), expected);
         QCOMPARE(int(service.calls.size()), 2);
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
     void keepsFirstOccurrenceOfAKey() {
         FakeService service;
         service.rows = {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("a")}, {4, QStringLiteral("c")}};
-        const std::vector<Row> result = service.read(OrderType::asc, 10);
+        const QList<Row> result = service.read(OrderType::asc, 10);
         QCOMPARE(int(result.size()), 3);
         QCOMPARE(result[0].time, qint64(1));
         QCOMPARE(result[2].key, QStringLiteral("c"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void failureEndsTheRead() {
         int calls = 0;
         backend::PageFetch<Row> fetch = [&calls](OrderType, std::optional<qint64>, std::optional<qint64>,
-                                                 int limit) -> QCoro::Task<std::vector<Row>> {
+                                                 int limit) -> QCoro::Task<QList<Row>> {
             if (++calls == 2) throw std::runtime_error("page 2 failed");
             co_return series(limit, calls * 100, 1, QString::number(calls));
         };
