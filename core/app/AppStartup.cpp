@@ -6,7 +6,10 @@
 #include "core/app/ServiceSessionFile.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
+#include "core/service/BackendOperations.h"
 #include "core/service/BackupService.h"
+#include "core/service/ServiceListener.h"
+#include "core/service/ServicePollers.h"
 
 #include "BuildSecrets.h"
 
@@ -64,9 +67,11 @@ QCoro::Task<> initializeApp() {
     auto gatewaySession = std::make_unique<ServiceSessionFile>(
         paths.gatewaySessionFile, QString::fromLatin1(buildsecrets::kGatewaySessionPassphrase));
 
-    // 6. The main-service poller and listener and the gateway poller and listener, none
-    //    started: created here once their classes exist (the back-end client's listeners and
-    //    pollers); until then their globals stay empty.
+    // 6. The main-service poller and listener and the gateway poller and listener, none started.
+    auto mainPoller = std::make_unique<MainServicePoller>();
+    auto mainListener = std::make_unique<ListenMainService>();
+    auto gatewayPoller = std::make_unique<GatewayServicePoller>();
+    auto gatewayListener = std::make_unique<ListenGatewayService>();
 
     // 7. The backup service with its archive entry names.
     auto backup = std::make_unique<BackupService>(QStringLiteral("data"), QStringLiteral("other"));
@@ -89,6 +94,10 @@ QCoro::Task<> initializeApp() {
     objects.configRepository = repository.release();
     objects.localSettingsStore = settings.release();
     objects.remoteConfigStore = remoteConfig.release();
+    objects.mainServicePoller = mainPoller.release();
+    objects.mainServiceListener = mainListener.release();
+    objects.gatewayServicePoller = gatewayPoller.release();
+    objects.gatewayServiceListener = gatewayListener.release();
     objects.backupService = backup.release();
     objects.mainSessionFile = mainSession.release();
     objects.gatewaySessionFile = gatewaySession.release();
@@ -97,10 +106,15 @@ QCoro::Task<> initializeApp() {
     initAppGlobals(objects);
 
     // 13. Start the main-service listener, then the gateway listener, without waiting for their
-    //     connections: added with the listeners (step 6).
+    //     connections.
+    mainServiceListener->start();
+    gatewayServiceListener->start();
 
-    // 14. One configuration reload of the main service, awaited, any failure ignored: added with
-    //     the reload operation of the back-end client.
+    // 14. One configuration reload of the main service, awaited, any failure ignored.
+    try {
+        co_await reloadMainConfig();
+    } catch (...) {
+    }
 
     // 15. The start line.
     writeLog(QStringLiteral("Application started with language ") + localSettingsStore->appSetting().language);

@@ -57,6 +57,12 @@ public:
         }
     }
 
+    // Ends the peer at once, without closing its connections in order (as a crash would).
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
     const QString& dataFolder() const { return m_dataFolder; }
 
     // The client's configuration file pointing at this peer: the application's default file with

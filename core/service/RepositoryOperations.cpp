@@ -1,0 +1,46 @@
+// The operations that apply what the main service answers to the configuration repository.
+
+#include "core/app/AppGlobals.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "core/service/ApiClient.h"
+#include "core/service/BackendOperations.h"
+
+QCoro::Task<void> reloadMainConfig() {
+    const ConfigEnvelope envelope = co_await fetchConfigEnvelope();
+    configRepository->applySnapshot(envelope);
+}
+
+std::optional<QString> appliedMainConfigVersion() {
+    if (!configRepository.isSet()) return std::nullopt;
+    return configRepository->version();
+}
+
+QCoro::Task<void> saveDevices(QList<Device> devices) {
+    const Json list = listJson(devices, [](const Device& d) { return d.toJson(); });
+    configRepository->applySnapshot(co_await requestConfigEnvelope(std::make_unique<DevicesUpdateRequest>(list)));
+}
+
+QCoro::Task<void> saveModels(QList<DeviceModel> models) {
+    const Json list = listJson(models, [](const DeviceModel& m) { return m.toJson(); });
+    configRepository->applySnapshot(co_await requestConfigEnvelope(std::make_unique<ModelsUpdateRequest>(list)));
+}
+
+QCoro::Task<void> uploadImage(QByteArray png, QString fileName) {
+    const ApiResult result = co_await callMainService(std::make_unique<ImageUploadRequest>(png, fileName));
+    configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(result)));
+}
+
+std::pair<qint64, qint64> deviceReadTiming(qint64 deviceId) {
+    qint64 timeout = 5;
+    qint64 delay = 0;
+    if (!configRepository.isSet()) return {timeout, delay};
+    const std::optional<Device> device = findDeviceByDeviceId(*configRepository, deviceId);
+    if (!device) return {timeout, delay};
+    const std::optional<DeviceModel> model = findModelOfDevice(*configRepository, *device);
+    if (device->timeout) timeout = *device->timeout;
+    else if (model && model->timeout) timeout = *model->timeout;
+    if (device->delayScanInterval) delay = *device->delayScanInterval;
+    else if (model && model->delayScanInterval) delay = *model->delayScanInterval;
+    return {timeout, delay};
+}

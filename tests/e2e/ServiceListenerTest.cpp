@@ -1,0 +1,264 @@
+// The WebSocket listeners and the pollers against the peer: identification, reconnection,
+// status posts, messages, and the pollers' cycles.
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigRepository.h"
+#include "core/model/RemoteConfigStore.h"
+#include "core/service/ServiceListener.h"
+#include "core/service/ServicePollers.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+namespace {
+// Records every post of a notification.
+class PostRecorder : public QObject {
+public:
+    explicit PostRecorder(const QString& name) : m_name(name) {
+        NotificationCenter::instance().addObserver(name, this, QByteArray("recorder"), [this](QVariant payload) -> QCoro::Task<> {
+            posts.append(payload);
+            co_return;
+        });
+    }
+    ~PostRecorder() override { NotificationCenter::instance().removeObservers(this); }
+    QList<QVariant> posts;
+
+private:
+    QString m_name;
+};
+
+int countPaths(const Json& requests, const char* path) {
+    int n = 0;
+    for (const Json& entry : requests) n += entry["path"] == path ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+class ServiceListenerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+
+    Json sockets(const char* service) { return m_peer->control("GET", QStringLiteral("/_control/sockets"))[service]; }
+    void push(const char* service, const Json& type, const Json& data) {
+        m_peer->control("POST", QStringLiteral("/_control/sockets/push"), Json{{"service", service}, {"type", type}, {"data", data}});
+    }
+
+private Q_SLOTS:
+    void init() {
+        const QString folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction());
+        QDir().mkpath(folder);
+        m_peer = std::make_unique<PeerProcess>(folder);
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(folder);
+        testsupport::installClientFor(folder);
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        remoteConfigStore.resetForTests();
+        remoteConfigStore.set(new RemoteConfigStore());
+    }
+    void cleanup() { m_peer.reset(); }
+
+    // Connects, identifies with a signed message, reloads the configuration and posts true;
+    // after the service closes the socket: one false, then 1 s later a fresh identification,
+    // a reload and true again.
+    void mainListenerReconnectsAfterClose() {
+        PostRecorder status(notifications::kMainServiceStatusChanged);
+        ListenMainService listener;
+        listener.start();
+        listener.start();  // a second start does nothing
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 1, 5000);
+        QCOMPARE(status.posts[0], QVariant(true));
+        QVERIFY(listener.isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(configRepository->version(), std::optional<QString>(QStringLiteral("1")), 5000);
+        const Json first = sockets("main")["identifications"];
+        QCOMPARE(first.size(), size_t(1));
+        QCOMPARE(first[0]["ok"], Json(true));
+
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"setting", {{"title", "Moved"}}}}}});
+        const qint64 closedAt = QDateTime::currentMSecsSinceEpoch();
+        m_peer->control("POST", QStringLiteral("/_control/sockets/close"), Json{{"service", "main"}});
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 2, 3000);
+        QCOMPARE(status.posts[1], QVariant(false));
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 3, 5000);
+        QCOMPARE(status.posts[2], QVariant(true));
+        QVERIFY(QDateTime::currentMSecsSinceEpoch() - closedAt >= 900);  // the reconnect waits a second
+        const Json again = sockets("main")["identifications"];
+        QCOMPARE(again.size(), size_t(2));
+        QCOMPARE(again[1]["ok"], Json(true));
+        QVERIFY(again[1]["timestamp"].get<qint64>() > first[0]["timestamp"].get<qint64>());
+        QVERIFY(again[1]["signature"] != first[0]["signature"]);
+        QTRY_COMPARE_WITH_TIMEOUT(configRepository->version(), std::optional<QString>(QStringLiteral("2")), 5000);
+        QCOMPARE(configRepository->appTitle(), std::optional<QString>(QStringLiteral("Moved")));
+    }
+
+    // A crashed service breaks the stream with an error and an end of stream; the loss is
+    // posted once, and each later failed attempt once, about a second apart.
+    void lossIsPostedOnce() {
+        PostRecorder status(notifications::kMainServiceStatusChanged);
+        ListenMainService listener;
+        listener.start();
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 1, 5000);
+        m_peer->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 2, 3000);
+        QTest::qWait(700);  // before the reconnect timer: nothing more may arrive
+        QCOMPARE(status.posts.size(), 2);
+        QCOMPARE(status.posts[1], QVariant(false));
+        QTest::qWait(2300);  // two refused attempts, one post each
+        QVERIFY2(status.posts.size() >= 3 && status.posts.size() <= 5, qPrintable(QString::number(status.posts.size())));
+        for (qsizetype i = 1; i < status.posts.size(); ++i) QCOMPARE(status.posts[i], QVariant(false));
+    }
+
+    // Both reports of one loss reach the listener: the status is posted once.
+    void errorAndEndOfStreamPostOnce() {
+        PostRecorder status(notifications::kMainServiceStatusChanged);
+        ListenMainService listener;
+        listener.start();
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 1, 5000);
+        QWebSocket* socket = listener.findChild<QWebSocket*>();
+        QVERIFY(socket);
+        socket->error(QAbstractSocket::RemoteHostClosedError);
+        socket->disconnected();
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 2, 2000);
+        QTest::qWait(300);
+        QCOMPARE(status.posts.size(), 2);
+        QCOMPARE(status.posts[1], QVariant(false));
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 3, 5000);  // reconnected
+        QCOMPARE(status.posts[2], QVariant(true));
+    }
+
+    void refusedConnectionIsLoggedAsSuch() {
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        m_peer->stop();
+        ListenMainService listener;
+        listener.start();
+        QTest::qWait(1500);
+        resetLoggerForTests();
+        QString logText;
+        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            logText += QString::fromUtf8(f.readAll());
+        }
+        QVERIFY2(logText.count(QStringLiteral("ListenMainService the remote computer refused the network connection")) >= 1, qPrintable(logText));
+    }
+
+    void waitsForTheSessionFile() {
+        m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}, {"action", "remove"}});
+        ListenGatewayService listener;
+        listener.start();
+        QTest::qWait(1500);
+        QCOMPARE(sockets("gateway")["connections"], Json(0));
+        m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}});
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 5000);
+        QCOMPARE(sockets("gateway")["identifications"][0]["ok"], Json(true));
+    }
+
+    // Status messages post only changes; an unknown status is noGateway; "data" refreshes the
+    // remote configuration; a malformed message is logged and the socket stays open.
+    void gatewayMessages() {
+        PostRecorder status(notifications::kGatewayStatusChanged);
+        PostRecorder changed(notifications::kGatewayDataChanged);
+        ListenGatewayService listener;
+        listener.start();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 1, 5000);  // the refresh after connecting
+        QCOMPARE(remoteConfigStore->version(), std::optional<QString>(QStringLiteral("1")));
+        QVERIFY(status.posts.isEmpty());
+
+        push("gateway", "status", "ok");
+        push("gateway", "status", "ok");
+        push("gateway", "status", "okay");
+        push("gateway", "status", "noDomain");
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 3, 3000);
+        QTest::qWait(200);
+        QCOMPARE(status.posts.size(), 3);
+        QCOMPARE(status.posts[0].value<GatewayStatus>(), GatewayStatus::ok);
+        QCOMPARE(status.posts[1].value<GatewayStatus>(), GatewayStatus::noGateway);
+        QCOMPARE(status.posts[2].value<GatewayStatus>(), GatewayStatus::noDomain);
+
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        m_peer->control("POST", QStringLiteral("/_control/sockets/push"), Json{{"service", "gateway"}, {"text", R"({"type": 5})"}});
+        m_peer->control("POST", QStringLiteral("/_control/remote"), Json{{"changes", {{"user", Json::array()}}}});
+        push("gateway", "data", nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 2, 5000);
+        QCOMPARE(remoteConfigStore->version(), std::optional<QString>(QStringLiteral("2")));
+        resetLoggerForTests();
+        QString logText;
+        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            logText += QString::fromUtf8(f.readAll());
+        }
+        QVERIFY2(logText.contains(QStringLiteral(R"(ListenGatewayService error parsing message: {"type": 5}, error: )")), qPrintable(logText));
+        QVERIFY(listener.isConnected());
+        QCOMPARE(sockets("gateway")["open"], Json(1));
+    }
+
+    void alarmMessagePostsAlarmChanged() {
+        PostRecorder alarms(notifications::kMainServiceAlarmChanged);
+        ListenMainService listener;
+        listener.start();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 5000);
+        push("main", "alarm", Json{{"id", 1}});
+        push("main", "other", nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(alarms.posts.size(), 1, 3000);
+        QVERIFY(!alarms.posts[0].isValid());
+    }
+
+    // A cycle with an unchanged version sends the version request alone and posts nothing; a
+    // changed version reloads and posts.
+    void mainPollerReloadsOnNewVersion() {
+        PostRecorder changed(notifications::kMainServiceDataChangedUnexpected);
+        MainServicePoller poller;
+        poller.start();  // the first cycle: nothing applied yet, so the version differs
+        QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 1, 5000);
+        QCOMPARE(configRepository->version(), std::optional<QString>(QStringLiteral("1")));
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        testsupport::awaitTask(poller.run());
+        QCOMPARE(changed.posts.size(), 1);
+        const Json quiet = m_peer->requests(QStringLiteral("main"));
+        QCOMPARE(quiet.size(), size_t(1));
+        QCOMPARE(quiet[0]["path"], Json("/config/version"));
+
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"setting", nullptr}}}});
+        testsupport::awaitTask(poller.run());
+        QCOMPARE(changed.posts.size(), 2);
+        QCOMPARE(configRepository->version(), std::optional<QString>(QStringLiteral("2")));
+    }
+
+    void gatewayPollerPostsEveryRefresh() {
+        PostRecorder changed(notifications::kGatewayDataChanged);
+        GatewayServicePoller poller;
+        poller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 1, 5000);
+        testsupport::awaitTask(poller.run());
+        QCOMPARE(changed.posts.size(), 2);  // the same version posts again
+        QCOMPARE(countPaths(m_peer->requests(QStringLiteral("gateway")), "/config"), 2);
+
+        m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}, {"action", "remove"}});
+        gatewaySessionFile.resetForTests();  // a client that never read the file
+        gatewaySessionFile.set(new ServiceSessionFile(m_peer->dataFolder() + QStringLiteral("/data/gateway_key.dat"),
+                                                      QString::fromLatin1(buildsecrets::kGatewaySessionPassphrase)));
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        testsupport::awaitTask(poller.run());
+        QCOMPARE(m_peer->requests(QStringLiteral("gateway")).size(), size_t(0));
+        QCOMPARE(changed.posts.size(), 2);
+    }
+};
+
+KORVANA_TEST(ServiceListenerTest)
+#include "ServiceListenerTest.moc"
