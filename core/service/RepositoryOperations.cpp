@@ -1,6 +1,7 @@
 // The operations that apply what the main service answers to the configuration repository.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"
@@ -9,6 +10,8 @@
 QCoro::Task<void> reloadMainConfig() {
     const ConfigEnvelope envelope = co_await fetchConfigEnvelope();
     configRepository->applySnapshot(envelope);
+    if (configRepository->version() == envelope.version)
+        writeLog(QStringLiteral("Configuration version ") + envelope.version + QStringLiteral(" applied"));
 }
 
 std::optional<QString> appliedMainConfigVersion() {
