@@ -2,6 +2,7 @@
 // interpolations, serial scan, backups and the remote configuration.
 
 #include "core/app/AppGlobals.h"
+#include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
@@ -232,6 +233,21 @@ private Q_SLOTS:
         const RemoteUsersBackup users = awaitTask(decodeGatewayBackup(gatewayText));
         QVERIFY(users.user.has_value());
         QVERIFY(users.version.has_value());
+    }
+
+    // A page image goes up as the multipart field "image" of a signed request; the snapshot it
+    // is answered with is applied.
+    void imageUploadAppliesTheSnapshot() {
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        awaitTask(uploadImage(png, QStringLiteral("0123abcd")));
+        const Json upload = m_peer->requests(QStringLiteral("main")).back();
+        QCOMPARE(upload["path"], Json("/image"));
+        QVERIFY(upload["query"].contains("signature"));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/writes"))["images"], (Json{"0123abcd"}));
+        QCOMPARE(configRepository->version(), m_peer->control("GET", QStringLiteral("/_control/config"))["version"].get<QString>());
+        QCOMPARE(configRepository->pageImageFiles()->list.size(), qsizetype(1));
     }
 
     void remoteConfigurationIsAppliedAndChanged() {
