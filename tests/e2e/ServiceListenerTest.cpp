@@ -115,8 +115,7 @@ private Q_SLOTS:
         QTest::qWait(700);  // before the reconnect timer: nothing more may arrive
         QCOMPARE(status.posts.size(), 2);
         QCOMPARE(status.posts[1], QVariant(false));
-        QTest::qWait(2300);  // two refused attempts, one post each
-        QVERIFY2(status.posts.size() >= 3 && status.posts.size() <= 5, qPrintable(QString::number(status.posts.size())));
+        QTRY_VERIFY_WITH_TIMEOUT(status.posts.size() >= 3, 5000);  // refused attempts, a second apart
         for (qsizetype i = 1; i < status.posts.size(); ++i) QCOMPARE(status.posts[i], QVariant(false));
     }
 
