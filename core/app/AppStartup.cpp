@@ -120,15 +120,25 @@ QCoro::Task<> initializeApp() {
     writeLog(QStringLiteral("Application started with language ") + localSettingsStore->appSetting().language);
 }
 
+namespace {
+// Ends a listener's background work (its reconnect timer and socket), so that it does not reach
+// for globals that a test has emptied.
+template <typename Listener>
+void dropListenerForTests(Global<Listener>& slot) {
+    if (slot.isSet()) delete &slot.get();
+    slot.resetForTests();
+}
+}  // namespace
+
 void resetAppGlobalsForTests() {
+    dropListenerForTests(mainServiceListener);
+    dropListenerForTests(gatewayServiceListener);
     appDefaults.resetForTests();
     configRepository.resetForTests();
     localSettingsStore.resetForTests();
     remoteConfigStore.resetForTests();
     mainServicePoller.resetForTests();
-    mainServiceListener.resetForTests();
     gatewayServicePoller.resetForTests();
-    gatewayServiceListener.resetForTests();
     backupService.resetForTests();
     mainSessionFile.resetForTests();
     gatewaySessionFile.resetForTests();

@@ -50,5 +50,6 @@ void initAppGlobals(const AppGlobalObjects& objects);
 // failures.
 QCoro::Task<> initializeApp();
 
-// Test support: empties every application global, so a test can start the core again.
+// Test support: empties every application global, so a test can start the core again. The
+// listeners are deleted (their reconnecting stops); every other object is left as it is.
 void resetAppGlobalsForTests();

@@ -8,6 +8,8 @@
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/BackupService.h"
+#include "core/service/ServiceListener.h"
+#include "core/service/ServicePollers.h"
 #include "tests/core/app/RunTask.h"
 #include "tests/support/TestRegistry.h"
 
@@ -97,6 +99,11 @@ private Q_SLOTS:
         QVERIFY(!remoteConfigStore->version());
         QCOMPARE(localSettingsStore->sessionUsername(), std::nullopt);
         QVERIFY(QDir(folder + QStringLiteral("/sounds")).exists());
+        // Both listeners are started (connecting in the background), the pollers are not.
+        QVERIFY(mainServiceListener->isStarted() && !mainServiceListener->isConnected());
+        QVERIFY(gatewayServiceListener->isStarted() && !gatewayServiceListener->isConnected());
+        QVERIFY(!mainServicePoller->isStarted());
+        QVERIFY(!gatewayServicePoller->isStarted());
         // Dates in the default file's patterns.
         const QDateTime t(QDate(2024, 6, 10), QTime(13, 45, 20));
         QCOMPARE(formatDate(t), QStringLiteral("2024-06-10"));
