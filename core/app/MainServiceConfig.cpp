@@ -2,8 +2,7 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/LocalSettingsStore.h"
-#include "core/service/ApiClient.h"
-#include "core/service/RequestKinds.h"
+#include "core/service/BackendOperations.h"
 #include "core/service/ServiceLinks.h"
 
 namespace {
@@ -18,9 +17,7 @@ std::unique_ptr<ConfigUpdateRequest> updateRequest(const QString& section, const
 }  // namespace
 
 QCoro::Task<ConfigEnvelope> MainServiceConfigTransport::send(QString section, Json payload) {
-    auto request = updateRequest(section, payload);
-    const ApiResult result = co_await callMainService(std::move(request));
-    co_return ConfigEnvelope::fromJson(replyObject(result));
+    co_return co_await requestConfigEnvelope(updateRequest(section, payload));
 }
 
 ConfigData decodeWithMainSession(const ConfigEnvelope& envelope) {

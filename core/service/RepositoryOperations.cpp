@@ -19,15 +19,12 @@ std::optional<QString> appliedMainConfigVersion() {
     return configRepository->version();
 }
 
-QCoro::Task<void> saveDevices(QList<Device> devices) {
-    const Json list = listJson(devices, [](const Device& d) { return d.toJson(); });
-    configRepository->applySnapshot(co_await requestConfigEnvelope(std::make_unique<DevicesUpdateRequest>(list)));
-}
+// Through the list stores, so each list is checked before it goes out, changes of one list run
+// one after another, a list held out of sync with the service is not sent, and of the models
+// only the user's own go out.
+QCoro::Task<void> saveDevices(QList<Device> devices) { co_await configRepository->devices.save(std::move(devices)); }
 
-QCoro::Task<void> saveModels(QList<DeviceModel> models) {
-    const Json list = listJson(models, [](const DeviceModel& m) { return m.toJson(); });
-    configRepository->applySnapshot(co_await requestConfigEnvelope(std::make_unique<ModelsUpdateRequest>(list)));
-}
+QCoro::Task<void> saveModels(QList<DeviceModel> models) { co_await configRepository->models.save(std::move(models)); }
 
 QCoro::Task<void> uploadImage(QByteArray png, QString fileName) {
     const ApiResult result = co_await callMainService(std::make_unique<ImageUploadRequest>(png, fileName));
