@@ -86,6 +86,38 @@ private Q_SLOTS:
         QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(2));
     }
 
+    // The service hands out devices at addresses 1, 2, 2 on one connection: the client keeps
+    // the list it held and sends no device list until the service's list is valid again.
+    void invalidDeviceListIsNeverBuiltOn() {
+        const QList<Device> held = m_repo->devices.list();
+        Json devices = Json::array();
+        for (const int address : {1, 2, 2}) {
+            Json d = held.first().toJson();
+            d["id"] = QStringLiteral("dev-%1").arg(devices.size()).toStdString();
+            d["deviceId"] = 10 + devices.size();
+            d["address"] = address;
+            devices.push_back(d);
+        }
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", devices}}}});
+        reload();
+        QCOMPARE(m_repo->version(), std::optional(QStringLiteral("3")));
+        QCOMPARE(m_repo->devices.list(), held);
+        try {
+            awaitTask(m_repo->deleteDevice(held.first().id));
+            QFAIL("the change went through");
+        } catch (const StoreOutOfSyncError&) {
+        }
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/device")).size(), size_t(0));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(3));
+
+        devices.erase(2);
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", devices}}}});
+        reload();
+        QCOMPARE(m_repo->devices.list().size(), 2);
+        QVERIFY(awaitTask(m_repo->deleteDevice(QStringLiteral("dev-0"))));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(1));
+    }
+
     void onlyUserModelsAreSent() {
         DeviceModel mine = m_repo->models.list().first();
         QVERIFY(mine.isDefault);
