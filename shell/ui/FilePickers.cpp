@@ -99,6 +99,8 @@ QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QSt
         co_return std::nullopt;
     }
     if (!view || !view->isVisible()) co_return std::nullopt;
-    const bool accepted = confirm ? co_await confirm(view, cancelText, submitText, *bytes) : true;
-    co_return accepted ? bytes : std::nullopt;
+    bool accepted = true;
+    if (confirm) accepted = co_await confirm(view, cancelText, submitText, *bytes);
+    if (!accepted) co_return std::nullopt;
+    co_return bytes;
 }

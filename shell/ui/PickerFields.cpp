@@ -231,8 +231,11 @@ PriceExpressionField* priceExpressionField(int rowNumber, std::optional<PriceExp
     PriceExpressionField::Picker picker =
         [title, modes, openEditor](QWidget* context, std::optional<SelectOption<PriceExpression>> current)
         -> QCoro::Task<std::optional<SelectOption<PriceExpression>>> {
-        const std::optional<PriceExpression> saved =
-            co_await openEditor(context, title, modes, current ? std::optional(current->value) : std::nullopt);
+        // Arguments are worked out before the co_await: a conditional expression inside it
+        // miscompiles with the compiler we build with.
+        std::optional<PriceExpression> expression;
+        if (current) expression = current->value;
+        const std::optional<PriceExpression> saved = co_await openEditor(context, title, modes, expression);
         if (!saved) co_return std::nullopt;
         co_return priceExpressionOption(*saved);
     };

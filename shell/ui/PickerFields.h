@@ -82,7 +82,10 @@ protected:
 private:
     QCoro::Task<> pick() {
         QPointer<PickerFormField> self(this);
-        std::optional<V> result = co_await m_picker(this, m_value);
+        // The picker runs from a copy held by this coroutine, so it outlives the field if the
+        // field goes away while the picker is open.
+        const Picker picker = m_picker;
+        std::optional<V> result = co_await picker(this, m_value);
         // The field may have gone while the picker was open; a cancelled pick changes nothing.
         if (!self || !result) co_return;
         m_value = std::move(result);
