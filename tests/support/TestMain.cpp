@@ -1,6 +1,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +32,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KorvanaTests"));
     QApplication::setApplicationName(QStringLiteral("korvana-tests"));
+    // Test mode would send QSettings to ~/.qttest, shared between runs: pin every scope and
+    // format to this run's temporary folder instead.
     QStandardPaths::setTestModeEnabled(true);
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, home.path() + QStringLiteral("/settings"));
+        QSettings::setPath(format, QSettings::SystemScope, home.path() + QStringLiteral("/settings-system"));
+    }
 
     auto& registry = testsupport::testRegistry();
     QStringList args = QCoreApplication::arguments();
