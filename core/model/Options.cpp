@@ -120,7 +120,7 @@ QString priceTimeModeLabel(PriceTimeMode mode, const KVLocalizations& language) 
 }
 
 QString reportDataTypeLabel(ReportDataType type, const KVLocalizations& language) {
-    static const std::array<Wording, 2> wordings{{{"摘要", "Tổng hợp", "Summary"}, {"明細", "Chi tiết", "Detail"}}};
+    static const std::array<Wording, 2> wordings{{{"摘要", "Tóm tắt", "Summary"}, {"詳細資料", "Chi tiết", "Detail"}}};
     return wordingLabel(type, language, wordings);
 }
 
@@ -138,26 +138,26 @@ QString alarmUsageModeLabel(AlarmUsageMode mode, const KVLocalizations& language
 }
 
 QString alarmLevelLabel(AlarmLevel level, const KVLocalizations& language) {
-    static const std::array<Wording, 4> wordings{{{"緊急", "Khẩn cấp", "Emergency"},
-                                                  {"嚴重", "Nghiêm trọng", "Critical"},
+    static const std::array<Wording, 4> wordings{{{"危險", "Nguy hiểm", "Emergency"},
+                                                  {"緊急", "Nghiêm trọng", "Critical"},
                                                   {"警告", "Cảnh báo", "Warning"},
-                                                  {"資訊", "Thông tin", "Information"}}};
+                                                  {"信息", "Thông tin", "Information"}}};
     return wordingLabel(level, language, wordings);
 }
 
 QString settingPermissionLabel(SettingPermission permission, const KVLocalizations& language) {
-    static const std::array<Wording, 12> wordings{{{"資訊", "Thông tin", "Information"},
+    static const std::array<Wording, 12> wordings{{{"信息", "Thông tin", "Information"},
                                                    {"設備", "Thiết bị", "Device"},
-                                                   {"型號", "Mẫu thiết bị", "Model"},
-                                                   {"儀表板", "Bảng tổng quan", "Dashboard"},
-                                                   {"示意圖", "Sơ đồ", "Diagram"},
+                                                   {"模型", "Loại thiết bị", "Model"},
+                                                   {"儀表板", "Bảng điều khiển", "Dashboard"},
+                                                   {"圖表", "Sơ đồ", "Diagram"},
                                                    {"控制", "Điều khiển", "Control"},
                                                    {"趨勢", "Xu hướng", "Trend"},
-                                                   {"警報", "Cảnh báo", "Alarm"},
-                                                   {"報表", "Báo cáo", "Report"},
+                                                   {"警報", "Báo động", "Alarm"},
+                                                   {"報告", "Báo cáo", "Report"},
                                                    {"備份", "Sao lưu", "Backup"},
                                                    {"帳戶", "Tài khoản", "Account"},
-                                                   {"使用者", "Người dùng", "User"}}};
+                                                   {"用戶", "Người dùng", "User"}}};
     return wordingLabel(permission, language, wordings);
 }
 
@@ -168,7 +168,7 @@ QString controlTypeLabel(ControlType type, const KVLocalizations& language) {
 }
 
 QString invalidDeviceLabel(const KVLocalizations& language) {
-    return localText(language, QStringLiteral("無效的設備"), QStringLiteral("Thiết bị không hợp lệ"),
+    return localText(language, QStringLiteral("無效設備"), QStringLiteral("Thiết bị không hợp lệ"),
                      QStringLiteral("Invalid device"));
 }
 
@@ -241,9 +241,9 @@ SelectOption<SerialSettings> serialSettingsOption(const SerialSettings& settings
 
 SelectOption<Register> registerOption(const Register& reg) {
     return localLabel(reg, [](const Register& r, const KVLocalizations& language) {
-        return localText(language, QStringLiteral("位址"), QStringLiteral("Địa chỉ"), QStringLiteral("Address")) +
+        return localText(language, QStringLiteral("地址"), QStringLiteral("Địa chỉ"), QStringLiteral("Address")) +
                QStringLiteral(": ") + r.address + QStringLiteral(" | ") +
-               localText(language, QStringLiteral("Length"), QStringLiteral("Độ dài"), QStringLiteral("Length")) +
+               localText(language, QStringLiteral("Length"), QStringLiteral("Chiều dài"), QStringLiteral("Length")) +
                QStringLiteral(": ") + QString::number(r.length) + QStringLiteral(" | ") +
                localText(language, QStringLiteral("類型"), QStringLiteral("Loại"), QStringLiteral("Type")) +
                QStringLiteral(": ") + registerTypeLabel(r.type) + u' ';

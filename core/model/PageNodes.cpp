@@ -112,7 +112,7 @@ PageNodePtr PageNode::fromJson(const Json& j) {
 }
 
 QString connectionAlarmLabel(const KVLocalizations& language) {
-    return localText(language, QStringLiteral("設備連線錯誤"), QStringLiteral("Lỗi kết nối thiết bị"),
+    return localText(language, QStringLiteral("連接錯誤"), QStringLiteral("Lỗi kết nối thiết bị"),
                      QStringLiteral("Device connection error"));
 }
 

@@ -55,13 +55,15 @@ private Q_SLOTS:
         static_cast<ParamItem&>(setPoint) = item(3, QStringLiteral("sp"));
         QTest::newRow("value control") << valueControlOption(setPoint, devices).label(en)
                                        << "Meter A (ID 3) | Value control | sp";
-        QTest::newRow("value control without device") << valueControlOption(setPoint, {}).label(zh) << "無效的設備";
+        QTest::newRow("value control without device") << valueControlOption(setPoint, {}).label(zh) << "無效設備";
         Register reg;
         reg.address = QStringLiteral("0x10");
         reg.length = 2;
         reg.type = RegisterType::holding;
         QTest::newRow("register") << registerOption(reg).label(en) << "Address: 0x10 | Length: 2 | Type: Holding (4x) ";
-        QTest::newRow("register in Chinese") << registerOption(reg).label(zh) << "位址: 0x10 | Length: 2 | 類型: Holding (4x) ";
+        QTest::newRow("register in Chinese") << registerOption(reg).label(zh) << "地址: 0x10 | Length: 2 | 類型: Holding (4x) ";
+        QTest::newRow("register in Vietnamese") << registerOption(reg).label(vi)
+                                                << "Địa chỉ: 0x10 | Chiều dài: 2 | Loại: Holding (4x) ";
         QTest::newRow("serial settings")
             << serialSettingsOption(SerialSettings{QStringLiteral("COM3"), 9600, 8, 1.5, ParityType::even}).label(vi)
             << "COM3 | 9600 | 8 | Even | 1.5";
@@ -109,6 +111,9 @@ private Q_SLOTS:
         QTest::newRow("monitor type") << monitorTypeOption(MonitorType::consumption).label(en) << "Consumption";
         QTest::newRow("price time mode") << priceTimeModeOption(PriceTimeMode::weekly).label(zh) << "每週";
         QTest::newRow("report data type") << reportDataTypeOption(ReportDataType::details).label(en) << "Detail";
+        QTest::newRow("report data type in Chinese") << reportDataTypeOption(ReportDataType::details).label(zh)
+                                                     << "詳細資料";
+        QTest::newRow("summary in Vietnamese") << reportDataTypeOption(ReportDataType::summary).label(vi) << "Tóm tắt";
         QTest::newRow("report type") << reportTypeOption(ReportType::param).label(en) << "Monitoring Report";
         QTest::newRow("report type in Vietnamese") << reportTypeOption(ReportType::usage).label(vi) << "Báo cáo sử dụng";
         QTest::newRow("usage mode") << alarmUsageModeOption(AlarmUsageMode::hourly).label(en) << "Hourly";
@@ -117,6 +122,32 @@ private Q_SLOTS:
                                           << "Information";
         QTest::newRow("alarm level") << alarmLevelLabel(AlarmLevel::mid, en) << "Critical";
         QTest::newRow("alarm level info") << alarmLevelLabel(AlarmLevel::info, en) << "Information";
+        // The alarm screens name the levels in these exact wordings.
+        const QStringList levelsZh{QStringLiteral("危險"), QStringLiteral("緊急"), QStringLiteral("警告"), QStringLiteral("信息")};
+        const QStringList levelsVi{QStringLiteral("Nguy hiểm"), QStringLiteral("Nghiêm trọng"), QStringLiteral("Cảnh báo"),
+                                   QStringLiteral("Thông tin")};
+        for (AlarmLevel level : enumValues<AlarmLevel>()) {
+            QTest::addRow("level %s in Chinese", qPrintable(enumName(level)))
+                << alarmLevelLabel(level, zh) << levelsZh.at(enumIndex(level));
+            QTest::addRow("level %s in Vietnamese", qPrintable(enumName(level)))
+                << alarmLevelLabel(level, vi) << levelsVi.at(enumIndex(level));
+        }
+        // The settings name the permissions in these exact wordings, in declared order.
+        const QStringList permissionsZh{QStringLiteral("信息"), QStringLiteral("設備"), QStringLiteral("模型"),
+                                        QStringLiteral("儀表板"), QStringLiteral("圖表"), QStringLiteral("控制"),
+                                        QStringLiteral("趨勢"), QStringLiteral("警報"), QStringLiteral("報告"),
+                                        QStringLiteral("備份"), QStringLiteral("帳戶"), QStringLiteral("用戶")};
+        const QStringList permissionsVi{QStringLiteral("Thông tin"), QStringLiteral("Thiết bị"),
+                                        QStringLiteral("Loại thiết bị"), QStringLiteral("Bảng điều khiển"),
+                                        QStringLiteral("Sơ đồ"), QStringLiteral("Điều khiển"), QStringLiteral("Xu hướng"),
+                                        QStringLiteral("Báo động"), QStringLiteral("Báo cáo"), QStringLiteral("Sao lưu"),
+                                        QStringLiteral("Tài khoản"), QStringLiteral("Người dùng")};
+        for (SettingPermission permission : enumValues<SettingPermission>()) {
+            QTest::addRow("permission %s in Chinese", qPrintable(enumName(permission)))
+                << settingPermissionOption(permission).label(zh) << permissionsZh.at(enumIndex(permission));
+            QTest::addRow("permission %s in Vietnamese", qPrintable(enumName(permission)))
+                << settingPermissionOption(permission).label(vi) << permissionsVi.at(enumIndex(permission));
+        }
         QTest::newRow("three options") << MultiSelectOption<QString>{{stringOption(QStringLiteral("A")),
                                                                       stringOption(QStringLiteral("B")),
                                                                       stringOption(QStringLiteral("C"))}}

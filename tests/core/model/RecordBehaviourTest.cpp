@@ -220,6 +220,7 @@ private Q_SLOTS:
         QCOMPARE(node->toText(), QStringLiteral("AlarmSystemNode"));
         QCOMPARE(node->displayName(KVLocalizations(KVLocalizations::Kind::En)), QStringLiteral("Device connection error"));
         QCOMPARE(node->displayName(KVLocalizations(KVLocalizations::Kind::Vi)), QStringLiteral("Lỗi kết nối thiết bị"));
+        QCOMPARE(node->displayName(KVLocalizations(KVLocalizations::Kind::ZhHant)), QStringLiteral("連接錯誤"));
         QCOMPARE(failureOf([&] { node->toJson(); }), QStringLiteral("Do not call this method"));
         // Through the item-node interface too.
         const std::shared_ptr<AlarmItemNode> asItem = node;
