@@ -200,6 +200,15 @@ EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, 
     actions()->addWidget(m_save);
 }
 
+void EditorDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_cancel->click();
+        event->accept();
+        return;
+    }
+    ContentDialog::keyPressEvent(event);
+}
+
 QWidget* makeEditorScrollPanel(QWidget* content) { return new ScrollPanel(content); }
 
 #include "Dialogs.moc"

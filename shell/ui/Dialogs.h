@@ -96,6 +96,10 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QAbstractButton* cancelButton() const { return m_cancel; }
 
+protected:
+    // Escape is the "Cancel" button: it runs the cancel callback and closes nothing itself.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QPushButton* m_save;
     QAbstractButton* m_cancel;

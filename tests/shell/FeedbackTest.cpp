@@ -227,6 +227,34 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // Enter in a field is "Save", Escape is "Cancel"; neither closes the frame by itself.
+    void editorDialogKeys() {
+        Window w;
+        int saves = 0, cancels = 0;
+        auto* name = new QLineEdit;
+        auto* dialog = new EditorDialog(&w.widget, name, {QStringLiteral("Add Item")}, [&saves] { ++saves; },
+                                        [&cancels] { ++cancels; });
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(saves, 1);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QCOMPARE(saves, 1);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        delete dialog;
+    }
+
+    void editorRunnerEscapeGivesNothing() {
+        Window w;
+        auto task = runEditorDialog<int>(&w.widget, new QLineEdit, {}, [] { return std::optional<int>(1); }, nullptr);
+        ContentDialog* dialog = openDialog();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        QCOMPARE(QCoro::waitFor(task), std::optional<int>());
+    }
+
     void editorRunnerShowsErrorsUntilTheFormIsValid() {
         Window w;
         ShowErrors showErrors;
