@@ -50,6 +50,21 @@ PagedListView::PagedListView(Config config, QWidget* parent)
     showPage(m_page);
 }
 
+void PagedListView::setBusy(bool busy) {
+    m_config.busy = busy;
+    m_overlay->setBusy(busy);
+}
+
+void PagedListView::setItemCount(int count) {
+    m_config.itemCount = count;
+    showPage(m_page);
+}
+
+void PagedListView::setSelectedFilter(int index) {
+    m_config.selectedFilter = index;
+    m_filter->setCurrentIndex(index);
+}
+
 int PagedListView::pageCount() const { return (m_config.itemCount + kPageSize - 1) / kPageSize; }
 
 void PagedListView::showPage(int index) {

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class BusyOverlay;
 class Pager;
@@ -44,6 +46,13 @@ public:
     BusyOverlay* overlay() const { return m_overlay; }
     QWidget* exportButton() const { return m_export; }
     void showPage(int index);
+    void setBusy(bool busy);
+
+protected:
+    // A reloaded list of that many items: the current page is shown again, its index kept.
+    void setItemCount(int count);
+    // The owner's selected filter (an index into the filter labels, -1 for none).
+    void setSelectedFilter(int index);
 
 private:
     Config m_config;
@@ -57,27 +66,67 @@ private:
     BusyOverlay* m_overlay = nullptr;
 };
 
-// The typed front of PagedListView: items of T, filter values of F with their labels.
+// The typed paged list: items of T, filter values of F with their labels. The export action
+// receives the whole item list. The owner hands it reloaded items, the selected filter and the
+// busy flag through the setters; the page the user chose stays.
 template <typename T, typename F>
-PagedListView* makePagedList(QWidget* title, QWidget* subtitle, QList<T> items,
-                             std::function<QWidget*(const QList<T>&)> rowsBuilder,
-                             QList<SelectOption<F>> filterOptions, std::optional<SelectOption<F>> selectedFilter,
-                             std::function<void(const F&)> onFilterChanged, std::function<void()> onExport,
-                             bool busy = false, int initialPage = 0) {
-    PagedListView::Config config;
-    config.title = title;
-    config.subtitle = subtitle;
-    config.itemCount = int(items.size());
-    config.rowsBuilder = [items = std::move(items), rowsBuilder = std::move(rowsBuilder)](int begin, int end) {
-        return rowsBuilder(items.mid(begin, end - begin));
-    };
-    for (const auto& o : filterOptions) config.filterLabels << o.label(currentLanguage());
-    config.selectedFilter = selectedFilter ? int(filterOptions.indexOf(*selectedFilter)) : -1;
-    config.onFilterChanged = [filterOptions, onFilterChanged = std::move(onFilterChanged)](int index) {
-        if (onFilterChanged) onFilterChanged(filterOptions.at(index).value);
-    };
-    config.onExport = std::move(onExport);
-    config.busy = busy;
-    config.initialPage = initialPage;
-    return new PagedListView(std::move(config));
-}
+class PagedList : public PagedListView {
+public:
+    using RowsBuilder = std::function<QWidget*(const QList<T>& page)>;
+
+    PagedList(QWidget* title, QWidget* subtitle, QList<T> items, RowsBuilder rowsBuilder,
+              QList<SelectOption<F>> filterOptions, std::optional<SelectOption<F>> selectedFilter,
+              std::function<void(const F&)> onFilterChanged, std::function<void(const QList<T>&)> onExport,
+              bool busy = false, int initialPage = 0, QWidget* parent = nullptr)
+        : PagedList(std::make_shared<QList<T>>(std::move(items)), title, subtitle, std::move(rowsBuilder),
+                    std::move(filterOptions), selectedFilter, std::move(onFilterChanged), std::move(onExport), busy,
+                    initialPage, parent) {}
+
+    const QList<T>& items() const { return *m_items; }
+    void setItems(QList<T> items) {
+        *m_items = std::move(items);
+        setItemCount(int(m_items->size()));
+    }
+    void setSelectedFilter(const std::optional<SelectOption<F>>& selected) {
+        PagedListView::setSelectedFilter(selected ? int(m_filterOptions.indexOf(*selected)) : -1);
+    }
+
+private:
+    PagedList(std::shared_ptr<QList<T>> items, QWidget* title, QWidget* subtitle, RowsBuilder rowsBuilder,
+              QList<SelectOption<F>> filterOptions, const std::optional<SelectOption<F>>& selectedFilter,
+              std::function<void(const F&)> onFilterChanged, std::function<void(const QList<T>&)> onExport, bool busy,
+              int initialPage, QWidget* parent)
+        : PagedListView(configOf(title, subtitle, items, std::move(rowsBuilder), filterOptions, selectedFilter,
+                                 std::move(onFilterChanged), std::move(onExport), busy, initialPage),
+                        parent),
+          m_items(std::move(items)), m_filterOptions(std::move(filterOptions)) {}
+
+    // The view's callbacks share the item list with the typed front.
+    static PagedListView::Config configOf(QWidget* title, QWidget* subtitle, std::shared_ptr<QList<T>> items,
+                                   RowsBuilder rowsBuilder, const QList<SelectOption<F>>& filterOptions,
+                                   const std::optional<SelectOption<F>>& selectedFilter,
+                                   std::function<void(const F&)> onFilterChanged,
+                                   std::function<void(const QList<T>&)> onExport, bool busy, int initialPage) {
+        PagedListView::Config config;
+        config.title = title;
+        config.subtitle = subtitle;
+        config.itemCount = int(items->size());
+        config.rowsBuilder = [items, rowsBuilder = std::move(rowsBuilder)](int begin, int end) {
+            return rowsBuilder(items->mid(begin, end - begin));
+        };
+        for (const auto& o : filterOptions) config.filterLabels << o.label(currentLanguage());
+        config.selectedFilter = selectedFilter ? int(filterOptions.indexOf(*selectedFilter)) : -1;
+        config.onFilterChanged = [filterOptions, onFilterChanged = std::move(onFilterChanged)](int index) {
+            if (onFilterChanged) onFilterChanged(filterOptions.at(index).value);
+        };
+        config.onExport = [items, onExport = std::move(onExport)] {
+            if (onExport) onExport(*items);
+        };
+        config.busy = busy;
+        config.initialPage = initialPage;
+        return config;
+    }
+
+    std::shared_ptr<QList<T>> m_items;
+    QList<SelectOption<F>> m_filterOptions;
+};

@@ -173,13 +173,20 @@ class LabelledComboBox : public LabelledComboBoxBase {
 public:
     LabelledComboBox(const QString& label, QList<SelectOption<T>> options, std::optional<SelectOption<T>> value,
                      std::function<void(const SelectOption<T>&)> onChanged, QWidget* parent = nullptr)
-        : LabelledComboBoxBase(label, m_combo = new OptionDropdown<T>(std::move(options), std::move(value), std::move(onChanged)),
-                               parent) {}
+        : LabelledComboBox(label, new OptionDropdown<T>(std::move(options), std::move(value), std::move(onChanged)),
+                           parent) {}
     OptionDropdown<T>* comboBox() const { return m_combo; }
 
 private:
-    OptionDropdown<T>* m_combo = nullptr;
+    LabelledComboBox(const QString& label, OptionDropdown<T>* combo, QWidget* parent)
+        : LabelledComboBoxBase(label, combo, parent), m_combo(combo) {}
+
+    OptionDropdown<T>* m_combo;
 };
+
+// The settings screens' name for the labelled combo box.
+template <typename T>
+using OptionComboBox = LabelledComboBox<T>;
 
 // An editable text box with a drop-down of suggestions (the option labels). Typing and picking
 // both hand the current text to the parser and its value to onChanged.

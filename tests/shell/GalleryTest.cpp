@@ -186,7 +186,7 @@ private Q_SLOTS:
         save(frame, QStringLiteral("page-frame"));
         QList<QString> alarms;
         for (int i = 1; i <= 23; ++i) alarms << t3("電表", "Đồng hồ", "Meter") + QStringLiteral(" %1").arg(i);
-        auto* list = makePagedList<QString, int>(
+        auto* list = new PagedList<QString, int>(
             plain(t3("警報記錄", "Lịch sử cảnh báo", "Alarm history")), plain(t3("總計", "Tổng", "Total") + QStringLiteral(": 23")),
             alarms,
             [](const QList<QString>& page) {

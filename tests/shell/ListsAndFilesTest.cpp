@@ -39,12 +39,13 @@ QStringList rowTexts(QWidget* body) {
     return texts;
 }
 
-PagedListView* listOf(int count, int initialPage = 0, QList<int>* filterChanges = nullptr) {
+PagedList<int, int>* listOf(int count, int initialPage = 0, QList<int>* filterChanges = nullptr,
+                            QList<QList<int>>* exports = nullptr) {
     QList<int> items;
     for (int i = 1; i <= count; ++i) items << i;
     QList<SelectOption<int>> filters{{1, [](const KVLocalizations&) { return QStringLiteral("Today"); }},
                                      {2, [](const KVLocalizations&) { return QStringLiteral("Last 30 days"); }}};
-    return makePagedList<int, int>(
+    return new PagedList<int, int>(
         new QLabel(QStringLiteral("Alarms")), new QLabel(QStringLiteral("Total: %1").arg(count)), items,
         [](const QList<int>& page) {
             auto* w = new QWidget;
@@ -52,7 +53,8 @@ PagedListView* listOf(int count, int initialPage = 0, QList<int>* filterChanges 
             for (int i : page) new QLabel(QString::number(i), w);
             return w;
         },
-        filters, filters[0], [filterChanges](const int& f) { if (filterChanges) *filterChanges << f; }, {}, false, initialPage);
+        filters, filters[0], [filterChanges](const int& f) { if (filterChanges) *filterChanges << f; },
+        [exports](const QList<int>& items) { if (exports) *exports << items; }, false, initialPage);
 }
 }  // namespace
 
@@ -182,6 +184,41 @@ private Q_SLOTS:
         QCOMPARE(filterChanges, QList<int>{2});
         const QFontMetrics metrics(AppTheme::light().darkBodyStyle().font());
         QCOMPARE(list->filterBox()->width(), metrics.horizontalAdvance(QStringLiteral("Last 30 days")) + 70);
+    }
+
+    // A reload keeps the page the user chose; the export gets the whole list as it is now; the
+    // owner's new filter is the one whose re-choice is ignored.
+    void reloadKeepsThePage() {
+        QList<int> filterChanges;
+        QList<QList<int>> exports;
+        std::unique_ptr<PagedList<int, int>> list(listOf(25, 0, &filterChanges, &exports));
+        list->show();
+        QTest::mouseClick(list->pager()->nextButton(), Qt::LeftButton);
+        QCOMPARE(list->currentPage(), 1);
+        list->setBusy(true);
+        QVERIFY(list->overlay()->isBusy());
+        QList<int> reloaded;
+        for (int i = 101; i <= 130; ++i) reloaded << i;
+        list->setItems(reloaded);
+        list->setBusy(false);
+        QVERIFY(!list->overlay()->isBusy());
+        QCOMPARE(list->currentPage(), 1);
+        QCOMPARE(rowTexts(list->body()).first(), QStringLiteral("111"));
+        QCOMPARE(list->pager()->describe(), QStringLiteral("Previous 1 [2] 3 Next"));
+        qobject_cast<QAbstractButton*>(list->exportButton())->click();
+        QCOMPARE(exports, QList<QList<int>>{reloaded});
+
+        Q_EMIT list->filterBox()->activated(1);
+        QCOMPARE(filterChanges, QList<int>{2});
+        list->setSelectedFilter(SelectOption<int>(2, [](const KVLocalizations&) { return QString(); }));
+        QCOMPARE(list->filterBox()->currentIndex(), 1);
+        Q_EMIT list->filterBox()->activated(0);
+        Q_EMIT list->filterBox()->activated(1);
+        QCOMPARE(filterChanges, (QList<int>{2, 1}));
+
+        list->setItems({});
+        QCOMPARE(rowTexts(list->body()), QStringList{QStringLiteral("No data")});
+        QVERIFY(!list->pager());
     }
 
     void busyListIsCovered() {

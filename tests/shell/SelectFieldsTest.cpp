@@ -3,6 +3,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -122,6 +123,28 @@ private Q_SLOTS:
         choose(&box, 1);
         QCOMPARE(box.value(), std::optional(MessageType::error));
         QCOMPARE(reported, QList<MessageType>{MessageType::error});
+    }
+
+    // The label, 10 px, then the drop-down; a choice is kept and reported, a change by code is not.
+    void optionComboBoxReportsChoices() {
+        QList<int> reported;
+        OptionComboBox<int> box(QStringLiteral("Observation period"),
+                                {option(1, QStringLiteral("1 minute")), option(5, QStringLiteral("5 minutes"))}, option(1, {}),
+                                [&reported](const SelectOption<int>& o) { reported << o.value; });
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QComboBox* combo = box.comboBox();
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("1 minute"));
+        auto* label = box.findChild<QLabel*>();
+        QCOMPARE(label->text(), QStringLiteral("Observation period"));
+        QCOMPARE(combo->x() - label->geometry().right() - 1, 10);
+        QCOMPARE(label->font().pixelSize(), 16);
+        combo->setCurrentIndex(0);
+        QVERIFY(reported.isEmpty());
+        choose(combo, 1);
+        QCOMPARE(combo->currentText(), QStringLiteral("5 minutes"));
+        QCOMPARE(reported, QList<int>{5});
     }
 
     void optionDropdownIsAsWideAsItsContent() {
