@@ -6,8 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-#include "core/model/Enums.h"
-
 #include <optional>
 
 enum class ServiceKind { main, gateway };
