@@ -7,6 +7,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 QString errorText(std::exception_ptr error) {
@@ -108,6 +112,28 @@ void SoundFileStore::ensureFolder() const {
     if (!QDir().mkpath(m_folder)) throw std::runtime_error("cannot create the sounds folder " + m_folder.toStdString());
 }
 
+std::optional<QString> fileNameOfPath(const QString& path) {
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QString name = path.mid(separator + 1);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+QString SoundFileStore::importFile(const QString& sourcePath) const {
+    if (!QFileInfo(sourcePath).isFile()) throw SoundFileError("File does not exist", sourcePath);
+    const auto name = fileNameOfPath(sourcePath);
+    if (!name) throw SoundFileError("File does not exist", sourcePath);
+    const QString destination = m_folder + u'/' + *name;
+    // Choosing a sound that already is in the folder keeps it rather than deleting it first.
+    if (QFileInfo(destination).exists() && QFileInfo(destination).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath())
+        return *name;
+    if (QFileInfo::exists(destination) && !QFile::remove(destination))
+        throw SoundFileError("Cannot replace the sound file", destination);
+    ensureFolder();
+    if (!QFile::copy(sourcePath, destination)) throw SoundFileError("Cannot copy the sound file", sourcePath);
+    return *name;
+}
+
 // ---- LocalSettingsStore ----------------------------------------------------------------------
 
 LocalSettingsStore::LocalSettingsStore(QString soundsFolder, KeyValueStore& store)
@@ -165,11 +191,16 @@ QCoro::Task<> LocalSettingsStore::setAlarmSoundVolume(AlarmType type, int volume
     co_await saveSettingsAndNotify(current.withSoundSetting(sound));
 }
 
-QCoro::Task<> LocalSettingsStore::setAlarmSoundFile(AlarmType type, std::optional<QString> soundPath) {
+QCoro::Task<std::optional<QString>> LocalSettingsStore::setAlarmSoundFile(AlarmType type,
+                                                                          std::optional<QString> sourcePath) {
+    std::optional<QString> name;
+    if (sourcePath) name = m_sounds.importFile(*sourcePath);
     const AppSetting current = appSetting();
     AlarmSoundSetting sound = current.soundSetting(type);
-    sound.sound = soundPath;
+    sound.sound = name;
     co_await saveSettingsAndNotify(current.withSoundSetting(sound));
+    if (!name) co_return std::nullopt;
+    co_return m_sounds.folder() + u'/' + *name;
 }
 
 QCoro::Task<> LocalSettingsStore::markAlarmsRead(QMap<QString, qint64> marks) {

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <stdexcept>
 
 // One stored value: its key and its cached value (none until a load finds the key or a save
 // succeeds). Codec gives the default, the JSON mapping and the type name of log lines.
@@ -88,6 +89,19 @@ public:
     QMap<QString, qint64> marks() const;
 };
 
+// A sound file that cannot be imported; what() is "File does not exist" for a missing source.
+class SoundFileError : public std::runtime_error {
+public:
+    SoundFileError(const char* what, QString path) : std::runtime_error(what), m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The last component of a path ("/" or "\\" separated), or none when there is none.
+std::optional<QString> fileNameOfPath(const QString& path);
+
 // The folder that imported alarm sounds are copied into.
 class SoundFileStore {
 public:
@@ -96,6 +110,9 @@ public:
     // Creates the folder, with any missing parents, when it does not exist; throws when it
     // cannot be created.
     void ensureFolder() const;
+    // Copies the file into the folder under its own name, replacing a file of that name, and
+    // returns the name. A missing source throws SoundFileError "File does not exist".
+    QString importFile(const QString& sourcePath) const;
 
 private:
     QString m_folder;
@@ -140,7 +157,12 @@ public:
     // Each stores the changed settings and then posts "AppData.activeAlarmDidChangeNotification".
     QCoro::Task<> setAlarmSoundEnabled(bool enabled);
     QCoro::Task<> setAlarmSoundVolume(AlarmType type, int volumePercent);
-    QCoro::Task<> setAlarmSoundFile(AlarmType type, std::optional<QString> sound);
+    // With a source path the file is imported into the sounds folder first and its name stored
+    // (the volume kept); returns the imported copy's path. Without one the type goes back to
+    // its built-in sound and none is returned.
+    QCoro::Task<std::optional<QString>> setAlarmSoundFile(AlarmType type, std::optional<QString> sourcePath);
+    // The stored sound setting of an alarm type, or its default.
+    AlarmSoundSetting alarmSoundOf(AlarmType type) const { return appSetting().soundSetting(type); }
     QCoro::Task<> setActiveAlarmDuration(qint64 seconds);
 
     // Merges read marks (alarm key → epoch ms) into the stored read status, then posts

@@ -6,6 +6,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,17 @@ public:
     int posts = 0;
     void count() { ++posts; }
 };
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Runs the task and answers the DbErrorCode it failed with, if any.
 std::optional<DbErrorCode> failureOf(QCoro::Task<>&& task) {
@@ -236,24 +249,64 @@ private Q_SLOTS:
         MemoryKeyValueStore memory;
         LocalSettingsStore store(soundsFolder(), memory);
         runTask(store.setAppLanguage(QStringLiteral("vi")));
+        const QString source = m_dir.filePath(QStringLiteral("Downloads/siren.mp3"));
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        writeFile(source, "siren");
+
         PostCounter posted(notifications::kActiveAlarmDidChange);
         runTask(store.setAlarmSoundVolume(AlarmType::high, 40));
-        runTask(store.setAlarmSoundFile(AlarmType::high, soundsFolder() + QStringLiteral("/siren.mp3")));
-        runTask(store.setAlarmSoundFile(AlarmType::info, QStringLiteral("assets/sounds/info_alarm.mp3")));
+        // The chosen file is copied into the sounds folder; the setting keeps only its name.
+        QCOMPARE(runTask(store.setAlarmSoundFile(AlarmType::high, source)), soundsFolder() + QStringLiteral("/siren.mp3"));
+        QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("siren"));
         runTask(store.setAlarmSoundEnabled(false));
         runTask(store.setActiveAlarmDuration(3600));
-        QCOMPARE(posted.posts, 5);
+        QCOMPARE(posted.posts, 4);
         const AppSetting stored = StoredSettings::decode(memory.entries.value(QStringLiteral("setting")));
         QCOMPARE(stored, store.appSetting());
         QCOMPARE(stored.language, QStringLiteral("vi"));  // untouched members are kept
-        QCOMPARE(stored.highSetting, (AlarmSoundSetting{AlarmType::high, 40, soundsFolder() + QStringLiteral("/siren.mp3")}));
-        QCOMPARE(stored.infoSetting.sound, QStringLiteral("assets/sounds/info_alarm.mp3"));
+        QCOMPARE(stored.highSetting, (AlarmSoundSetting{AlarmType::high, 40, QStringLiteral("siren.mp3")}));
+        QCOMPARE(store.alarmSoundOf(AlarmType::high), stored.highSetting);
         QCOMPARE(stored.lowSetting, AlarmSoundSetting::of(AlarmType::low));
         QVERIFY(!stored.isAlarmSoundEnabled);
         QCOMPARE(stored.activeAlarmDuration, 3600);
-        runTask(store.setAlarmSoundFile(AlarmType::high, std::nullopt));
+
+        // A newer file of the same name replaces the copy; choosing the copy itself keeps it.
+        writeFile(source, "louder");
+        runTask(store.setAlarmSoundFile(AlarmType::mid, source));
+        QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("louder"));
+        runTask(store.setAlarmSoundFile(AlarmType::low, soundsFolder() + QStringLiteral("/siren.mp3")));
+        QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("louder"));
+        QCOMPARE(store.alarmSoundOf(AlarmType::low).sound, QStringLiteral("siren.mp3"));
+
+        // A missing file stores nothing and posts nothing.
+        const int postsBefore = posted.posts;
+        try {
+            runTask(store.setAlarmSoundFile(AlarmType::info, m_dir.filePath(QStringLiteral("Downloads/gone.mp3"))));
+            QFAIL("a missing sound file was accepted");
+        } catch (const SoundFileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("File does not exist"));
+        }
+        QCOMPARE(posted.posts, postsBefore);
+        QCOMPARE(store.alarmSoundOf(AlarmType::info), AlarmSoundSetting::of(AlarmType::info));
+
+        // Back to the built-in sound, the volume kept.
+        QCOMPARE(runTask(store.setAlarmSoundFile(AlarmType::high, std::nullopt)), std::nullopt);
         QCOMPARE(store.appSetting().highSetting.sound, std::nullopt);
         QCOMPARE(store.appSetting().highSetting.volume, 40);
+    }
+
+    void fileNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::newRow("posix") << "/home/op/sounds/a.wav" << std::optional<QString>(QStringLiteral("a.wav"));
+        QTest::newRow("windows") << "C:\\Users\\op\\b.mp3" << std::optional<QString>(QStringLiteral("b.mp3"));
+        QTest::newRow("bare name") << "c.mp3" << std::optional<QString>(QStringLiteral("c.mp3"));
+        QTest::newRow("folder") << "/home/op/" << std::optional<QString>();
+    }
+    void fileNames() {
+        QFETCH(QString, path);
+        QFETCH(std::optional<QString>, name);
+        QCOMPARE(fileNameOfPath(path), name);
     }
 };
 
