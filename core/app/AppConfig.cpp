@@ -3,10 +3,10 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
+#include "core/model/DeviceRecords.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -110,12 +110,13 @@ QList<double> requiredRealList(const Json& o, std::string_view key) {
     return *optionalList<double>(o, key, toReal);
 }
 
+// A name outside the enumeration fails with the enumeration's own message, unchanged.
 template <typename Enum>
-Enum enumValue(const Json& v, std::string_view key) {
+Enum enumValue(const Json& v) {
     try {
         return enumFromJson<Enum>(v);
     } catch (const std::invalid_argument& e) {
-        invalid(key, QString::fromUtf8(e.what()));
+        throw AppConfigError(e.what());
     }
 }
 
@@ -159,21 +160,11 @@ std::optional<ChartFormat> firstMatch(const std::optional<QList<ChartFormat>>& l
 }  // namespace
 
 quint32 parseConfigColor(const QString& text) {
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
-    static const QRegularExpression hex(QStringLiteral("^0x[0-9a-fA-F]+$"));
-    bool ok = false;
-    qint64 value = 0;
-    if (hex.match(text).hasMatch()) {
-        const quint64 u = text.mid(2).toULongLong(&ok, 16);
-        ok = ok && u <= 0xFFFFFFFFull;
-        value = qint64(u);
-    } else if (decimal.match(text).hasMatch()) {
-        value = text.toLongLong(&ok, 10);
-        // A negative value is the signed form of the same 32 bits.
-        ok = ok && value >= std::numeric_limits<qint32>::min() && value <= qint64(0xFFFFFFFFll);
-    }
-    if (!ok) throw AppConfigError("invalid colour " + text.toStdString());
-    return quint32(value & 0xFFFFFFFF);
+    const std::optional<qint64> value = parseIntOrHex(text);
+    // A negative value is the signed form of the same 32 bits.
+    if (!value || *value < std::numeric_limits<qint32>::min() || *value > qint64(0xFFFFFFFFll))
+        throw AppConfigError("invalid colour " + text.toStdString());
+    return quint32(*value & 0xFFFFFFFF);
 }
 
 BoardSizeOptions BoardSizeOptions::fromJson(const Json& j) {
@@ -189,8 +180,8 @@ ChartFormat ChartFormat::fromJson(const Json& j) {
     ChartFormat f;
     f.type = toText(*type, "type");
     f.format = toText(*format, "format");
-    if (const Json* mode = present(j, "mode")) f.mode = enumValue<TimeMode>(*mode, "mode");
-    f.intervalType = enumValue<IntervalType>(j.contains("intervalType") ? j.at("intervalType") : Json(), "intervalType");
+    if (const Json* mode = present(j, "mode")) f.mode = enumValue<TimeMode>(*mode);
+    f.intervalType = enumValue<IntervalType>(j.contains("intervalType") ? j.at("intervalType") : Json());
     return f;
 }
 

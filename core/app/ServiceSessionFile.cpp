@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
 #include "core/app/Log.h"
+#include "core/model/JsonRead.h"
 #include "core/model/RecordText.h"
 
 #include <QFile>
@@ -10,18 +11,9 @@
 
 #include <stdexcept>
 
-namespace {
-QString requiredText(const Json& j, const char* key) {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) throw std::invalid_argument(std::string("missing \"") + key + "\"");
-    if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
-    return it->get<QString>();
-}
-}  // namespace
-
 SigningKeyPair SigningKeyPair::fromJson(const Json& j) {
-    if (!j.is_object()) throw std::invalid_argument("\"keyPair\" is not an object");
-    return {requiredText(j, "privateKey"), requiredText(j, "publicKey")};
+    requireObject(j, "SigningKeyPair");
+    return {readString(j, "privateKey"), readString(j, "publicKey")};
 }
 
 Json SigningKeyPair::toJson() const {
@@ -40,13 +32,11 @@ Json SigningKeyPair::textJson() const {
 QString SigningKeyPair::toString() const { return textOf(*this); }
 
 ServiceSession ServiceSession::fromJson(const Json& j) {
-    if (!j.is_object()) throw std::invalid_argument("the session is not a JSON object");
+    // Reading errors name keys and JSON types only, never the decrypted values.
+    requireObject(j, "ServiceSession");
     ServiceSession s;
-    if (const auto it = j.find("keyPair"); it != j.end() && !it->is_null()) s.keyPair = SigningKeyPair::fromJson(*it);
-    if (const auto it = j.find("session"); it != j.end() && !it->is_null()) {
-        if (!it->is_string()) throw std::invalid_argument("\"session\" is not a text");
-        s.session = it->get<QString>();
-    }
+    if (const Json* keyPair = readOptionalObject(j, "keyPair")) s.keyPair = SigningKeyPair::fromJson(*keyPair);
+    s.session = readOptionalString(j, "session");
     return s;
 }
 

@@ -227,12 +227,13 @@ private Q_SLOTS:
             }
             return QString();
         };
-        QVERIFY(messageOf(R"({"type": "t", "format": "f"})")
-                    .endsWith(QStringLiteral("A value must be provided. Supported values: auto, years, months, days, "
-                                             "hours, minutes, seconds, milliseconds")));
-        QVERIFY(messageOf(R"({"type": "t", "format": "f", "intervalType": "days", "mode": "week"})")
-                    .endsWith(QStringLiteral("`week` is not one of the supported values: month, day, hour, quarter, "
-                                             "fiveMin, tenMin, halfHour")));
+        // Exactly the enumeration's messages, as the ignored user file's log line shows them.
+        QCOMPARE(messageOf(R"({"type": "t", "format": "f"})"),
+                 QStringLiteral("A value must be provided. Supported values: auto, years, months, days, "
+                                "hours, minutes, seconds, milliseconds"));
+        QCOMPARE(messageOf(R"({"type": "t", "format": "f", "intervalType": "days", "mode": "week"})"),
+                 QStringLiteral("`week` is not one of the supported values: month, day, hour, quarter, "
+                                "fiveMin, tenMin, halfHour"));
     }
 
     // The shipped default file is complete: every choice key, and a chart format for every preset
