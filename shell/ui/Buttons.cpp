@@ -9,6 +9,25 @@ namespace {
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// The style sets icon and label 4 px apart; the glyph drawn with 4 px of room on its right
+// puts the label 8 px after the icon.
+constexpr int kStyleIconSpacing = 4;
+constexpr int kIconLabelGap = 8;
+
+QIcon iconWithGap(char32_t glyph, int size, const QColor& color) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap canvas(qRound((size + kIconLabelGap - kStyleIconSpacing) * ratio), qRound(size * ratio));
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        p.drawPixmap(0, 0, iconPixmap(glyph, size, color, ratio));
+        p.end();
+        icon.addPixmap(canvas);
+    }
+    return icon;
+}
 }  // namespace
 
 AppButton::AppButton(const QString& label, std::function<void()> onPressed, Options options, QWidget* parent)
@@ -43,8 +62,8 @@ void AppButton::restyle() {
                       .arg(cssColor(rest), cssColor(text), border, cssColor(active)));
     if (m_options.icon) {
         const int size = qRound(style.size);
-        setIcon(iconOf(*m_options.icon, size, text));
-        setIconSize(QSize(size, size));
+        setIcon(iconWithGap(*m_options.icon, size, text));
+        setIconSize(QSize(size + kIconLabelGap - kStyleIconSpacing, size));
     }
     if (m_options.height) setFixedHeight(*m_options.height);
 }

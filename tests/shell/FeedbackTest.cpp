@@ -1,5 +1,7 @@
 #include "core/app/Localization.h"
 #include "shell/ui/BusyOverlay.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/IconFont.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/Pager.h"
@@ -253,6 +255,35 @@ private Q_SLOTS:
         ContentDialog* dialog = openDialog();
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
         QCOMPARE(QCoro::waitFor(task), std::optional<int>());
+    }
+
+    // The icon, 8 px, the label; the outline in the style's colour, grey for a style without one.
+    void appButtonLayoutAndOutline() {
+        const AppTextStyle black = AppTheme::light().labelStyleWithColor(Qt::black);
+        AppButton withIcon(QStringLiteral("Export"), {}, {black, Glyph::download});
+        withIcon.resize(withIcon.sizeHint());
+        const QImage image = withIcon.grab().toImage();
+        // Columns holding ink: the icon first, then the label's first letter.
+        auto inked = [&image](int x) {
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 100) return true;
+            return false;
+        };
+        int x = 0;
+        while (x < image.width() && !inked(x)) ++x;
+        while (x < image.width() && inked(x)) ++x;
+        const int iconEnd = x;
+        while (x < image.width() && !inked(x)) ++x;
+        QVERIFY(x < image.width());
+        QVERIFY2(x - iconEnd >= 8, qPrintable(QStringLiteral("gap %1").arg(x - iconEnd)));
+
+        AppTextStyle colourless = AppTheme::light().styles().label;
+        AppButton grey(QStringLiteral("Bordered"), {}, {colourless, std::nullopt, true});
+        grey.resize(grey.sizeHint());
+        QCOMPARE(QColor(grey.grab().toImage().pixel(0, grey.height() / 2)), QColor(117, 117, 117));
+        AppButton accent(QStringLiteral("Bordered"), {}, {AppTheme::light().accentLabelStyle(), std::nullopt, true});
+        accent.resize(accent.sizeHint());
+        QCOMPARE(QColor(accent.grab().toImage().pixel(0, accent.height() / 2)), QColor(54, 146, 84));
     }
 
     void editorRunnerShowsErrorsUntilTheFormIsValid() {
