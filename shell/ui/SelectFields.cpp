@@ -47,46 +47,53 @@ QStringList SelectFieldBase::entryTexts() const {
     return texts;
 }
 
+namespace {
+// A SelectField over bare values: each value becomes an option with its label; the check and
+// onChanged receive the bare value (none for the empty entry).
+template <typename T>
+SelectField<T>* bareValueSelectField(const QString& label, const QList<T>& values, const std::optional<T>& value,
+                                     std::function<QString(const T&)> labelOf,
+                                     std::function<void(std::optional<T>)> onChanged,
+                                     std::function<bool(std::optional<T>)> check,
+                                     typename SelectField<T>::Options settings) {
+    using Option = SelectOption<T>;
+    auto optionOf = [labelOf](const T& v) { return Option{v, [v, labelOf](const KVLocalizations&) { return labelOf(v); }}; };
+    auto bare = [](const std::optional<Option>& o) { return o ? std::optional<T>(o->value) : std::nullopt; };
+    QList<Option> list;
+    for (const T& v : values) list << optionOf(v);
+    if (check) settings.check = [check, bare](const std::optional<Option>& o) { return check(bare(o)); };
+    return new SelectField<T>(
+        label, list, value ? std::optional(optionOf(*value)) : std::nullopt,
+        [onChanged, bare](const std::optional<Option>& o) {
+            if (onChanged) onChanged(bare(o));
+        },
+        settings);
+}
+}  // namespace
+
 SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qint64>& options, const QString& label,
                                     std::function<void(std::optional<qint64>)> onChanged,
                                     std::function<bool(std::optional<qint64>)> check, bool enabled,
                                     const QString& message, bool required, bool allowEmpty) {
-    using Option = SelectOption<qint64>;
-    auto optionOf = [](qint64 v) { return Option{v, [v](const KVLocalizations&) { return QString::number(v); }}; };
-    QList<Option> list;
-    for (qint64 v : options) list << optionOf(v);
     SelectField<qint64>::Options settings;
-    if (check) settings.check = [check](const std::optional<Option>& o) { return check(o ? std::optional(o->value) : std::nullopt); };
     settings.message = message;
     settings.required = required;
     settings.allowEmpty = allowEmpty;
     settings.enabled = enabled;
-    return new SelectField<qint64>(
-        label, list, value ? std::optional(optionOf(*value)) : std::nullopt,
-        [onChanged](const std::optional<Option>& o) {
-            if (onChanged) onChanged(o ? std::optional(o->value) : std::nullopt);
-        },
-        settings);
+    return bareValueSelectField<qint64>(
+        label, options, value, [](const qint64& v) { return QString::number(v); }, std::move(onChanged),
+        std::move(check), settings);
 }
 
 SelectField<QString>* stringSelectField(const QString& message, std::optional<QString> value, const QStringList& options,
                                         const QString& label, std::function<void(std::optional<QString>)> onChanged,
                                         std::function<bool(std::optional<QString>)> check) {
-    using Option = SelectOption<QString>;
-    auto optionOf = [](const QString& v) { return Option{v, [v](const KVLocalizations&) { return v; }}; };
-    QList<Option> list;
-    for (const QString& v : options) list << optionOf(v);
     SelectField<QString>::Options settings;
-    if (check) settings.check = [check](const std::optional<Option>& o) { return check(o ? std::optional(o->value) : std::nullopt); };
     settings.message = message;
     settings.required = true;
     settings.allowEmpty = true;
-    return new SelectField<QString>(
-        label, list, value ? std::optional(optionOf(*value)) : std::nullopt,
-        [onChanged](const std::optional<Option>& o) {
-            if (onChanged) onChanged(o ? std::optional(o->value) : std::nullopt);
-        },
-        settings);
+    return bareValueSelectField<QString>(
+        label, options, value, [](const QString& v) { return v; }, std::move(onChanged), std::move(check), settings);
 }
 
 SelectField<double>* doubleSelectField(std::optional<double> value, const QList<double>& options, const QString& label,
@@ -94,26 +101,17 @@ SelectField<double>* doubleSelectField(std::optional<double> value, const QList<
                                        std::function<bool(std::optional<double>)> check, const QString& message,
                                        bool required, std::optional<int> fractionDigits, bool allowEmpty,
                                        const QString& unit) {
-    using Option = SelectOption<double>;
-    auto optionOf = [fractionDigits, unit](double v) {
-        return Option{v, [v, fractionDigits, unit](const KVLocalizations&) {
-                          const QString number = formatNumber(v, fractionDigits);
-                          return unit.isEmpty() ? number : number + u' ' + unit;
-                      }};
-    };
-    QList<Option> list;
-    for (double v : options) list << optionOf(v);
     SelectField<double>::Options settings;
-    if (check) settings.check = [check](const std::optional<Option>& o) { return check(o ? std::optional(o->value) : std::nullopt); };
     settings.message = message;
     settings.required = required;
     settings.allowEmpty = allowEmpty;
-    return new SelectField<double>(
-        label, list, value ? std::optional(optionOf(*value)) : std::nullopt,
-        [onChanged](const std::optional<Option>& o) {
-            if (onChanged) onChanged(o ? std::optional(o->value) : std::nullopt);
+    return bareValueSelectField<double>(
+        label, options, value,
+        [fractionDigits, unit](const double& v) {
+            const QString number = formatNumber(v, fractionDigits);
+            return unit.isEmpty() ? number : number + u' ' + unit;
         },
-        settings);
+        std::move(onChanged), std::move(check), settings);
 }
 
 LabelledComboBoxBase::LabelledComboBoxBase(const QString& label, QComboBox* combo, QWidget* parent) : QWidget(parent) {
