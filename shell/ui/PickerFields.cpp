@@ -7,6 +7,7 @@
 #include "core/model/Options.h"
 #include "shell/ui/SelectFields.h"
 
+#include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -331,17 +332,40 @@ DateTimeField::DateTimeField(const QString& label, std::optional<QDateTime> valu
         auto* edit = new SteppedDateTimeEdit(options.minuteStep, this);
         edit->setDisplayFormat(displayFormat(options.kind, options.partsShown));
         edit->setCalendarPopup(options.kind != SmartPickerType::time);
-        edit->setDateTime(start);
         if (options.earliestDate) edit->setMinimumDate(*options.earliestDate);
         if (options.latestDate) edit->setMaximumDate(*options.latestDate);
+        edit->setDateTime(start);
+        if (!m_value && options.kind != SmartPickerType::time) showBlank(edit);
         edit->setFont(theme.darkBodyStyle().font());
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) { pick(dt); });
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {
+            if (m_blank && dt == m_blank) return;  // back on the blank day: still no value
+            pick(dt);
+        });
         m_editor = edit;
     }
     m_editor->setEnabled(options.enabled);
     setUpFrame(label, m_editor, options.required);
     if (options.check) setCurrentCheck([this, check = options.check] { return check(m_value); });
     setMessage(options.message);
+}
+
+void DateTimeField::showBlank(QDateTimeEdit* edit) {
+    // The day before the first selectable one stands for "no value" and shows as an empty box;
+    // the calendar still opens on the current month.
+    const QDate first = edit->minimumDate();
+    m_blank = QDateTime(first.addDays(-1), QTime(0, 0));
+    edit->setMinimumDateTime(*m_blank);
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setDateTime(*m_blank);
+    if (QCalendarWidget* calendar = edit->calendarWidget()) {
+        const QDate today = QDate::currentDate();
+        calendar->setCurrentPage(today.year(), today.month());
+        connect(edit, &QDateTimeEdit::dateTimeChanged, calendar, [this, calendar](const QDateTime& dt) {
+            if (dt != m_blank) return;
+            const QDate today = QDate::currentDate();
+            calendar->setCurrentPage(today.year(), today.month());
+        });
+    }
 }
 
 void DateTimeField::pick(const QDateTime& value) {

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QDateTimeEdit;
 class QLabel;
 class QPushButton;
 
@@ -155,8 +156,12 @@ public:
     static QDate weekReference() { return QDate(2024, 1, 1); }
 
 private:
+    void showBlank(QDateTimeEdit* edit);
+
     QWidget* m_editor;
     std::optional<QDateTime> m_value;
+    // Without a value, the date and date-time boxes sit on this day, shown empty.
+    std::optional<QDateTime> m_blank;
     std::function<void(const QDateTime&)> m_onChanged;
 };
 

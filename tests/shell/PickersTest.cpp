@@ -6,6 +6,8 @@
 #include <QColorDialog>
 #include <QDateTimeEdit>
 #include <QPushButton>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -185,6 +187,42 @@ private Q_SLOTS:
         QCOMPARE(free->currentColor(), QColor(0, 0, 0, 0));  // transparent black without a colour
         free->setCurrentColor(QColor(10, 20, 30));
         QCOMPARE(reported.last(), std::optional<QColor>(QColor(10, 20, 30)));
+    }
+
+    // Without a value a date box is empty and its calendar opens on today's month; the first
+    // pick is reported even when it is the day the box would otherwise have shown.
+    void dateFieldWithoutValueIsEmpty_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("earliest");
+        QTest::newRow("date") << int(SmartPickerType::date) << QDate();
+        QTest::newRow("date-time from a first day") << int(SmartPickerType::dateTime) << QDate(2020, 5, 1);
+    }
+    void dateFieldWithoutValueIsEmpty() {
+        QFETCH(int, kind);
+        QFETCH(QDate, earliest);
+        QList<QDateTime> reported;
+        DateTimeField::Options options{.kind = SmartPickerType(kind),
+                                       .required = true,
+                                       .check = [](const std::optional<QDateTime>& d) { return d.has_value(); },
+                                       .message = QStringLiteral("Required")};
+        if (earliest.isValid()) options.earliestDate = earliest;
+        DateTimeField field(QStringLiteral("Start"), std::nullopt, [&reported](const QDateTime& d) { reported << d; },
+                            options);
+        auto* edit = qobject_cast<QDateTimeEdit*>(field.editor());
+        QCOMPARE(edit->text().trimmed(), QString());
+        QVERIFY(field.frame()->noteShown());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(edit->calendarWidget()->yearShown(), today.year());
+        QCOMPARE(edit->calendarWidget()->monthShown(), today.month());
+        const QDateTime picked(today, QTime(0, 0));
+        edit->setDateTime(picked);
+        QCOMPARE(reported, QList<QDateTime>{picked});
+        QVERIFY(!field.frame()->noteShown());
+        QVERIFY(!edit->text().trimmed().isEmpty());
+        if (earliest.isValid()) {
+            edit->setDate(earliest);
+            QCOMPARE(reported.last().date(), earliest);  // the first selectable day is a value
+        }
     }
 
     void dateTimeFieldWorksOutItsMessageOnEveryPick() {
