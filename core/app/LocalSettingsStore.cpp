@@ -3,6 +3,7 @@
 #include "core/app/Crypto.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
+#include "core/model/ConfigFailure.h"
 #include "core/model/RecordText.h"
 
 #include <QDateTime>
@@ -11,20 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (DbErrorCode code) {
-        return enumText(code);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-}  // namespace
 
 // ---- StoredItem ------------------------------------------------------------------------------
 
@@ -57,7 +44,7 @@ void StoredItem<Codec>::load() {
     try {
         if (const auto text = m_store.readText(m_key)) m_cached = decode(*text);
     } catch (...) {
-        writeLog(QStringLiteral("initialize ") + m_key + QStringLiteral(" error: ") + errorText(std::current_exception()));
+        writeLog(QStringLiteral("initialize ") + m_key + QStringLiteral(" error: ") + failureText(std::current_exception()));
     }
 }
 
@@ -149,7 +136,7 @@ void LocalSettingsStore::initialize() {
         m_readStatus.load();
         m_sounds.ensureFolder();
     } catch (...) {
-        writeLog(QStringLiteral("initialize error: ") + errorText(std::current_exception()));
+        writeLog(QStringLiteral("initialize error: ") + failureText(std::current_exception()));
     }
 }
 
