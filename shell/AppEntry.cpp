@@ -1,49 +1,48 @@
 #include "shell/AppEntry.h"
 
 #include "core/app/AppConfig.h"
-#include "core/app/AppStartup.h"
+#include "core/app/AppGlobals.h"
 #include "core/app/PlatformPlugins.h"
+#include "shell/AppWiring.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/LayoutViews.h"
 
-#include <QLabel>
-#include <QPointer>
+#include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <stdexcept>
 
 namespace app {
 
 namespace {
-// Shapes and shows the host window through the window-frame plugin.
-void setUpWindow() {
+WindowFrame& requireWindowFrame() {
     WindowFrame* frame = windowFrame();
-    if (!frame) return;
-    frame->setMinimumSize(QSize(1600, 900));
-    frame->center();
-    frame->setTitle(QStringLiteral("Korvana"));
-    frame->show();
-    frame->maximize();
-}
-
-// Brings the core up; a failure shows its text in place of the application.
-QCoro::Task<> startCore(QPointer<QLabel> status) {
-    try {
-        co_await initializeApp();
-    } catch (const std::exception& e) {
-        if (status) status->setText(QString::fromUtf8(e.what()));
-    } catch (...) {
-        if (status) status->setText(QStringLiteral("Start-up failed"));
-    }
+    if (!frame) throw std::logic_error("the window-frame plugin is not registered");
+    return *frame;
 }
 }  // namespace
 
+void setUpWindow() {
+    WindowFrame& frame = requireWindowFrame();
+    frame.setMinimumSize(QSize(1600, 900));
+    frame.center();
+    frame.setTitle(QStringLiteral("Korvana"));
+    frame.show();
+    frame.maximize();
+}
+
 void main(QWidget* hostWindow, const QStringList& /*arguments*/) {
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*application);
+    appDefaults.set(new AppDefaults);
     auto* layout = new QVBoxLayout(hostWindow);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* status = new QLabel(QStringLiteral("Korvana"), hostWindow);
-    status->setTextFormat(Qt::PlainText);
-    layout->addWidget(status);
-    if (!appDefaults.isSet()) appDefaults.set(new AppDefaults);
-    startCore(status);
-    setUpWindow();
+    auto* root = new RootApp(applicationRootSetup());
+    layout->addWidget(new ShiftKeyListener(root, postShiftState, hostWindow));
+    requireWindowFrame();
+    // The window is shaped once the event loop runs and the window exists.
+    QTimer::singleShot(0, hostWindow, [] { setUpWindow(); });
 }
 
 }  // namespace app

@@ -33,6 +33,13 @@ void PaneEntryButton::setSelected(bool selected) {
     update();
 }
 
+void PaneEntryButton::setTitle(const QString& title) {
+    m_title = title;
+    setToolTip(title);
+    setAccessibleName(title);
+    update();
+}
+
 void PaneEntryButton::setCollapsed(bool collapsed) {
     m_collapsed = collapsed;
     if (m_trailing) m_trailing->setVisible(!collapsed);

@@ -33,6 +33,8 @@ public:
     PaneEntryButton(const PaneEntry& entry, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    void setTitle(const QString& title);
+    QString title() const { return m_title; }
     void setCollapsed(bool collapsed);
     QSize sizeHint() const override;
 

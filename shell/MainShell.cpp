@@ -1,0 +1,298 @@
+#include "shell/MainShell.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Localization.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/AccessRules.h"
+#include "shell/AppWindowBar.h"
+#include "shell/CollapsiblePanel.h"
+#include "shell/GateController.h"
+#include "shell/LocaleTag.h"
+#include "shell/PageTreePanel.h"
+#include "shell/PlaceholderPages.h"
+#include "shell/ServiceHooks.h"
+#include "shell/WelcomePage.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/IconFont.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+QString t(const char* zh, const char* vi, const char* en) {
+    return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+
+std::optional<Account> currentAccountNow() {
+    return configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
+}
+
+QString storedLanguage() {
+    return localSettingsStore.isSet() ? localSettingsStore->appSetting().language : QStringLiteral("en");
+}
+
+char32_t navigationGlyph(FeatureType kind) {
+    switch (kind) {
+    case FeatureType::dashboard: return Glyph::dashboard;
+    case FeatureType::diagram: return Glyph::diagram;
+    case FeatureType::control: return Glyph::control;
+    case FeatureType::trend: return Glyph::trend;
+    case FeatureType::alarm: return Glyph::alarm;
+    case FeatureType::report: return Glyph::report;
+    }
+    return Glyph::dashboard;
+}
+
+const QColor kAccent(54, 146, 84);
+const QColor kDanger(198, 40, 40);
+}  // namespace
+
+QList<FeatureType> navigationKinds() {
+    return {FeatureType::dashboard, FeatureType::diagram, FeatureType::control,
+            FeatureType::trend,     FeatureType::alarm,   FeatureType::report};
+}
+
+QString navigationLabel(FeatureType kind) {
+    switch (kind) {
+    case FeatureType::dashboard: return t("儀表板", "Bảng điều khiển", "Dashboard");
+    case FeatureType::diagram: return t("圖表", "Sơ đồ", "Diagram");
+    case FeatureType::control: return t("控制", "Điều khiển", "Control");
+    case FeatureType::trend: return t("趨勢", "Xu hướng", "Trend");
+    case FeatureType::alarm: return t("警報", "Cảnh báo", "Alarm");
+    case FeatureType::report: return t("報表", "Báo cáo", "Report");
+    }
+    return {};
+}
+
+UserAvatar::UserAvatar(QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("userAvatar"));
+    setFixedSize(36, 36);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QString UserAvatar::initialsOf(const QString& username) { return username.left(2).toUpper(); }
+
+void UserAvatar::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void UserAvatar::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+void UserAvatar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_hovered ? colorWithOpacity(Qt::black, 0.24) : colorWithOpacity(Qt::white, 0.16));
+    painter.drawEllipse(rect());
+    const std::optional<Account> account = currentAccountNow();
+    const AppTextStyle style = appThemeOf(this).subtitleStyleWithColor(Qt::white);
+    painter.setFont(style.font());
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, account ? initialsOf(account->username) : QString());
+}
+
+MainShell::MainShell(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("mainShell"));
+    startPollers();  // each poller starts once per process
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_windowBar = new AppWindowBar([this](bool on) { setConfigurationMode(on); }, this);
+    m_column->addWidget(m_windowBar);
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("navigationBar"));
+    m_bar->setFixedHeight(56);
+    m_bar->setAutoFillBackground(true);
+    QPalette pal = m_bar->palette();
+    pal.setColor(QPalette::Window, kAccent);
+    m_bar->setPalette(pal);
+    m_column->addWidget(m_bar);
+    rebuild();
+}
+
+MainShell::~MainShell() = default;
+
+void MainShell::rebuild() {
+    rebuildBar();
+    rebuildPage();
+}
+
+void MainShell::rebuildBar() {
+    // The bar is made anew: the item colours follow the validity of each kind's nodes now.
+    for (QObject* child : m_bar->children()) {
+        if (child->isWidgetType()) static_cast<QWidget*>(child)->deleteLater();
+    }
+    delete m_bar->layout();
+    m_barRow = new QHBoxLayout(m_bar);
+    m_barRow->setContentsMargins(10, 0, 10, 0);
+    m_barRow->setSpacing(10);
+    if (m_showingPages) {
+        for (FeatureType kind : navigationKinds()) {
+            bool valid = true;
+            if (configRepository.isSet()) {
+                for (const PageNodePtr& node : configRepository->nodesOf(kind))
+                    valid = valid && isPageNodeValid(*configRepository, *node);
+            }
+            AppButton::Options options;
+            options.style = appThemeOf(this).styles().label.withColor(valid ? QColor(Qt::white) : kDanger);
+            options.icon = navigationGlyph(kind);
+            options.height = 36;
+            options.selected = kind == m_kind;
+            options.selectedColor = colorWithOpacity(Qt::black, 0.24);
+            options.interactionColor = colorWithOpacity(Qt::white, 0.16);
+            auto* item = new AppButton(navigationLabel(kind), [this, kind] { selectKind(kind); }, options, m_bar);
+            item->setObjectName(QStringLiteral("nav:") + enumName(kind) + (valid ? QStringLiteral("true") : QStringLiteral("false")));
+            m_barRow->addWidget(item);
+        }
+        m_barRow->addStretch(1);
+        // The alarm indicator of the alarm screens sits here once they exist.
+        m_barRow->addStretch(1);
+    } else {
+        m_barRow->addStretch(1);
+        auto* title = new QLabel(t("設定", "Cài đặt", "Setting"), m_bar);
+        title->setObjectName(QStringLiteral("settingsTitle"));
+        title->setTextFormat(Qt::PlainText);
+        applyTextStyle(title, appThemeOf(this).headlineStyleWithColor(Qt::white));
+        title->setAlignment(Qt::AlignCenter);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        title->setGeometry(0, 0, qMax(m_bar->width(), 1), 56);
+        title->show();
+    }
+    m_barRow->addWidget(new ServiceStatusIndicator(m_bar));
+    m_barRow->addWidget(new BarSeparator(m_bar));
+
+    auto* language = new QToolButton(m_bar);
+    language->setObjectName(QStringLiteral("languageMenu"));
+    language->setText(languageMenuLabel(storedLanguage()) + QStringLiteral("  ") + iconText(Glyph::chevronDown));
+    language->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding: 4px 8px; }"
+                                           "QToolButton::menu-indicator { image: none; }"));
+    QFont font = appThemeOf(this).styles().label.font();
+    language->setFont(font);
+    language->setText(languageMenuLabel(storedLanguage()));
+    language->setIcon(iconOf(Glyph::chevronDown, 8, Qt::white));
+    language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    language->setLayoutDirection(Qt::RightToLeft);
+    language->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(language);
+    for (const QString& code : {QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("zh_Hant")}) {
+        QAction* action = menu->addAction(languageMenuLabel(code));
+        action->setCheckable(true);
+        action->setChecked(code == storedLanguage());
+        connect(action, &QAction::triggered, this, [this, code] { chooseLanguage(code); });
+    }
+    language->setMenu(menu);
+    m_barRow->addWidget(language);
+
+    if (m_showingPages) {
+        m_barRow->addWidget(new BarSeparator(m_bar));
+        auto* avatar = new UserAvatar(m_bar);
+        connect(avatar, &QToolButton::clicked, this, &MainShell::openUserMenu);
+        m_barRow->addWidget(avatar);
+    }
+}
+
+void MainShell::rebuildPage() {
+    if (m_page) {
+        m_column->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    if (!m_showingPages) {
+        m_panel = nullptr;
+        m_page = createSettingsPage([this] { closeSettings(); }, this);
+    } else {
+        QList<PageNodePtr> builtIn;
+        if (m_kind == FeatureType::alarm) builtIn.append(std::make_shared<AlarmSystemNode>());
+        m_panel = new PageTreePanel(m_kind, m_configurationMode, m_kind == FeatureType::trend, builtIn,
+                                    pageTreeUiStateOf(m_kind), PageTreeEnvironment::application(), this);
+        m_page = m_panel;
+    }
+    m_column->addWidget(m_page, 1);
+}
+
+void MainShell::selectKind(FeatureType kind) {
+    m_kind = kind;
+    rebuild();
+}
+
+void MainShell::setConfigurationMode(bool on) {
+    m_configurationMode = on;
+    rebuild();
+}
+
+void MainShell::openSettings() {
+    m_showingPages = false;
+    rebuild();
+}
+
+void MainShell::closeSettings() {
+    m_showingPages = true;
+    rebuild();
+}
+
+QStringList MainShell::userMenuEntries() const {
+    QStringList entries;
+    if (hasSettingsAccess(currentAccountNow())) entries << t("設定", "Cài đặt", "Setting");
+    entries << t("登出", "Đăng xuất", "Logout");
+    return entries;
+}
+
+void MainShell::openUserMenu() {
+    auto* avatar = qobject_cast<QWidget*>(sender());
+    QMenu menu(this);
+    menu.setMinimumWidth(118);
+    const QColor dark = appThemeOf(this).palette().darkText();
+    QAction* settings = nullptr;
+    if (hasSettingsAccess(currentAccountNow()))
+        settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設定", "Cài đặt", "Setting"));
+    QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout"));
+    const QPoint at = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();
+    QPointer<MainShell> self(this);
+    QAction* chosen = menu.exec(at);
+    if (!self || !chosen) return;
+    if (chosen == settings) openSettings();
+    else if (chosen == logout) confirmLogout();
+}
+
+QCoro::Task<> MainShell::confirmLogout() {
+    QPointer<MainShell> self(this);
+    const std::optional<bool> answer =
+        co_await showConfirmDialog(this, t("取消", "Hủy", "Cancel"), t("登出", "Đăng xuất", "Logout"),
+                                   t("確定要登出嗎？", "Bạn có chắc chắn muốn đăng xuất không?",
+                                     "Are you sure you want to logout?"));
+    if (!answer.value_or(false)) co_return;
+    if (localSettingsStore.isSet()) localSettingsStore->clearLoginSession();
+    if (self) refreshGate(self);
+}
+
+void MainShell::chooseLanguage(const QString& code) {
+    if (!localSettingsStore.isSet()) return;
+    [](QString code) -> QCoro::Task<> {
+        try {
+            co_await localSettingsStore->setAppLanguage(code);
+        } catch (...) {
+            // Only the three offered codes reach here.
+        }
+    }(code);
+}
+
+void MainShell::changeEvent(QEvent* event) {
+    // The language changed: the header is made again in the new language; the panel and its
+    // page stay and re-translate themselves.
+    if (event->type() == QEvent::LanguageChange && m_bar) rebuildBar();
+    QWidget::changeEvent(event);
+}

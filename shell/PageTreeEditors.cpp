@@ -1,0 +1,275 @@
+#include "shell/PageTreeEditors.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Localization.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/CollapsiblePanel.h"
+#include "shell/PageTreePanel.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/FormFieldFrame.h"
+#include "shell/ui/IconFont.h"
+#include "shell/ui/SmallViews.h"
+#include "shell/ui/TextFields.h"
+#include "shell/ui/Validators.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+QString t(const char* zh, const char* vi, const char* en) {
+    return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+bool nameValid(const std::optional<QString>& name) {
+    const qsizetype n = name ? name->size() : 0;
+    return n >= EditorForm::kNameMinimum && n <= EditorForm::kNameMaximum;
+}
+}  // namespace
+
+QString pageTreeText(PageTreeText text) {
+    switch (text) {
+    case PageTreeText::AddFolder: return t("新增資料夾", "Thêm thư mục", "Add Folder");
+    case PageTreeText::AddItem: return t("新增項目", "Thêm mục", "Add Item");
+    case PageTreeText::UpdateFolder: return t("更新資料夾", "Cập nhật thư mục", "Update Folder");
+    case PageTreeText::UpdateItem: return t("更新項目", "Cập nhật mục", "Update Item");
+    case PageTreeText::Item: return t("項目", "Mục", "Item");
+    case PageTreeText::Folder: return t("資料夾", "Thư mục", "Folder");
+    }
+    return {};
+}
+
+FolderForm FolderForm::forNew(FeatureType type, std::optional<QString> parentId) {
+    FolderForm form;
+    form.type = type;
+    form.parentId = std::move(parentId);
+    return form;
+}
+
+FolderForm FolderForm::of(const PageNode& folder) {
+    FolderForm form;
+    form.id = folder.id;
+    form.name = folder.name;
+    form.icon = folder.icon;
+    form.type = folder.type;
+    form.parentId = folder.parentId;
+    return form;
+}
+
+bool FolderForm::isNameValid() const { return nameValid(name); }
+
+std::shared_ptr<FolderNode> FolderForm::toFolder() const {
+    if (!isNameValid()) return nullptr;
+    return std::make_shared<FolderNode>(id.value_or(QString()), parentId, *name, type, true, icon);
+}
+
+TreeItemForm TreeItemForm::forNew(std::optional<QString> parentId, ItemContent content) {
+    TreeItemForm form;
+    form.parentId = std::move(parentId);
+    form.content = std::move(content);
+    return form;
+}
+
+void TreeItemForm::fillFromNode(const PageNode& node) {
+    id = node.id;
+    name = node.name;
+    icon = node.icon;
+    parentId = node.parentId;
+    content = contentOf(node);
+}
+
+bool TreeItemForm::isNameValid() const { return nameValid(name); }
+
+PageNodePtr TreeItemForm::toNode() const {
+    if (!isNameValid() || std::holds_alternative<std::monostate>(content)) return nullptr;
+    const QString nodeId = id.value_or(QString());
+    return std::visit(
+        [&](const auto& c) -> PageNodePtr {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, std::monostate>) return nullptr;
+            else if constexpr (std::is_same_v<C, DashboardContent>)
+                return std::make_shared<DashboardItemNode>(nodeId, parentId, *name, true, icon, c);
+            else if constexpr (std::is_same_v<C, DiagramContent>)
+                return std::make_shared<DiagramItemNode>(nodeId, parentId, *name, true, icon, c);
+            else if constexpr (std::is_same_v<C, ControlContent>)
+                return std::make_shared<ControlItemNode>(nodeId, parentId, *name, true, icon, c);
+            else if constexpr (std::is_same_v<C, TrendContent>)
+                return std::make_shared<TrendItemNode>(nodeId, parentId, *name, true, icon, c);
+            else if constexpr (std::is_same_v<C, AlarmContent>)
+                return std::make_shared<AlarmItemNode>(nodeId, parentId, *name, true, icon, c);
+            else return std::make_shared<ReportItemNode>(nodeId, parentId, *name, true, icon, c);
+        },
+        content);
+}
+
+ItemContent emptyContentOf(FeatureType kind) {
+    switch (kind) {
+    case FeatureType::dashboard: return DashboardContent{};
+    case FeatureType::diagram: return DiagramContent{};
+    case FeatureType::control: return ControlContent{};
+    case FeatureType::alarm: return AlarmContent{};
+    case FeatureType::trend:
+    case FeatureType::report: return std::monostate{};
+    }
+    return std::monostate{};
+}
+
+ItemContent contentOf(const PageNode& node) {
+    if (const auto* n = dynamic_cast<const DashboardItemNode*>(&node)) return n->content;
+    if (const auto* n = dynamic_cast<const DiagramItemNode*>(&node)) return n->content;
+    if (const auto* n = dynamic_cast<const ControlItemNode*>(&node)) return n->content;
+    if (const auto* n = dynamic_cast<const TrendItemNode*>(&node)) return n->content;
+    if (const auto* n = dynamic_cast<const AlarmItemNode*>(&node)) return n->content;
+    if (const auto* n = dynamic_cast<const ReportItemNode*>(&node)) return n->content;
+    return std::monostate{};
+}
+
+namespace {
+// The name and icon fields shared by both editors, writing into the form's two members.
+QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>* icon, ShowErrors* showErrors,
+                           int gap) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    AppTextField::Options options;
+    options.label = t("名稱", "Tên", "Name");
+    options.initialText = name->value_or(QString());
+    options.check = [name](const QString&) { return nameValid(*name); };
+    // The message follows the name: too short or too long.
+    const auto messageOf = [name] {
+        return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(QString());
+    };
+    auto field = std::make_shared<QPointer<AppTextField>>();
+    auto* nameField = new AppTextField(
+        [name, field, messageOf](const QString& text) {
+            *name = text;
+            if (*field) (*field)->setMessage(messageOf());
+        },
+        options, box);
+    *field = nameField;
+    nameField->setObjectName(QStringLiteral("editorName"));
+    nameField->setMessage(messageOf());
+    nameField->attachShowErrors(showErrors);
+    column->addWidget(nameField);
+    std::optional<FileTree> tree;
+    if (configRepository.isSet() && configRepository->images()) {
+        if (const FileTree* group = configRepository->images()->iconTree(ImageDataType::item)) tree = *group;
+    }
+    auto* iconField = new ImagePickerField(t("圖示", "Biểu tượng", "Icon"), *icon, tree, {},
+                                           [icon](std::optional<QString> chosen) { *icon = std::move(chosen); }, box);
+    iconField->setObjectName(QStringLiteral("editorIcon"));
+    column->addWidget(iconField);
+    return box;
+}
+}  // namespace
+
+QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QString title, FeatureType kind,
+                                                        std::optional<QString> parentId, PageNodePtr folder) {
+    auto form = std::make_shared<FolderForm>(folder ? FolderForm::of(*folder) : FolderForm::forNew(kind, parentId));
+    auto* showErrors = new ShowErrors;
+    QWidget* content = nameAndIconFields(&form->name, &form->icon, showErrors, 0);
+    showErrors->setParent(content);
+    EditorDialog::Options options;
+    options.title = std::move(title);
+    const std::optional<std::shared_ptr<FolderNode>> result = co_await runEditorDialog<std::shared_ptr<FolderNode>>(
+        context, content, options,
+        [form]() -> std::optional<std::shared_ptr<FolderNode>> {
+            if (auto folder = form->toFolder()) return folder;
+            return std::nullopt;
+        },
+        showErrors);
+    if (!result) co_return std::nullopt;
+    co_return PageNodePtr(*result);
+}
+
+QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString title, FeatureType kind,
+                                                      std::optional<QString> parentId, PageNodePtr node) {
+    auto form = std::make_shared<TreeItemForm>(TreeItemForm::forNew(parentId, emptyContentOf(kind)));
+    if (node) form->fillFromNode(*node);
+    auto* showErrors = new ShowErrors;
+    QWidget* content = nameAndIconFields(&form->name, &form->icon, showErrors, 4);
+    showErrors->setParent(content);
+    EditorDialog::Options options;
+    options.title = std::move(title);
+    co_return co_await runEditorDialog<PageNodePtr>(
+        context, content, options,
+        [form]() -> std::optional<PageNodePtr> {
+            if (PageNodePtr built = form->toNode()) return built;
+            return std::nullopt;
+        },
+        showErrors);
+}
+
+ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
+                               std::function<void()> duplicate, QWidget* parent)
+    : QToolButton(parent), m_title(std::move(title)), m_edit(std::move(edit)), m_remove(std::move(remove)),
+      m_duplicate(std::move(duplicate)) {
+    setObjectName(QStringLiteral("itemActionMenu"));
+    setAutoRaise(true);
+    setIcon(iconOf(Glyph::more, 16, QColor(33, 33, 33)));
+    setFixedSize(28, 28);
+    setVisible(m_edit || m_remove || m_duplicate);
+    connect(this, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Sửa", "Edit")) : nullptr;
+        QAction* remove =
+            m_remove ? menu.addAction(iconOf(Glyph::remove, 16, QColor(33, 33, 33)), t("刪除", "Xóa", "Delete")) : nullptr;
+        QAction* duplicate = m_duplicate ? menu.addAction(iconOf(Glyph::duplicate, 16, QColor(33, 33, 33)),
+                                                          t("複製", "Nhân bản", "Duplicate"))
+                                         : nullptr;
+        QAction* chosen = menu.exec(mapToGlobal(QPoint(width() / 2, 0)) - QPoint(0, menu.sizeHint().height()));
+        if (!chosen) return;
+        if (chosen == edit) choose(ItemMenuChoice::Edit);
+        else if (chosen == remove) choose(ItemMenuChoice::Delete);
+        else if (chosen == duplicate) choose(ItemMenuChoice::Duplicate);
+    });
+}
+
+QStringList ItemActionMenu::entryTexts() const {
+    QStringList texts;
+    if (m_edit) texts << t("編輯", "Sửa", "Edit");
+    if (m_remove) texts << t("刪除", "Xóa", "Delete");
+    if (m_duplicate) texts << t("複製", "Nhân bản", "Duplicate");
+    return texts;
+}
+
+QCoro::Task<> ItemActionMenu::choose(ItemMenuChoice choice) {
+    QPointer<ItemActionMenu> self(this);
+    if (choice == ItemMenuChoice::Edit) {
+        if (m_edit) m_edit();
+        co_return;
+    }
+    const bool remove = choice == ItemMenuChoice::Delete;
+    const std::function<void()> action = remove ? m_remove : m_duplicate;
+    if (!action) co_return;
+    const QString question =
+        m_title + (remove ? t(" 將被刪除。要繼續嗎？", " sẽ bị xóa. Bạn có muốn tiếp tục không?",
+                             " will be removed. Do you want to continue?")
+                          : t(" 將被複製。要繼續嗎？", " sẽ được nhân bản. Bạn có muốn tiếp tục không?",
+                              " will be duplicated. Do you want to continue?"));
+    const std::optional<bool> answer =
+        co_await showConfirmDialog(this, t("取消", "Hủy", "Cancel"), t("確定", "Ok", "Ok"), question);
+    if (self && answer.value_or(false)) action();
+}
+
+QWidget* createNodeActionMenu(PageTreePanel* panel, const PageNodePtr& node) {
+    const QString title = pageTreeText(node->isFolder() ? PageTreeText::Folder : PageTreeText::Item) + u' ' + u'"' +
+                          node->displayName(currentLanguage()) + u'"';
+    QPointer<PageTreePanel> owner(panel);
+    // Duplicating an alarm page repeats its rule keys, which the tree refuses: not offered there.
+    std::function<void()> duplicate;
+    if (node->type != FeatureType::alarm) {
+        duplicate = [owner, node] {
+            if (owner) owner->controller()->duplicateNode(node);
+        };
+    }
+    return new ItemActionMenu(
+        title,
+        [owner, node] {
+            if (owner) owner->openEdit(node);
+        },
+        [owner, node] {
+            if (owner) owner->controller()->deleteNode(node);
+        },
+        duplicate);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The page-tree editors (folder and item dialogs), the forms that turn their input into nodes,
+// and the small action menu at the end of a node's entry.
+
+#include "core/model/PageNodes.h"
+
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class PageTreePanel;
+
+enum class PageTreeText { AddFolder, AddItem, UpdateFolder, UpdateItem, Item, Folder };
+QString pageTreeText(PageTreeText text);
+
+struct FolderForm {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> icon;
+    FeatureType type = FeatureType::dashboard;
+    std::optional<QString> parentId;
+
+    static FolderForm forNew(FeatureType type, std::optional<QString> parentId);
+    static FolderForm of(const PageNode& folder);
+    bool isNameValid() const;
+    // A folder (empty id when new, editable), or none while the name is not valid.
+    std::shared_ptr<FolderNode> toFolder() const;
+};
+
+// The content an item form carries: the one of the page kind.
+using ItemContent = std::variant<std::monostate, DashboardContent, DiagramContent, ControlContent, TrendContent,
+                                 AlarmContent, ReportContent>;
+
+struct TreeItemForm {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> icon;
+    std::optional<QString> parentId;
+    ItemContent content;
+
+    static TreeItemForm forNew(std::optional<QString> parentId, ItemContent content);
+    void fillFromNode(const PageNode& node);
+    bool isNameValid() const;
+    // An item node of the content's kind (empty id when new, editable), or none while the name
+    // is not valid or there is no content.
+    PageNodePtr toNode() const;
+};
+
+// The empty content of a new item of the kind (none for trend and report, whose items are made
+// by their own editors).
+ItemContent emptyContentOf(FeatureType kind);
+// The content of an item node.
+ItemContent contentOf(const PageNode& node);
+
+QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QString title, FeatureType kind,
+                                                        std::optional<QString> parentId, PageNodePtr folder);
+QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString title, FeatureType kind,
+                                                      std::optional<QString> parentId, PageNodePtr node);
+
+enum class ItemMenuChoice { Edit, Delete, Duplicate };
+
+// The action menu: a button that opens Edit, Delete and Duplicate (those given); Delete and
+// Duplicate ask for confirmation first.
+class ItemActionMenu : public QToolButton {
+    Q_OBJECT
+public:
+    ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
+                   std::function<void()> duplicate, QWidget* parent = nullptr);
+    // Runs a choice as the menu does; the confirmation answer comes from the dialog.
+    QCoro::Task<> choose(ItemMenuChoice choice);
+    QStringList entryTexts() const;
+
+private:
+    QString m_title;
+    std::function<void()> m_edit;
+    std::function<void()> m_remove;
+    std::function<void()> m_duplicate;
+};
+
+// The menu of a node in a panel: "Item" or "Folder", a space and the quoted display name.
+QWidget* createNodeActionMenu(PageTreePanel* panel, const PageNodePtr& node);

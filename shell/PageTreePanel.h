@@ -1,0 +1,68 @@
+#pragma once
+// The page-tree panel of one page kind: the collapsible pane listing one folder of the kind's
+// tree, beside the page of the selected item. It remembers its folder, expansion and selection
+// in the kind's ui state and runs changes through its controller.
+
+#include "shell/CollapsiblePanel.h"
+#include "shell/PageTreeController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+
+
+// What the panel asks of the application; the default reads the configuration repository.
+struct PageTreeEnvironment {
+    PageTreeSource source;
+    // The current account holds the permission of the page kind.
+    std::function<bool(FeatureType)> mayEdit;
+    // The node is valid against the configuration (its parameters name existing devices, ...).
+    std::function<bool(const PageNode&)> isNodeValid;
+    // Builds the page of the selected item nodes (one, or every selected trend item).
+    std::function<QWidget*(FeatureType, const QList<PageNodePtr>&, bool editable, QWidget* parent)> pageBuilder;
+
+    static PageTreeEnvironment application();
+};
+
+// The remembered state of a page kind, kept until the process ends.
+PageTreeUiState& pageTreeUiStateOf(FeatureType kind);
+
+class PageTreePanel : public QWidget {
+    Q_OBJECT
+public:
+    PageTreePanel(FeatureType kind, bool editable, bool multiSelect, QList<PageNodePtr> builtInNodes,
+                  PageTreeUiState& uiState, PageTreeEnvironment environment, QWidget* parent = nullptr);
+
+    FeatureType kind() const { return m_kind; }
+    // The panel is editable and the account holds the page kind's permission.
+    bool canEdit() const;
+    PageTreeController* controller() const { return m_controller; }
+    CollapsiblePanel* pane() const { return m_pane; }
+    // The item nodes shown in the pane, by body position.
+    const QList<PageNodePtr>& shownNodes() const { return m_shown; }
+
+    void openAddFolder();
+    void openAddItem();
+    void openEdit(const PageNodePtr& node);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onState();
+    void rebuildPane();
+    QWidget* buildPage(const QList<int>& selection, QWidget* parent);
+    void storeSelection(std::optional<int> deselected, std::optional<int> selected);
+    QList<PageNodePtr> storedNodes() const;
+
+    FeatureType m_kind;
+    bool m_editable;
+    bool m_multiSelect;
+    PageTreeUiState& m_ui;
+    PageTreeEnvironment m_env;
+    PageTreeController* m_controller = nullptr;
+    QPointer<CollapsiblePanel> m_pane;
+    QList<PageNodePtr> m_shown;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The pages that page-tree nodes open. The dashboard, diagram, control, trend, alarm and report
+// pages belong to their own parts of the application; until those exist each kind shows a
+// labelled page naming the selected nodes.
+
+#include "core/model/PageNodes.h"
+
+#include <QWidget>
+
+QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool editable, QWidget* parent);
+
+// The settings page of the main shell's settings mode, with its close button.
+QWidget* createSettingsPage(std::function<void()> onClose, QWidget* parent);

@@ -1,0 +1,18 @@
+#pragma once
+// What the shell asks of the service connections: whether the main-service socket is connected,
+// the gateway's last status, one configuration reload, and the one-time start of the pollers.
+
+#include "core/model/Enums.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// False while the main-service listener does not exist yet or is not connected.
+bool mainServiceConnected();
+// None while the gateway listener does not exist or has no status yet.
+std::optional<GatewayStatus> gatewayStatusNow();
+// Reloads the main service's configuration into the repository; a failure is thrown.
+QCoro::Task<> reloadMainConfiguration();
+// Starts both service pollers; a second call does nothing.
+void startPollers();

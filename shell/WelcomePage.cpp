@@ -1,0 +1,129 @@
+#include "shell/WelcomePage.h"
+
+#include "core/app/Localization.h"
+#include "core/app/NotificationCenter.h"
+#include "shell/AppWindowBar.h"
+#include "shell/GateController.h"
+#include "shell/ServiceHooks.h"
+#include "shell/ServiceReadyRetry.h"
+#include "shell/ServiceStatus.h"
+#include "shell/WelcomeBanner.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Toast.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("welcomePage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, appThemeOf(this).palette().white());
+    setPalette(pal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new AppWindowBar({}, this));
+    column->addStretch(1);
+    column->addWidget(new WelcomeBanner(this), 0, Qt::AlignHCenter);
+    column->addSpacing(28);
+    m_instruction = new QLabel(this);
+    m_instruction->setObjectName(QStringLiteral("welcomeInstruction"));
+    m_instruction->setTextFormat(Qt::PlainText);
+    applyTextStyle(m_instruction, appThemeOf(this).headlineStyleWithColor(QColor(198, 40, 40)));
+    column->addWidget(m_instruction, 0, Qt::AlignHCenter);
+    column->addSpacing(28);
+    column->addStretch(1);
+    retranslate();
+
+    QPointer<WelcomePage> self(this);
+    m_retry = new ServiceReadyRetry({[] { return mainServiceConnected(); }, [] { return reloadMainConfiguration(); },
+                                     [self] {
+                                         if (self) refreshGate(self);
+                                     }},
+                                    this);
+}
+
+void WelcomePage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void WelcomePage::retranslate() {
+    m_instruction->setText(localText(languageOf(this), QStringLiteral("請啟動服務以使用本應用程式。"),
+                                     QStringLiteral("Vui lòng khởi động dịch vụ để sử dụng ứng dụng."),
+                                     QStringLiteral("Please start the service to use the application.")));
+}
+
+namespace {
+class StatusDot : public QAbstractButton {
+public:
+    explicit StatusDot(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(14, 14);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+}  // namespace
+
+ServiceStatusIndicator::ServiceStatusIndicator(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("serviceStatusIndicator"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_dot = new StatusDot(this);
+    m_dot->setObjectName(QStringLiteral("serviceStatusDot"));
+    connect(m_dot, &QAbstractButton::clicked, this, &ServiceStatusIndicator::showStatus);
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    applyTextStyle(m_label, appThemeOf(this).styles().body.withColor(Qt::white));
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    auto& center = NotificationCenter::instance();
+    center.addObserver(notifications::kMainServiceStatusChanged, this, QByteArrayLiteral("main"),
+                       [this](QVariant) -> QCoro::Task<> {
+                           refresh();
+                           co_return;
+                       });
+    center.addObserver(notifications::kGatewayStatusChanged, this, QByteArrayLiteral("gateway"),
+                       [this](QVariant) -> QCoro::Task<> {
+                           refresh();
+                           co_return;
+                       });
+    refresh();
+}
+
+ServiceStatusIndicator::~ServiceStatusIndicator() { NotificationCenter::instance().removeObservers(this); }
+
+QColor ServiceStatusIndicator::dotColor() const { return serviceDotColor(mainServiceConnected(), gatewayStatusNow()); }
+
+void ServiceStatusIndicator::showStatus() {
+    const ServiceStatusToast toast = serviceStatusToast(mainServiceConnected(), gatewayStatusNow());
+    showToast(this, toast.title, toast.kind, toast.content);
+}
+
+void ServiceStatusIndicator::refresh() {
+    static_cast<StatusDot*>(m_dot)->color = dotColor();
+    m_dot->update();
+    m_label->setText(localText(languageOf(this), QStringLiteral("服務"), QStringLiteral("Dịch vụ"),
+                               QStringLiteral("Services")));
+}
+
+void ServiceStatusIndicator::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) refresh();
+    QWidget::changeEvent(event);
+}

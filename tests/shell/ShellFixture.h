@@ -1,0 +1,63 @@
+#pragma once
+// The application globals the shell's pages read, set up in a temporary folder: a local settings
+// store and a configuration repository whose changes go to a fake main service.
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Crypto.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Localization.h"
+#include "core/app/MainServiceConfig.h"
+#include "core/model/ConfigRepository.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+// Keeps the configuration it is sent and answers with a snapshot of a new version; can refuse.
+class FakeMainConfig : public ConfigTransport {
+public:
+    static inline const QString kSecret = QStringLiteral("shell-test-secret");
+    Json config = Json::object();
+    int version = 1;
+    QStringList sections;
+    bool refuse = false;
+
+    QCoro::Task<ConfigEnvelope> send(QString section, Json payload) override {
+        sections << section;
+        if (refuse) throw std::runtime_error("connection refused");
+        config[section.toStdString()] = std::move(payload);
+        ++version;
+        co_return envelope();
+    }
+    ConfigEnvelope envelope() const {
+        return ConfigEnvelope{QString::number(version), aesEncryptSalted(jsonText(config), kSecret)};
+    }
+};
+
+struct ShellFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<FakeMainConfig> service = std::make_shared<FakeMainConfig>();
+
+    explicit ShellFixture(Json config = Json::object()) {
+        service->config = std::move(config);
+        localSettingsStore.resetForTests();
+        localSettingsStore.set(new LocalSettingsStore(dir.path() + QStringLiteral("/sounds")));
+        localSettingsStore->clearLoginSession();
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository(
+            service, [](const ConfigEnvelope& e) { return e.decode(FakeMainConfig::kSecret); },
+            std::make_shared<StoredLoginMemory>()));
+        configRepository->applySnapshot(service->envelope());
+    }
+    ~ShellFixture() {
+        localSettingsStore->clearLoginSession();
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+    }
+    void login(const QString& username) { testsupport::awaitTask(localSettingsStore->saveLoginSession(username)); }
+
+    static Json account(const char* username, const char* password, const char* role, Json permissions = nullptr) {
+        return Json{{"id", std::string("id-") + username}, {"username", username}, {"password", password},
+                    {"role", role}, {"settingPermissions", std::move(permissions)}};
+    }
+};
