@@ -10,7 +10,7 @@
 #include "core/service/BackupService.h"
 #include "core/service/ServiceListener.h"
 #include "core/service/ServicePollers.h"
-#include "tests/core/app/RunTask.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ class AppStartupTest : public QObject {
 
     static QString startFailure() {
         try {
-            runTask(initializeApp());
+            testsupport::awaitTask(initializeApp());
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }
@@ -72,7 +72,7 @@ private Q_SLOTS:
 
     void emptyFolderStartsOnDefaults() {
         const QString folder = QDir::currentPath();
-        runTask(initializeApp());
+        testsupport::awaitTask(initializeApp());
 
         // The log file, named from the start time, holds the start line.
         const QStringList logs = QDir(folder + QStringLiteral("/logs")).entryList(QDir::Files);
@@ -117,7 +117,7 @@ private Q_SLOTS:
                       "textBoardSize": {"width": [1], "height": [1]}, "lineBoardSize": {"width": [1], "height": [1]},
                       "columnBoardSize": {"width": [1], "height": [1]}})");
         sharedKeyValueStore().writeText(QStringLiteral("setting"), sealStoredText(QStringLiteral(R"({"language": "vi"})")));
-        runTask(initializeApp());
+        testsupport::awaitTask(initializeApp());
         QCOMPARE(mainServiceBaseUrl(), QStringLiteral("http://10.1.2.3:8427/api/app"));
         QCOMPARE(gatewayBaseUrl(), QStringLiteral("http://127.0.0.1:19097/api/app"));
         QVERIFY(logText(folder).endsWith(QStringLiteral(": Application started with language vi\n")));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         const QString folder = QDir::currentPath();
         writeFile(folder + QStringLiteral("/config.json"), "{ not json");
         writeFile(folder + QStringLiteral("/data/key.dat"), "garbage");
-        runTask(initializeApp());
+        testsupport::awaitTask(initializeApp());
         const QString log = logText(folder);
         QVERIFY(log.contains(QStringLiteral("load user pre-defined model ") + folder + QStringLiteral("/config.json error: ")));
         QVERIFY(!isMainSessionLoaded());
@@ -143,7 +143,7 @@ private Q_SLOTS:
     }
 
     void globalsAreSetOnlyOnce() {
-        runTask(initializeApp());
+        testsupport::awaitTask(initializeApp());
         // A second start fails on the first global it would set, and leaves the others alone.
         const AppConfigHolder* before = &*appConfigHolder;
         QCOMPARE(startFailure(), QStringLiteral("configRepository is already initialized"));

@@ -2,7 +2,7 @@
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
 #include "tests/core/app/LogCapture.h"
-#include "tests/core/app/RunTask.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -54,7 +54,7 @@ QByteArray readFile(const QString& path) {
 // Runs the task and answers the DbErrorCode it failed with, if any.
 std::optional<DbErrorCode> failureOf(QCoro::Task<>&& task) {
     try {
-        runTask(std::move(task));
+        testsupport::awaitTask(std::move(task));
     } catch (DbErrorCode code) {
         return code;
     }
@@ -157,10 +157,10 @@ private Q_SLOTS:
             QSettingsKeyValueStore prefs(file);
             LocalSettingsStore store(soundsFolder(), prefs);
             store.initialize();
-            runTask(store.saveLoginSession(QStringLiteral("operator")));
-            runTask(store.setAppLanguage(QStringLiteral("zh_Hant")));
-            runTask(store.setAlarmSoundVolume(AlarmType::high, 55));
-            runTask(store.markAlarmsRead({{QStringLiteral("R\nx1"), QDateTime::currentMSecsSinceEpoch()}}));
+            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator")));
+            testsupport::awaitTask(store.setAppLanguage(QStringLiteral("zh_Hant")));
+            testsupport::awaitTask(store.setAlarmSoundVolume(AlarmType::high, 55));
+            testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("R\nx1"), QDateTime::currentMSecsSinceEpoch()}}));
         }
         QSettings raw(file, QSettings::IniFormat);
         const QString sealed = raw.value(QStringLiteral("setting")).toString();
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void refusedWriteFailsAndKeepsTheCache() {
         MemoryKeyValueStore memory;
         LocalSettingsStore store(soundsFolder(), memory);
-        runTask(store.setAppLanguage(QStringLiteral("vi")));
+        testsupport::awaitTask(store.setAppLanguage(QStringLiteral("vi")));
         memory.refuseWrites = true;
         PostCounter posted(notifications::kActiveAlarmDidChange);
         LogCapture log;
@@ -226,21 +226,21 @@ private Q_SLOTS:
         LocalSettingsStore store(soundsFolder(), memory);
         const qint64 now = 1'718'001'920'000;
         const qint64 limit = now - StoredAlarmReadStatus::kKeepMs;
-        runTask(store.readStatus().merge({{QStringLiteral("C\nold"), limit - 1},
+        testsupport::awaitTask(store.readStatus().merge({{QStringLiteral("C\nold"), limit - 1},
                                                  {QStringLiteral("C\nedge"), limit},
                                                  {QStringLiteral("R\nkept"), now - 1000}},
                                                 now));
         QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("C\nedge"), limit},
                                                                      {QStringLiteral("R\nkept"), now - 1000}}));
         // Later marks overwrite equal keys; marks that went stale since are dropped.
-        runTask(store.readStatus().merge({{QStringLiteral("R\nkept"), now + 5}}, now + 1));
+        testsupport::awaitTask(store.readStatus().merge({{QStringLiteral("R\nkept"), now + 5}}, now + 1));
         QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("R\nkept"), now + 5}}));
         // What was saved is what is cached.
         QCOMPARE(jsonText(StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")))),
                  QStringLiteral(R"({"R\nkept":%1})").arg(now + 5));
 
         PostCounter posted(notifications::kActiveAlarmDidChange);
-        runTask(store.markAlarmsRead({{QStringLiteral("U\nnew"), QDateTime::currentMSecsSinceEpoch()}}));
+        testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("U\nnew"), QDateTime::currentMSecsSinceEpoch()}}));
         QCOMPARE(posted.posts, 1);
         QVERIFY(store.readStatus().marks().contains(QStringLiteral("U\nnew")));
     }
@@ -248,18 +248,18 @@ private Q_SLOTS:
     void alarmSoundSettersStoreAndNotify() {
         MemoryKeyValueStore memory;
         LocalSettingsStore store(soundsFolder(), memory);
-        runTask(store.setAppLanguage(QStringLiteral("vi")));
+        testsupport::awaitTask(store.setAppLanguage(QStringLiteral("vi")));
         const QString source = m_dir.filePath(QStringLiteral("Downloads/siren.mp3"));
         QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
         writeFile(source, "siren");
 
         PostCounter posted(notifications::kActiveAlarmDidChange);
-        runTask(store.setAlarmSoundVolume(AlarmType::high, 40));
+        testsupport::awaitTask(store.setAlarmSoundVolume(AlarmType::high, 40));
         // The chosen file is copied into the sounds folder; the setting keeps only its name.
-        QCOMPARE(runTask(store.setAlarmSoundFile(AlarmType::high, source)), soundsFolder() + QStringLiteral("/siren.mp3"));
+        QCOMPARE(testsupport::awaitTask(store.setAlarmSoundFile(AlarmType::high, source)), soundsFolder() + QStringLiteral("/siren.mp3"));
         QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("siren"));
-        runTask(store.setAlarmSoundEnabled(false));
-        runTask(store.setActiveAlarmDuration(3600));
+        testsupport::awaitTask(store.setAlarmSoundEnabled(false));
+        testsupport::awaitTask(store.setActiveAlarmDuration(3600));
         QCOMPARE(posted.posts, 4);
         const AppSetting stored = StoredSettings::decode(memory.entries.value(QStringLiteral("setting")));
         QCOMPARE(stored, store.appSetting());
@@ -272,16 +272,16 @@ private Q_SLOTS:
 
         // A newer file of the same name replaces the copy; choosing the copy itself keeps it.
         writeFile(source, "louder");
-        runTask(store.setAlarmSoundFile(AlarmType::mid, source));
+        testsupport::awaitTask(store.setAlarmSoundFile(AlarmType::mid, source));
         QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("louder"));
-        runTask(store.setAlarmSoundFile(AlarmType::low, soundsFolder() + QStringLiteral("/siren.mp3")));
+        testsupport::awaitTask(store.setAlarmSoundFile(AlarmType::low, soundsFolder() + QStringLiteral("/siren.mp3")));
         QCOMPARE(readFile(soundsFolder() + QStringLiteral("/siren.mp3")), QByteArray("louder"));
         QCOMPARE(store.alarmSoundOf(AlarmType::low).sound, QStringLiteral("siren.mp3"));
 
         // A missing file stores nothing and posts nothing.
         const int postsBefore = posted.posts;
         try {
-            runTask(store.setAlarmSoundFile(AlarmType::info, m_dir.filePath(QStringLiteral("Downloads/gone.mp3"))));
+            testsupport::awaitTask(store.setAlarmSoundFile(AlarmType::info, m_dir.filePath(QStringLiteral("Downloads/gone.mp3"))));
             QFAIL("a missing sound file was accepted");
         } catch (const SoundFileError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("File does not exist"));
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(store.alarmSoundOf(AlarmType::info), AlarmSoundSetting::of(AlarmType::info));
 
         // Back to the built-in sound, the volume kept.
-        QCOMPARE(runTask(store.setAlarmSoundFile(AlarmType::high, std::nullopt)), std::nullopt);
+        QCOMPARE(testsupport::awaitTask(store.setAlarmSoundFile(AlarmType::high, std::nullopt)), std::nullopt);
         QCOMPARE(store.appSetting().highSetting.sound, std::nullopt);
         QCOMPARE(store.appSetting().highSetting.volume, 40);
     }
