@@ -46,12 +46,15 @@ FileDialogs& fileDialogs() {
 }
 
 QString fileFilter(FileType type, const QStringList& extensions) {
+    const QString allFiles =
+        tr3(QStringLiteral("所有檔案"), QStringLiteral("Tất cả tệp"), QStringLiteral("All files")) + QStringLiteral(" (*)");
     switch (type) {
-    case FileType::any: return QStringLiteral("* (*)");
+    case FileType::any: return allFiles;
     case FileType::image: {
         QStringList patterns;
         for (const QByteArray& f : QImageReader::supportedImageFormats()) patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-        return QStringLiteral("Images (") + patterns.join(u' ') + u')';
+        return tr3(QStringLiteral("圖片"), QStringLiteral("Hình ảnh"), QStringLiteral("Images")) + QStringLiteral(" (") +
+               patterns.join(u' ') + u')';
     }
     case FileType::custom: {
         QStringList patterns;
@@ -59,7 +62,7 @@ QString fileFilter(FileType type, const QStringList& extensions) {
         return patterns.join(u' ') + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     }
-    return QStringLiteral("* (*)");
+    return allFiles;
 }
 
 QCoro::Task<std::optional<QString>> pickFile(QStringList allowedExtensions, FileType type) {

@@ -279,6 +279,27 @@ private Q_SLOTS:
         QCOMPARE(withActions.header()->layout()->contentsMargins(), QMargins(20, 8, 20, 8));
     }
 
+    // The file-type names the platform dialogs show are in the user's language.
+    void fileFiltersSpeakTheLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("any");
+        QTest::addColumn<QString>("images");
+        QTest::newRow("en") << int(KVLocalizations::Kind::En) << QStringLiteral("All files (*)") << QStringLiteral("Images (");
+        QTest::newRow("vi") << int(KVLocalizations::Kind::Vi) << QStringLiteral("Tất cả tệp (*)") << QStringLiteral("Hình ảnh (");
+        QTest::newRow("zh") << int(KVLocalizations::Kind::ZhHant) << QStringLiteral("所有檔案 (*)") << QStringLiteral("圖片 (");
+    }
+    void fileFiltersSpeakTheLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, any);
+        QFETCH(QString, images);
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
+        QCOMPARE(fileFilter(FileType::any, {}), any);
+        const QString imageFilter = fileFilter(FileType::image, {});
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        QVERIFY2(imageFilter.startsWith(images), qPrintable(imageFilter));
+        QVERIFY(imageFilter.contains(QStringLiteral("*.png")));
+    }
+
     void noPermissionTexts() {
         QCOMPARE(NoPermissionView::text(), QStringLiteral("You do not have permission to access this feature"));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
