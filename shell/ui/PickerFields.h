@@ -87,8 +87,9 @@ private:
         // field goes away while the picker is open.
         const Picker picker = m_picker;
         std::optional<V> result = co_await picker(this, m_value);
-        // The field may have gone while the picker was open; a cancelled pick changes nothing.
-        if (!self || !result) co_return;
+        // The field may have gone, or left the screen with its dialog, while the picker was
+        // open; a cancelled pick changes nothing.
+        if (!self || !self->isVisible() || !result) co_return;
         m_value = std::move(result);
         refresh();
         refreshMessage();

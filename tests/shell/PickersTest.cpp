@@ -100,7 +100,15 @@ private Q_SLOTS:
         QCOMPARE(field->shownText(), QStringLiteral("B"));
     }
 
+    // A picker that returns once its field has gone, or is no longer on screen (its dialog
+    // closed), changes nothing.
+    void pickerReturningAfterTheFieldWentChangesNothing_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("destroyed") << true;
+        QTest::newRow("closed") << false;
+    }
     void pickerReturningAfterTheFieldWentChangesNothing() {
+        QFETCH(bool, destroyed);
         int calls = 0;
         bool pickerDone = false;
         using Field = PickerFormField<SelectOption<int>>;
@@ -116,9 +124,14 @@ private Q_SLOTS:
             [&calls](const SelectOption<int>&) { ++calls; });
         field->show();
         QTest::mouseClick(field->box(), Qt::LeftButton);
-        delete field;
+        if (destroyed) delete field;
+        else field->close();
         QTRY_VERIFY(pickerDone);
         QCOMPARE(calls, 0);
+        if (!destroyed) {
+            QVERIFY(!field->value());
+            delete field;
+        }
     }
 
     void pickedValueIsShownAndReported() {
