@@ -32,7 +32,9 @@ std::optional<QDateTime> atTimeOfDay(const QDate& date, const QString& hhmm) {
     return result;
 }
 
-QString timeOfDay(const QDateTime& t) { return t.time().toString(QStringLiteral("HH:mm")); }
+// The local time of day and weekday of a date-time, whatever zone it was given in.
+QString timeOfDay(const QDateTime& t) { return t.toLocalTime().time().toString(QStringLiteral("HH:mm")); }
+QString weekdayOf(const QDateTime& t) { return weekdayName(t.toLocalTime().date().dayOfWeek()); }
 }  // namespace
 
 int weekdayNumber(const QString& name) {
@@ -126,7 +128,7 @@ std::optional<QString> formatPeriodExpression(const std::optional<QDateTime>& st
         return QStringLiteral("Daily ") + timeOfDay(*start) + u'-' + timeOfDay(*end);
     case TimeRangeMode::weekly: {
         if (!start || !end) return std::nullopt;
-        const auto boundary = [](const QDateTime& t) { return weekdayName(t.date().dayOfWeek()) + u'|' + timeOfDay(t); };
+        const auto boundary = [](const QDateTime& t) { return weekdayOf(t) + u'|' + timeOfDay(t); };
         return QStringLiteral("Weekly ") + boundary(*start) + u'-' + boundary(*end);
     }
     }

@@ -180,6 +180,17 @@ private Q_SLOTS:
         QCOMPARE(parsed->start, std::optional<QString>(QStringLiteral("Fri|18:00")));
     }
 
+    // Times given in another zone are written as the local times they stand for: 23:30 UTC on a
+    // Sunday in May is 01:30 on Monday in Berlin.
+    void formatsLocalTimes() {
+        const QDateTime start(QDate(2025, 5, 11), QTime(23, 30), Qt::UTC);
+        const QDateTime end(QDate(2025, 5, 12), QTime(15, 0), Qt::UTC);
+        QCOMPARE(formatPeriodExpression(start, TimeRangeMode::weekly, end),
+                 std::optional<QString>(QStringLiteral("Weekly Mon|01:30-Mon|17:00")));
+        QCOMPARE(formatPeriodExpression(start, TimeRangeMode::daily, end),
+                 std::optional<QString>(QStringLiteral("Daily 01:30-17:00")));
+    }
+
     void weekdays() {
         QCOMPARE(weekdayNumber(QStringLiteral("Mon")), 1);
         QCOMPARE(weekdayNumber(QStringLiteral("Sun")), 7);
