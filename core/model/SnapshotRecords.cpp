@@ -164,8 +164,12 @@ Json decryptEnvelopeData(const QString& data, const std::optional<QString>& sess
     Json j;
     try {
         j = parseJson(text);
-    } catch (const Json::exception& e) {
-        throw JsonReadError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(e.what()));
+    } catch (const Json::parse_error& e) {
+        // The parser's own message quotes the text it read, which here is decrypted
+        // configuration with account passwords in it: report only where it failed.
+        throw JsonReadError(QStringLiteral("Invalid JSON at byte %1").arg(qulonglong(e.byte)));
+    } catch (const Json::exception&) {
+        throw JsonReadError(QStringLiteral("Invalid JSON"));
     }
     if (!j.is_object()) throw JsonReadError(QStringLiteral("Expected an object, found %1").arg(jsonread::typeName(j)));
     return j;

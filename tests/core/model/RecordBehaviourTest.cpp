@@ -245,6 +245,13 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { notAnObject.decode(secret); }), QStringLiteral("Expected an object, found list"));
         const ConfigEnvelope notJson{QStringLiteral("v3"), aesEncryptSalted(QStringLiteral("{\"model\":"), secret)};
         QVERIFY_THROWS_EXCEPTION(JsonReadError, notJson.decode(secret));
+        // The failure is logged: it says where the text broke, never what it held.
+        const ConfigEnvelope brokenAccounts{
+            QStringLiteral("v3"),
+            aesEncryptSalted(QStringLiteral(R"({"account":[{"username":"root","password":"hunter2"}x)"), secret)};
+        const QString brokenText = failureOf([&] { brokenAccounts.decode(secret); });
+        QVERIFY2(brokenText.startsWith(QStringLiteral("Invalid JSON at byte ")), qPrintable(brokenText));
+        QVERIFY2(!brokenText.contains(QStringLiteral("hunter2")), qPrintable(brokenText));
     }
 
     void remoteConfigStore() {
