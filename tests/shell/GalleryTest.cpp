@@ -151,8 +151,10 @@ private Q_SLOTS:
         save(column({unit, baud, stop, level, suggest, period}), QStringLiteral("select-fields"));
 
         // Picker fields.
-        auto* sections = multiSelectField(t3("取消", "Hủy", "Cancel"), {QStringLiteral("Device"), QStringLiteral("Model")}, true,
-                                          t3("權限", "Quyền", "Permissions"), {QStringLiteral("Device"), QStringLiteral("Model"), QStringLiteral("User")}, {});
+        const QString device = t3("設備", "Thiết bị", "Device"), model = t3("型號", "Mẫu", "Model"),
+                      user = t3("用戶", "Người dùng", "User");
+        auto* sections = multiSelectField(t3("取消", "Hủy", "Cancel"), {device, model}, true, t3("權限", "Quyền", "Permissions"),
+                                          {device, model, user}, {});
         auto* date = new DateTimeField(t3("開始", "Bắt đầu", "Start"), QDateTime(QDate(2026, 12, 17), QTime(8, 30)), {},
                                        {.kind = SmartPickerType::dateTime, .required = true});
         auto* week = new DateTimeField(t3("每週", "Hàng tuần", "Weekly"), QDateTime(DateTimeField::weekReference().addDays(2), QTime(7, 15)), {},
@@ -160,7 +162,12 @@ private Q_SLOTS:
         auto* colour = new ColorField(t3("顏色", "Màu", "Color"), QColor(54, 146, 84), {Qt::red, Qt::blue}, {});
         auto* image = new ImagePickerField(t3("圖示", "Biểu tượng", "Icon"), QStringLiteral("pump.png"), std::nullopt,
                                            [](const QString&, QSize s) { return iconPixmap(Glyph::device, s.width(), Qt::darkGreen); }, {});
-        save(column({sections, date, week, colour, image}), QStringLiteral("picker-fields"));
+        auto* end = new DateTimeField(t3("結束", "Kết thúc", "End"), std::nullopt, {},
+                                      {.kind = SmartPickerType::date,
+                                       .required = true,
+                                       .check = [](const std::optional<QDateTime>& d) { return d.has_value(); },
+                                       .message = t3("必填", "Bắt buộc", "Required")});
+        save(column({sections, date, end, week, colour, image}), QStringLiteral("picker-fields"));
         auto* grid = new ColorGrid(QColor(Qt::blue), {Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::black, Qt::gray}, {});
         save(column({grid}, 340), QStringLiteral("color-grid"));
 
