@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -93,7 +94,7 @@ IconGrid::IconGrid(const QStringList& names, std::optional<QString> current, Res
     int i = 0;
     for (const QString& name : names) {
         auto* button = imageButton(images ? images(name, QSize(34, 34)) : QPixmap(), wrap);
-        button->setToolTip(name);
+        button->setToolTip(Qt::convertFromPlainText(name));  // a file name, never markup
         connect(button, &QAbstractButton::clicked, this, [select, name] { (*select)(name); });
         grid->addWidget(button, i / perRow, i % perRow);
         m_buttons << button;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace {
@@ -227,6 +228,15 @@ private Q_SLOTS:
         PagedListView list(config);
         QVERIFY(list.overlay()->isBusy());
         QCOMPARE(list.filterBox()->width(), 0);
+    }
+
+    // An image name is shown as it is, even when it looks like markup.
+    void iconGridNamesArePlainText() {
+        const QString name = QStringLiteral("<b>pump</b> & co.png");
+        IconGrid grid({name}, std::nullopt, {}, {});
+        QTextDocument shown;
+        shown.setHtml(grid.imageButtons().first()->toolTip());
+        QCOMPARE(shown.toPlainText(), name);
     }
 
     void iconGridSelectsNamesAndClears() {
