@@ -322,8 +322,8 @@ DateTimeField::DateTimeField(const QString& label, std::optional<QDateTime> valu
             [](const int& d) { return weekdayName(d); },
             [this, time](const int& d) { pick(QDateTime(weekReference().addDays(d - 1), time->time())); }, std::nullopt, row);
         connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday](QTime t) {
-            const int d = weekday->value().value_or(1);
-            pick(QDateTime(weekReference().addDays(d - 1), t));
+            // Without a weekday there is no value yet; the time waits for the day.
+            if (const std::optional<int> d = weekday->value()) pick(QDateTime(weekReference().addDays(*d - 1), t));
         });
         layout->addWidget(weekday, 1);
         layout->addWidget(time, 1);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -236,6 +237,25 @@ private Q_SLOTS:
             edit->setDate(earliest);
             QCOMPARE(reported.last().date(), earliest);  // the first selectable day is a value
         }
+    }
+
+    // A week field without a value reports nothing until a day is chosen; the time set before
+    // then is kept for it.
+    void weekFieldWaitsForItsDay() {
+        QList<QDateTime> reported;
+        DateTimeField field(QStringLiteral("Weekly"), std::nullopt, [&reported](const QDateTime& d) { reported << d; },
+                            {.kind = SmartPickerType::week,
+                             .check = [](const std::optional<QDateTime>& d) { return d.has_value(); },
+                             .message = QStringLiteral("Required")});
+        auto* time = field.editor()->findChild<QDateTimeEdit*>();
+        auto* day = field.editor()->findChild<QComboBox*>();
+        QCOMPARE(day->currentText(), QString());
+        time->setTime(QTime(8, 15));
+        QVERIFY(reported.isEmpty());
+        QVERIFY(field.frame()->noteShown());
+        Q_EMIT day->activated(2);  // Wednesday
+        QCOMPARE(reported, QList<QDateTime>{QDateTime(DateTimeField::weekReference().addDays(2), QTime(8, 15))});
+        QVERIFY(!field.frame()->noteShown());
     }
 
     void dateTimeFieldWorksOutItsMessageOnEveryPick() {
