@@ -140,6 +140,7 @@ public:
     // The stored settings, or their defaults.
     AppSetting appSetting() const { return m_settings.valueOrDefault(); }
     bool isAlarmSoundEnabled() const { return appSetting().isAlarmSoundEnabled; }
+    qint64 activeAlarmDuration() const { return appSetting().activeAlarmDuration; }
     std::optional<QString> sessionUsername() const { return m_session.valueOrDefault().username; }
 
     // Saves the settings with the given members replaced.
