@@ -139,6 +139,7 @@ public:
         cancel->setObjectName(QStringLiteral("kvCancel"));
         auto* confirm = new PrimaryButton(confirmText, std::nullopt, {}, card());
         confirm->setObjectName(QStringLiteral("kvConfirm"));
+        confirm->setDefault(true);  // Enter confirms the selection
         cancel->setFixedHeight(32);
         actions()->addWidget(cancel);
         actions()->addWidget(confirm);

@@ -58,7 +58,7 @@ private Q_SLOTS:
         tick(box(dialog, QStringLiteral("C")));
         tick(box(dialog, QStringLiteral("A")));
         tick(box(dialog, QStringLiteral("D")));  // untick
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvConfirm")), Qt::LeftButton);
+        QTest::keyClick(box(dialog, QStringLiteral("D")), Qt::Key_Return);  // Enter confirms
         QTRY_COMPARE(reported.size(), 1);
         QCOMPARE(reported[0], (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
         QCOMPARE(field->shownText(), QStringLiteral("A | C"));
