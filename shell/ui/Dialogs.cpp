@@ -196,6 +196,7 @@ EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, 
         options.saveText.value_or(tr3(QStringLiteral("保存"), QStringLiteral("Lưu"), QStringLiteral("Save")));
     m_save = new PrimaryButton(saveText, options.saveGlyph ? std::optional<char32_t>(Glyph::save) : std::nullopt,
                                std::move(onSave), card());
+    m_save->setDefault(true);  // Enter in a field saves, whatever buttons the content holds
     actions()->addWidget(m_cancel);
     actions()->addWidget(m_save);
 }

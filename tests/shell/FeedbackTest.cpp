@@ -232,15 +232,23 @@ private Q_SLOTS:
     // Enter in a field is "Save", Escape is "Cancel"; neither closes the frame by itself.
     void editorDialogKeys() {
         Window w;
-        int saves = 0, cancels = 0;
+        int saves = 0, cancels = 0, others = 0;
+        // A button of the content comes before the field.
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* other = new QPushButton(QStringLiteral("Clear"));
+        connect(other, &QPushButton::clicked, [&others] { ++others; });
         auto* name = new QLineEdit;
-        auto* dialog = new EditorDialog(&w.widget, name, {QStringLiteral("Add Item")}, [&saves] { ++saves; },
+        column->addWidget(other);
+        column->addWidget(name);
+        auto* dialog = new EditorDialog(&w.widget, content, {QStringLiteral("Add Item")}, [&saves] { ++saves; },
                                         [&cancels] { ++cancels; });
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         name->setFocus();
         QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(saves, 1);
+        QCOMPARE(others, 0);
         QTest::keyClick(name, Qt::Key_Escape);
         QCOMPARE(cancels, 1);
         QCOMPARE(saves, 1);
