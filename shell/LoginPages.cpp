@@ -12,7 +12,6 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/FormFieldFrame.h"
-#include "shell/ui/LayoutViews.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 
@@ -66,7 +65,7 @@ void AccountFormPage::setCard(const QString& title, const QList<QWidget*>& field
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(4);
     for (QWidget* field : fields) fieldColumn->addWidget(field);
-    cardColumn->addWidget(new ScrollPanel(fieldBox, {}, Qt::Vertical, card));
+    cardColumn->addWidget(fieldBox);
     cardColumn->addSpacing(8);
     action->setParent(card);
     cardColumn->addWidget(action);

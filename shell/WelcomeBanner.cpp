@@ -2,10 +2,12 @@
 
 #include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QtMath>
 
 WelcomeBanner::WelcomeBanner(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -17,11 +19,10 @@ WelcomeBanner::WelcomeBanner(QWidget* parent) : QWidget(parent) {
     AppTextStyle style{45, 56, 700, appThemeOf(this).palette().accent()};
     applyTextStyle(m_text, style);
     row->addWidget(m_text);
-    auto* logo = new QLabel(QStringLiteral("Korvana"), this);
+    QWidget* logo = logoImage(90, this);
+    logo->setFixedWidth(qCeil(90 * 1981.61 / 528.92));
     logo->setObjectName(QStringLiteral("welcomeLogo"));
-    logo->setFixedHeight(90);
-    applyTextStyle(logo, AppTextStyle{60, 90, 700, appThemeOf(this).palette().darkText()});
-    row->addWidget(logo);
+    row->addWidget(logo, 0, Qt::AlignVCenter);
     retranslate();
 }
 

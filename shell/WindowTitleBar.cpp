@@ -3,10 +3,12 @@
 #include "core/app/Localization.h"
 #include "core/app/PlatformPlugins.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QtMath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,9 +108,9 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(8);
-    auto* logo = new QLabel(QStringLiteral("Korvana"), this);
+    QWidget* logo = logoImage(24, this);
+    logo->setFixedWidth(qCeil(24 * 1981.61 / 528.92));
     logo->setObjectName(QStringLiteral("titleBarLogo"));
-    applyTextStyle(logo, AppTextStyle{16, 24, 700, appThemeOf(this).palette().accent()});
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(logo, 0, Qt::AlignVCenter);
 

@@ -41,6 +41,8 @@ struct ShellFixture {
 
     explicit ShellFixture(Json config = Json::object()) {
         service->config = std::move(config);
+        service->config["resource"] = Json{{"icon", Json::object()}, {"image", Json::object()}};
+        service->config["file"] = Json{{"dir", "pages"}, {"sub", Json::array()}, {"list", Json::array()}};
         localSettingsStore.resetForTests();
         localSettingsStore.set(new LocalSettingsStore(dir.path() + QStringLiteral("/sounds")));
         localSettingsStore->clearLoginSession();
@@ -49,9 +51,9 @@ struct ShellFixture {
             service, [](const ConfigEnvelope& e) { return e.decode(FakeMainConfig::kSecret); },
             std::make_shared<StoredLoginMemory>()));
         configRepository->applySnapshot(service->envelope());
+        if (!configRepository->version()) throw std::runtime_error("the fixture's snapshot was not applied");
     }
     ~ShellFixture() {
-        localSettingsStore->clearLoginSession();
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
     void login(const QString& username) { testsupport::awaitTask(localSettingsStore->saveLoginSession(username)); }

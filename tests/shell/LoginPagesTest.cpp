@@ -1,0 +1,173 @@
+#include "shell/GateController.h"
+#include "shell/LoginPages.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/TextFields.h"
+#include "shell/ui/Toast.h"
+
+namespace {
+Json twoAccounts() {
+    return Json{{"account", Json::array({ShellFixture::account("root", "secret", "root"),
+                                         ShellFixture::account("op", "pw12", "user")})}};
+}
+
+QStringList openDialogTitles() {
+    QStringList titles;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* dialog = qobject_cast<ContentDialog*>(w); dialog && dialog->isVisible()) titles << dialog->title();
+    return titles;
+}
+
+void closeDialogs() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* dialog = qobject_cast<ContentDialog*>(w)) dialog->reject();
+    QCoreApplication::processEvents();
+}
+
+// A root with a gate controller above the page, to count the gate's decisions.
+struct GateHost {
+    QWidget root;
+    GateController* controller = new GateController(GateInputs{}, &root);
+    QSignalSpy refreshes{controller, &GateController::stateChanged};
+    GateHost() { root.resize(1200, 800); }
+};
+
+void type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+}  // namespace
+
+class LoginPagesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { closeDialogs(); }
+
+    void loginNeedsBothFieldsAndChecksExactly() {
+        ShellFixture fixture(twoAccounts());
+        GateHost host;
+        auto* page = new LoginPage(&host.root);
+        host.root.show();
+        QVERIFY(!page->loginButton()->isEnabled());
+        type(page->userNameField()->lineEdit(), QStringLiteral("root"));
+        QVERIFY(!page->loginButton()->isEnabled());
+        type(page->passwordField()->lineEdit(), QStringLiteral("Secret"));  // letter case counts
+        QVERIFY(page->loginButton()->isEnabled());
+        page->loginButton()->click();
+        QTRY_COMPARE(openDialogTitles(), QStringList{"Username or password is incorrect"});
+        QCOMPARE(localSettingsStore->sessionUsername(), std::nullopt);
+        QCOMPARE(host.refreshes.count(), 0);
+        QCOMPARE(page->userNameField()->text(), QStringLiteral("root"));  // the fields keep their text
+        closeDialogs();
+
+        type(page->passwordField()->lineEdit(), QStringLiteral("secret"));
+        page->loginButton()->click();
+        QTRY_COMPARE(host.refreshes.count(), 1);
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("root")));
+        QVERIFY(openDialogTitles().isEmpty());
+    }
+
+    void signUpShowsErrorsOnlyAfterARejectedSubmit_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("userMessage");
+        QTest::addColumn<QString>("confirmationMessage");
+        QTest::newRow("short name") << "abc" << "pass1" << "pass1" << "At least 4 characters" << "";
+        QTest::newRow("mismatch") << "admin" << "pass1" << "pass2" << "" << "Password not match";
+    }
+    void signUpShowsErrorsOnlyAfterARejectedSubmit() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, userMessage);
+        QFETCH(QString, confirmationMessage);
+        ShellFixture fixture;
+        GateHost host;
+        auto* page = new SignUpPage(&host.root);
+        host.root.show();
+        type(page->userNameField()->lineEdit(), user);
+        type(page->passwordField()->lineEdit(), password);
+        type(page->confirmationField()->lineEdit(), confirmation);
+        QVERIFY(!page->userNameField()->messageShown());
+        QVERIFY(!page->confirmationField()->messageShown());
+        page->submitButton()->click();
+        QCOMPARE(page->userNameField()->messageShown() ? page->userNameField()->message() : QString(), userMessage);
+        QCOMPARE(page->confirmationField()->messageShown() ? page->confirmationField()->message() : QString(),
+                 confirmationMessage);
+        QVERIFY(fixture.service->sections.isEmpty());  // nothing was sent
+        // From now on the messages follow the typing.
+        type(page->userNameField()->lineEdit(), QString(21, u'x'));
+        QVERIFY(page->userNameField()->messageShown());
+        QCOMPARE(page->userNameField()->message(), QStringLiteral("Exceeds the maximum length of 20 characters"));
+    }
+
+    void signUpCreatesTheRootAccount() {
+        ShellFixture fixture;
+        GateHost host;
+        auto* page = new SignUpPage(&host.root);
+        host.root.show();
+        const QString longName(25, u'n');  // no upper limit on submit
+        type(page->userNameField()->lineEdit(), longName);
+        type(page->passwordField()->lineEdit(), QStringLiteral("pass1"));
+        type(page->confirmationField()->lineEdit(), QStringLiteral("pass1"));
+        page->submitButton()->click();
+        QTRY_COMPARE(host.refreshes.count(), 3);  // busy on, busy off, refresh
+        QCOMPARE(fixture.service->sections, QStringList{"account"});
+        const Json sent = fixture.service->config["account"];
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0]["username"].get<QString>(), longName);
+        QCOMPARE(sent[0]["role"], Json("root"));
+        QVERIFY(sent[0]["settingPermissions"].is_null());
+        QVERIFY(!sent[0]["id"].get<QString>().isEmpty());
+        QCOMPARE(configRepository->accounts.list().size(), 1);
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(longName));
+        QVERIFY(!host.controller->busy());
+    }
+
+    void signUpWithATakenNameSaysSo() {
+        ShellFixture fixture(Json{{"account", Json::array({ShellFixture::account("admin", "pw12", "admin")})}});
+        GateHost host;
+        auto* page = new SignUpPage(&host.root);
+        host.root.show();
+        type(page->userNameField()->lineEdit(), QStringLiteral("admin"));
+        type(page->passwordField()->lineEdit(), QStringLiteral("pass1"));
+        type(page->confirmationField()->lineEdit(), QStringLiteral("pass1"));
+        page->submitButton()->click();
+        QTRY_COMPARE(openDialogTitles(), QStringList{"Username is existed"});
+        QVERIFY(fixture.service->sections.isEmpty());
+        QCOMPARE(localSettingsStore->sessionUsername(), std::nullopt);
+    }
+
+    void signUpShowsAFailureWhenTheAccountCannotBeSaved() {
+        ShellFixture fixture;
+        fixture.service->refuse = true;
+        GateHost host;
+        auto* page = new SignUpPage(&host.root);
+        host.root.show();
+        type(page->userNameField()->lineEdit(), QStringLiteral("admin"));
+        type(page->passwordField()->lineEdit(), QStringLiteral("pass1"));
+        type(page->confirmationField()->lineEdit(), QStringLiteral("pass1"));
+        page->submitButton()->click();
+        QTRY_VERIFY(!visibleToasts(page->window()).isEmpty());
+        ToastBar* toast = visibleToasts(page->window()).constLast();
+        QCOMPARE(toast->kind(), MessageType::error);
+        QVERIFY(toast->title().contains(QStringLiteral("connection refused")));
+        QVERIFY(!toast->title().contains(QStringLiteral("pass1")) && !toast->content().contains(QStringLiteral("pass1")));
+        QCOMPARE(localSettingsStore->sessionUsername(), std::nullopt);  // nobody remembered
+        QVERIFY(configRepository->accounts.list().isEmpty());
+        QVERIFY(!host.controller->busy());  // the overlay is lifted again
+        QCOMPARE(std::get<BusyState>(host.controller->state()).busy, false);
+    }
+};
+
+KORVANA_TEST(LoginPagesTest)
+#include "LoginPagesTest.moc"

@@ -1,0 +1,117 @@
+// The gate's pages and the main shell drawn offscreen, in English and Traditional Chinese; each
+// grab is written to <build>/screenshots for a look. The checks are on what the pages hold.
+
+#include "core/app/Localization.h"
+#include "shell/LoginPages.h"
+#include "shell/MainShell.h"
+#include "shell/WelcomePage.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "shell/CollapsiblePanel.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/TextFields.h"
+
+namespace {
+Json plantConfig() {
+    const Json folder = {{"id", "f1"}, {"parentId", nullptr}, {"name", "Building A"}, {"type", "dashboard"},
+                         {"editable", true}, {"icon", nullptr}};
+    const auto item = [](const char* id, const char* parent, const char* name) {
+        return Json{{"id", id}, {"parentId", parent ? Json(parent) : Json(nullptr)}, {"name", name}, {"editable", true},
+                    {"icon", nullptr}, {"content", {{"boards", Json::array()}}}, {"type", "dashboard"}};
+    };
+    return Json{{"account", Json::array({ShellFixture::account("root", "secret", "root")})},
+                {"dashboard", Json::array({folder, item("d1", nullptr, "Overview"), item("d2", nullptr, "Energy 電能"),
+                                           item("d3", "f1", "Floor 1")})}};
+}
+
+void save(QWidget* widget, const QString& name) {
+    widget->resize(1600, 900);
+    widget->show();
+    QCoreApplication::processEvents();
+    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
+
+class ShellScreensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+
+    void pagesInBothLanguages_data() {
+        QTest::addColumn<KVLocalizations::Kind>("kind");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("welcome");
+        QTest::addColumn<QString>("dashboard");
+        QTest::newRow("en") << KVLocalizations::Kind::En << "en" << "Welcome to" << "Dashboard";
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant << "zh_Hant" << "歡迎使用" << "儀表板";
+    }
+    void pagesInBothLanguages() {
+        QFETCH(KVLocalizations::Kind, kind);
+        QFETCH(QString, suffix);
+        QFETCH(QString, welcome);
+        QFETCH(QString, dashboard);
+        ShellFixture fixture(plantConfig());
+        setCurrentLanguage(KVLocalizations(kind));
+
+        WelcomePage welcomePage;
+        QCOMPARE(welcomePage.findChild<QLabel*>(QStringLiteral("welcomeText"))->text(), welcome);
+        save(&welcomePage, QStringLiteral("welcome_") + suffix);
+
+        SignUpPage signUp;
+        signUp.onSubmitPressed();  // the field messages show after a rejected submit
+        QVERIFY(signUp.userNameField()->messageShown());
+        save(&signUp, QStringLiteral("signup_") + suffix);
+
+        LoginPage login;
+        save(&login, QStringLiteral("login_") + suffix);
+
+        fixture.login(QStringLiteral("root"));
+        MainShell shell;
+        QCOMPARE(shell.currentKind(), FeatureType::dashboard);
+        PageTreePanel* panel = shell.panel();
+        QVERIFY(panel);
+        QStringList titles;
+        for (PaneEntryButton* entry : panel->pane()->bodyButtons()) titles << entry->title();
+        QCOMPARE(titles, (QStringList{"Building A", "Overview", "Energy 電能"}));
+        // The first item's page is shown at once.
+        QCOMPARE(panel->pane()->selection(), QList<int>{1});
+        auto* navigation = shell.findChild<AppButton*>(QStringLiteral("nav:dashboardtrue"));
+        QVERIFY(navigation);
+        QCOMPARE(navigation->text(), dashboard);
+        QCOMPARE(shell.userMenuEntries().size(), 2);  // root: Setting and Logout
+        save(&shell, QStringLiteral("main_shell_") + suffix);
+
+        shell.setConfigurationMode(true);
+        QCOMPARE(shell.panel()->pane()->footerButtons().size(), 2);  // Add Item, Add Folder
+        save(&shell, QStringLiteral("main_shell_editing_") + suffix);
+    }
+
+    void switchingKindsKeepsEachPanelsFolder() {
+        ShellFixture fixture(plantConfig());
+        fixture.login(QStringLiteral("root"));
+        MainShell shell;
+        shell.panel()->controller()->openFolder(shell.panel()->shownNodes().first());
+        QCOMPARE(shell.panel()->shownNodes().size(), 1);  // Floor 1
+        shell.selectKind(FeatureType::alarm);
+        // The alarm tree starts with the built-in connection-alarm node, selected.
+        QCOMPARE(shell.panel()->pane()->bodyButtons().first()->title(), QStringLiteral("Device connection error"));
+        QCOMPARE(shell.panel()->pane()->selection(), QList<int>{0});
+        shell.selectKind(FeatureType::dashboard);
+        QCOMPARE(shell.panel()->shownNodes().size(), 1);
+        QCOMPARE(shell.panel()->shownNodes().first()->name, QStringLiteral("Floor 1"));
+    }
+};
+
+KORVANA_TEST(ShellScreensTest)
+#include "ShellScreensTest.moc"
