@@ -23,7 +23,7 @@ const char kLogoSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 
 <path d="M264.46 264.46 L404 150" stroke="#212121" stroke-width="44" stroke-linecap="round"/>
 <circle cx="264.46" cy="264.46" r="46" fill="#369254"/>
 <path d="M120 380 A190 190 0 0 1 100 300" fill="none" stroke="#66d68a" stroke-width="30" stroke-linecap="round"/>
-<text x="580" y="380" font-family="DejaVu Sans, sans-serif" font-size="330" font-weight="bold" fill="#369254">Korvana</text>
+<text x="580" y="370" font-family="DejaVu Sans, sans-serif" font-size="290" font-weight="bold" fill="#369254">Korvana</text>
 </svg>)";
 
 class LogoView : public QWidget {
