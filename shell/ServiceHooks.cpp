@@ -1,16 +1,18 @@
 #include "shell/ServiceHooks.h"
 
-#include <stdexcept>
+#include "core/app/AppGlobals.h"
+#include "core/service/BackendOperations.h"
+#include "core/service/ServiceListener.h"
+#include "core/service/ServicePollers.h"
 
-// The service listeners and pollers are not part of the build yet: the main service counts as
-// not connected, so the welcome page keeps waiting.
-bool mainServiceConnected() { return false; }
+bool mainServiceConnected() { return mainServiceListener.isSet() && mainServiceListener->isConnected(); }
 
-std::optional<GatewayStatus> gatewayStatusNow() { return std::nullopt; }
-
-QCoro::Task<> reloadMainConfiguration() {
-    throw std::runtime_error("no main-service connection");
-    co_return;
+std::optional<GatewayStatus> gatewayStatusNow() {
+    return gatewayServiceListener.isSet() ? gatewayServiceListener->status() : std::nullopt;
 }
 
-void startPollers() {}
+QCoro::Task<> reloadMainConfiguration() { co_await reloadMainConfig(); }
+
+void startPollers() {
+    if (mainServicePoller.isSet() && gatewayServicePoller.isSet()) startServicePollers();
+}

@@ -34,15 +34,16 @@ def parse_args():
     parser.add_argument("--ports-file", help="also write the ports line to this file")
     parser.add_argument("--no-session-files", action="store_true",
                         help="do not write the session files at start")
+    parser.add_argument("--ports", help="the four ports to listen on, main,mainWs,gateway,gatewayWs (default: free ones)")
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end")
     return parser.parse_args()
 
 
-async def start(app):
+async def start(app, port=0):
     runner = web.AppRunner(app, access_log=None)
     await runner.setup()
-    site = web.TCPSite(runner, "127.0.0.1", 0)
+    site = web.TCPSite(runner, "127.0.0.1", port)
     await site.start()
     return runner, runner.addresses[0][1]
 
@@ -61,10 +62,11 @@ async def main():
     control.add_routes(main_app, state, hubs)
     runners = []
     ports = {}
-    for name, app in (("mainPort", main_app), ("mainWsPort", hubs["main"].build_app()),
+    wanted = [int(p) for p in args.ports.split(",")] if args.ports else [0, 0, 0, 0]
+    for (name, app), port in zip((("mainPort", main_app), ("mainWsPort", hubs["main"].build_app()),
                       ("gatewayPort", gateway_service.build_app(state)),
-                      ("gatewayWsPort", hubs["gateway"].build_app())):
-        runner, ports[name] = await start(app)
+                      ("gatewayWsPort", hubs["gateway"].build_app())), wanted):
+        runner, ports[name] = await start(app, port)
         runners.append(runner)
 
     line = json.dumps(ports)

@@ -1,0 +1,150 @@
+// The application as it starts, in a data folder, against the peer of the services: the welcome
+// page while the peer is down, the sign-up page once it runs, the main shell after the root
+// account was created (sent sealed, accepted), the main shell straight away after a restart,
+// the login page after a logout and the message dialog on a wrong password.
+
+#include "core/app/AppConfig.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/AppStartup.h"
+#include "shell/AppWiring.h"
+#include "shell/LoginPages.h"
+#include "shell/MainShell.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/TextFields.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+int freePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+void type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+QList<ContentDialog*> openDialogs() {
+    QList<ContentDialog*> dialogs;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<ContentDialog*>(w); d && d->isVisible()) dialogs << d;
+    return dialogs;
+}
+
+QPushButton* buttonNamed(QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+}  // namespace
+
+class ShellPeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<int> m_ports;
+    std::unique_ptr<RootApp> m_root;
+    QString m_previousFolder;
+
+    void startApp() {
+        m_root.reset();
+        resetAppGlobalsForTests();
+        appDefaults.set(new AppDefaults);
+        m_root = std::make_unique<RootApp>(applicationRootSetup());
+        m_root->resize(1600, 900);
+        m_root->show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->ready(), 10000);
+    }
+    std::optional<GatePage> page() const { return m_root->gateView()->currentPage(); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_previousFolder = QDir::currentPath();
+        for (int i = 0; i < 4; ++i) m_ports << freePort();
+        QFile defaults(QStringLiteral(KORVANA_SOURCE_DIR "/assets/config.json"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        Json config = parseJson(defaults.readAll());
+        config["serviceIp"] = "127.0.0.1";
+        config["servicePort"] = m_ports[0];
+        config["serviceWsPort"] = m_ports[1];
+        config["gatewayIp"] = "127.0.0.1";
+        config["gatewayPort"] = m_ports[2];
+        config["gatewayWsPort"] = m_ports[3];
+        QFile file(m_dir.path() + QStringLiteral("/config.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jsonText(config).toUtf8());
+        file.close();
+        QVERIFY(QDir::setCurrent(m_dir.path()));  // the data folder is the working directory
+    }
+    void cleanupTestCase() {
+        m_root.reset();
+        QDir::setCurrent(m_previousFolder);
+    }
+
+    void fromWelcomeToMainShellAndBack() {
+        startApp();
+        QCOMPARE(page(), std::optional<GatePage>(GatePage::Welcome));
+
+        PeerProcess peer(m_dir.path());
+        QStringList ports;
+        for (int p : m_ports) ports << QString::number(p);
+        QVERIFY(peer.start({QStringLiteral("--ports"), ports.join(u',')}));
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::SignUp), 15000);
+
+        auto* signUp = qobject_cast<SignUpPage*>(m_root->gateView()->currentPageWidget());
+        QVERIFY(signUp);
+        type(signUp->userNameField()->lineEdit(), QStringLiteral("admin"));
+        type(signUp->passwordField()->lineEdit(), QStringLiteral("s3cret"));
+        type(signUp->confirmationField()->lineEdit(), QStringLiteral("s3cret"));
+        signUp->submitButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::MainShell), 10000);
+        // The account list went out sealed and the peer took it.
+        bool accepted = false;
+        for (const Json& entry : peer.requests(QStringLiteral("main")))
+            if (entry["path"] == "/config/account") accepted = entry["sealOk"] == Json(true);
+        QVERIFY(accepted);
+        const Json stored = peer.control("GET", QStringLiteral("/_control/config"))["data"]["account"];
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored[0]["username"], Json("admin"));
+        QCOMPARE(stored[0]["role"], Json("root"));
+
+        // A restart opens the main shell straight away: the login is remembered.
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::MainShell), 10000);
+
+        // Logout, confirmed, leads to the login page.
+        auto* shell = qobject_cast<MainShell*>(m_root->gateView()->currentPageWidget());
+        QVERIFY(shell);
+        shell->confirmLogout();
+        QTRY_COMPARE(openDialogs().size(), 1);
+        QPushButton* confirm = buttonNamed(openDialogs().first(), QStringLiteral("Logout"));
+        QVERIFY(confirm);
+        confirm->click();
+        QTRY_COMPARE(page(), std::optional<GatePage>(GatePage::Login));
+
+        // A wrong password: the message dialog, and the page stays.
+        auto* login = qobject_cast<LoginPage*>(m_root->gateView()->currentPageWidget());
+        QVERIFY(login);
+        type(login->userNameField()->lineEdit(), QStringLiteral("admin"));
+        type(login->passwordField()->lineEdit(), QStringLiteral("wrong"));
+        login->loginButton()->click();
+        QTRY_COMPARE(openDialogs().size(), 1);
+        QCOMPARE(openDialogs().first()->title(), QStringLiteral("Username or password is incorrect"));
+        openDialogs().first()->reject();
+        QCOMPARE(page(), std::optional<GatePage>(GatePage::Login));
+        m_root.reset();
+    }
+};
+
+KORVANA_TEST(ShellPeerTest)
+#include "ShellPeerTest.moc"
