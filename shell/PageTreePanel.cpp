@@ -151,7 +151,9 @@ void PageTreePanel::rebuildPane() {
             localText(language, QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"), QStringLiteral("Add Folder"));
         addFolder.objectName = QStringLiteral("paneAddFolder");
         addFolder.onTap = [this] { openAddFolder(); };
-        config.footer = {addItem, addFolder};
+        // Trend and report items are made by their own editors, which are not part of the shell.
+        if (std::holds_alternative<std::monostate>(emptyContentOf(m_kind))) config.footer = {addFolder};
+        else config.footer = {addItem, addFolder};
     }
     config.multiSelect = m_multiSelect;
     config.expanded = m_ui.expanded;
@@ -214,11 +216,11 @@ void PageTreePanel::changeEvent(QEvent* event) {
             if (position < m_shown.size()) button->setTitle(m_shown[position]->displayName(languageOf(this)));
             ++position;
         }
-        const QList<PaneEntryButton*> footer = m_pane->footerButtons();
-        if (footer.size() == 2) {
-            footer[0]->setTitle(localText(languageOf(this), QStringLiteral("新增項目"), QStringLiteral("Thêm mục"),
+        for (PaneEntryButton* entry : m_pane->footerButtons()) {
+            if (entry->objectName() == u"paneAddItem")
+                entry->setTitle(localText(languageOf(this), QStringLiteral("新增項目"), QStringLiteral("Thêm mục"),
                                           QStringLiteral("Add Item")));
-            footer[1]->setTitle(localText(languageOf(this), QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"),
+            else entry->setTitle(localText(languageOf(this), QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"),
                                           QStringLiteral("Add Folder")));
         }
     }
