@@ -1,6 +1,7 @@
 #include "shell/GateView.h"
 
 #include "core/app/NotificationCenter.h"
+#include "shell/ui/BusyOverlay.h"
 
 #include <QStackedLayout>
 #include <QTimer>
@@ -11,10 +12,12 @@ GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWid
       m_refreshIntervalMs(refreshIntervalMs) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_content = new QWidget(this);
+    m_content = new QWidget;
     m_stack = new QStackedLayout(m_content);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    // The application-wide overlay covers whatever page the gate shows.
+    m_overlay = new BusyOverlay(m_content, false, this);
+    layout->addWidget(m_overlay);
 
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
@@ -64,5 +67,5 @@ void GateView::showPage(GatePage page) {
 
 void GateView::setBusy(bool busy) {
     m_busy = busy;
-    m_content->setEnabled(!busy);
+    static_cast<BusyOverlay*>(m_overlay)->setBusy(busy);
 }

@@ -27,6 +27,7 @@ public:
     std::optional<GatePage> currentPage() const { return m_page; }
     QWidget* currentPageWidget() const { return m_pageWidget; }
     bool busy() const { return m_busy; }
+    QWidget* overlay() const { return m_overlay; }
 
 private:
     void onState();

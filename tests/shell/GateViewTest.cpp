@@ -1,5 +1,6 @@
 #include "core/app/NotificationCenter.h"
 #include "shell/GateView.h"
+#include "shell/ui/BusyOverlay.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLineEdit>
@@ -67,11 +68,12 @@ private Q_SLOTS:
         showBusyOverlay(page);
         showBusyOverlay(page);
         QVERIFY(view->busy());
-        QVERIFY(!page->isEnabledTo(&root));
+        auto* overlay = qobject_cast<BusyOverlay*>(view->overlay());
+        QVERIFY(overlay && overlay->isBusy());
         world.accounts = {{QStringLiteral("root"), true}};  // would change the page on a refresh
         hideBusyOverlay(page);
         QVERIFY(!view->busy());
-        QVERIFY(page->isEnabledTo(&root));
+        QVERIFY(!overlay->isBusy());
         QCOMPARE(view->currentPageWidget(), page);
         QCOMPARE(built.size(), 1);
     }
