@@ -171,13 +171,14 @@ QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QStrin
     showErrors->setParent(content);
     EditorDialog::Options options;
     options.title = std::move(title);
-    const std::optional<std::shared_ptr<FolderNode>> result = co_await runEditorDialog<std::shared_ptr<FolderNode>>(
-        context, content, options,
-        [form]() -> std::optional<std::shared_ptr<FolderNode>> {
-            if (auto folder = form->toFolder()) return folder;
-            return std::nullopt;
-        },
-        showErrors);
+    // The save action is a named local: a capturing lambda temporary inside a co_await
+    // expression is destroyed twice by our compiler.
+    auto save = [form]() -> std::optional<std::shared_ptr<FolderNode>> {
+        if (auto folder = form->toFolder()) return folder;
+        return std::nullopt;
+    };
+    const std::optional<std::shared_ptr<FolderNode>> result =
+        co_await runEditorDialog<std::shared_ptr<FolderNode>>(context, content, options, save, showErrors);
     if (!result) co_return std::nullopt;
     co_return PageNodePtr(*result);
 }
@@ -191,13 +192,11 @@ QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString 
     showErrors->setParent(content);
     EditorDialog::Options options;
     options.title = std::move(title);
-    co_return co_await runEditorDialog<PageNodePtr>(
-        context, content, options,
-        [form]() -> std::optional<PageNodePtr> {
-            if (PageNodePtr built = form->toNode()) return built;
-            return std::nullopt;
-        },
-        showErrors);
+    auto save = [form]() -> std::optional<PageNodePtr> {
+        if (PageNodePtr built = form->toNode()) return built;
+        return std::nullopt;
+    };
+    co_return co_await runEditorDialog<PageNodePtr>(context, content, options, save, showErrors);
 }
 
 ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,

@@ -142,12 +142,16 @@ void LocalSettingsStore::initialize() {
 
 QCoro::Task<> LocalSettingsStore::updateSettings(std::optional<QString> language, std::optional<bool> isAlarmSoundEnabled,
                                                  std::optional<qint64> activeAlarmDuration) {
-    co_await m_settings.save(m_settings.valueOrDefault().copyWith(
-        {.language = language, .isAlarmSoundEnabled = isAlarmSoundEnabled, .activeAlarmDuration = activeAlarmDuration}));
+    // Built before the co_await: an aggregate temporary inside a co_await expression is destroyed
+    // twice by our compiler.
+    AppSetting updated = m_settings.valueOrDefault().copyWith(
+        {.language = language, .isAlarmSoundEnabled = isAlarmSoundEnabled, .activeAlarmDuration = activeAlarmDuration});
+    co_await m_settings.save(std::move(updated));
 }
 
 QCoro::Task<> LocalSettingsStore::saveLoginSession(QString username) {
-    co_await m_session.save(LoginSession{username});
+    LoginSession session{std::move(username)};
+    co_await m_session.save(std::move(session));
 }
 
 void LocalSettingsStore::clearLoginSession() { m_session.clear(); }
@@ -164,11 +168,13 @@ QCoro::Task<> LocalSettingsStore::saveSettingsAndNotify(AppSetting setting) {
 }
 
 QCoro::Task<> LocalSettingsStore::setAlarmSoundEnabled(bool enabled) {
-    co_await saveSettingsAndNotify(appSetting().copyWith({.isAlarmSoundEnabled = enabled}));
+    AppSetting updated = appSetting().copyWith({.isAlarmSoundEnabled = enabled});
+    co_await saveSettingsAndNotify(std::move(updated));
 }
 
 QCoro::Task<> LocalSettingsStore::setActiveAlarmDuration(qint64 seconds) {
-    co_await saveSettingsAndNotify(appSetting().copyWith({.activeAlarmDuration = seconds}));
+    AppSetting updated = appSetting().copyWith({.activeAlarmDuration = seconds});
+    co_await saveSettingsAndNotify(std::move(updated));
 }
 
 QCoro::Task<> LocalSettingsStore::setAlarmSoundVolume(AlarmType type, int volumePercent) {

@@ -71,7 +71,7 @@ QCoro::Task<std::optional<QString>> pickFile(QStringList allowedExtensions, File
 }
 
 QCoro::Task<std::optional<QByteArray>> pickImageBytes() {
-    const std::optional<QString> path = co_await pickFile({}, FileType::image);
+    const std::optional<QString> path = co_await pickFile(QStringList(), FileType::image);
     if (!path) co_return std::nullopt;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
