@@ -3,8 +3,14 @@ function(korvana_setup_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# Precompiled headers of the heavy third-party headers.
+# Precompiled headers of the heavy third-party headers: off by default (they slow small files
+# down and keep the compiler cache from being shared between checkouts); sources include what
+# they use either way.
+option(KORVANA_PRECOMPILED_HEADERS "Precompile the heavy third-party headers" OFF)
 function(korvana_precompile target)
+  if(NOT KORVANA_PRECOMPILED_HEADERS)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>
     <nlohmann/json.hpp> <qcoro/qcorotask.h> <qcoro/qcoronetworkreply.h> <qcoro/qcorotimer.h>)

@@ -2,6 +2,7 @@
 // The page the gate shows while the main service is not ready: it asks the user to start the
 // service and, once a second, tries to make the application ready by itself.
 
+#include <QAbstractButton>
 #include <QWidget>
 
 class QLabel;

@@ -3,6 +3,7 @@
 #include "BuildSecrets.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <openssl/evp.h>

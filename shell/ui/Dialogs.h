@@ -4,6 +4,7 @@
 
 #include "shell/ui/FormFieldFrame.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QPointer>
 #include <QSize>

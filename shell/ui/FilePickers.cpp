@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 FileDialogs platformDialogs() {

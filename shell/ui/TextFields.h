@@ -4,6 +4,7 @@
 #include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/InputFormatters.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>

@@ -12,6 +12,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QTemporaryDir>
 #include <QTest>
 

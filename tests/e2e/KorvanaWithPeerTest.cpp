@@ -4,6 +4,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>

@@ -13,6 +13,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>

@@ -14,6 +14,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,6 +7,7 @@
 #include "shell/ui/Toast.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QLayout>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>

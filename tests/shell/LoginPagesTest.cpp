@@ -3,6 +3,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

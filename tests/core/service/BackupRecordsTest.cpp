@@ -2,6 +2,7 @@
 #include "core/service/BackupRecords.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QTest>
 
 class BackupRecordsTest : public QObject {
