@@ -2,13 +2,16 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 QString formatNumber(double value, std::optional<int> fractionDigits) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     if (std::fmod(value, 1.0) == 0.0) return value == 0 ? QStringLiteral("0") : QString::number(value, 'f', 0);
-    if (fractionDigits) return QString::number(value, 'f', std::max(0, *fractionDigits));
+    if (fractionDigits) return fixedDigitsText(value, *fractionDigits);
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
@@ -109,4 +112,96 @@ QString formatWithPattern(const QDateTime& dateTime, const QString& pattern) {
         i = j;
     }
     return out;
+}
+
+// ---- Fixed decimals and the shortest real text ------------------------------------------------
+
+namespace {
+std::optional<QString> nonFiniteText(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return std::nullopt;
+}
+
+// "1.5e-07" → "1.5e-7", "1e+21" kept.
+std::string trimExponent(std::string text) {
+    const auto e = text.find('e');
+    if (e == std::string::npos) return text;
+    std::size_t digits = e + 2;  // after the sign
+    while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    return text;
+}
+
+std::string shortestExponentText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return trimExponent(std::string(buffer, result.ptr));
+}
+
+// The exact decimal expansion of a finite double, without sign: every binary fraction has a
+// finite one, with at most as many digits after the point as the binary exponent is negative.
+std::string exactDecimal(double magnitude) {
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    const int fractionDigits = std::max(0, 53 - exponent + 1);
+    std::string buffer(std::size_t(fractionDigits) + 400, '\0');
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::fixed,
+                                      std::min(fractionDigits, 1100));
+    buffer.resize(std::size_t(result.ptr - buffer.data()));
+    return buffer;
+}
+}  // namespace
+
+QString fixedDigitsText(double value, int digits) {
+    if (const auto special = nonFiniteText(value)) return *special;
+    digits = std::clamp(digits, 0, 20);
+    if (std::fabs(value) >= 1e21) return QString::fromStdString(shortestExponentText(value));
+    std::string exact = exactDecimal(std::fabs(value));
+    auto point = exact.find('.');
+    if (point == std::string::npos) {
+        point = exact.size();
+        exact += '.';
+    }
+    // Enough digits to look one past the last kept one.
+    while (exact.size() < point + 1 + std::size_t(digits) + 1) exact += '0';
+    const bool up = exact[point + 1 + std::size_t(digits)] >= '5';  // the expansion is exact: 5 means at least a tie
+    std::string kept = exact.substr(0, point) + exact.substr(point + 1, std::size_t(digits));
+    if (up) {
+        std::size_t i = kept.size();
+        while (i > 0) {
+            --i;
+            if (kept[i] == '9') {
+                kept[i] = '0';
+            } else {
+                ++kept[i];
+                break;
+            }
+            if (i == 0) kept.insert(kept.begin(), '1');
+        }
+    }
+    const std::size_t intDigits = kept.size() - std::size_t(digits);
+    std::string text = kept.substr(0, intDigits);
+    if (digits > 0) text += '.' + kept.substr(intDigits);
+    if (std::signbit(value) && value != 0) text.insert(text.begin(), '-');
+    return QString::fromStdString(text);
+}
+
+double roundToDigits(double value, int digits) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21) return value;
+    const std::string text = fixedDigitsText(value, digits).toStdString();
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
+QString shortestRealText(double value) {
+    if (const auto special = nonFiniteText(value)) return *special;
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e21 || (magnitude != 0 && magnitude < 1e-6))
+        return QString::fromStdString(shortestExponentText(value));
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return QString::fromStdString(text);
 }

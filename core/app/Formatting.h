@@ -13,6 +13,18 @@
 // same number. "." is the decimal separator, no grouping, in every language.
 QString formatNumber(double value, std::optional<int> fractionDigits = std::nullopt);
 
+// The value written with exactly `digits` digits after the point (0 to 20; others are clamped),
+// rounded from the exact binary value of the double, an exact tie away from zero (0.125 → "0.13",
+// 2.5 → "3", -2.5 → "-3"). "NaN", "Infinity" and "-Infinity" for those values; from 1e21 in
+// magnitude the shortest exponent text ("1e+21"), as no fixed text is written for them.
+QString fixedDigitsText(double value, int digits);
+// The number that fixedDigitsText writes, read back: the double nearest to the rounded decimal.
+double roundToDigits(double value, int digits);
+// The shortest text that reads back as the same double, with ".0" on whole numbers ("100.0",
+// "0.1", "-2.5"); exponent form from 1e21 upwards and below 1e-6 in magnitude ("1e+21",
+// "1.5e-7"). "NaN", "Infinity", "-Infinity".
+QString shortestRealText(double value);
+
 // Seconds as words: the non-zero days, hours, minutes and seconds, e.g. "1 hour 30 minutes";
 // the empty text for 0.
 QString formatDuration(qint64 seconds, const KVLocalizations& language);

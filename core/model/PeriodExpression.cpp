@@ -1,5 +1,6 @@
 #include "core/model/PeriodExpression.h"
 
+#include "core/app/Formatting.h"
 #include "core/app/Log.h"
 #include "core/model/ValueRecords.h"
 
@@ -146,5 +147,5 @@ QString formatCurrencyAmount(Currency currency, const QString& amount) {
 }
 
 QString formatCurrencyAmount(Currency currency, double amount) {
-    return formatCurrencyAmount(currency, QString::fromStdString(Json(amount).dump()));
+    return formatCurrencyAmount(currency, shortestRealText(amount));
 }

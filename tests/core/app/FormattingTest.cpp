@@ -39,6 +39,68 @@ private Q_SLOTS:
         QCOMPARE(formatNumber(value, digits < 0 ? std::nullopt : std::optional<int>(digits)), expected);
     }
 
+    void fixedDigits_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("rounded");
+        const double inf = std::numeric_limits<double>::infinity();
+        // Exact binary ties go away from zero.
+        QTest::newRow("tie 0.125") << 0.125 << 2 << QStringLiteral("0.13") << 0.13;
+        QTest::newRow("tie -0.125") << -0.125 << 2 << QStringLiteral("-0.13") << -0.13;
+        QTest::newRow("tie 2.5") << 2.5 << 0 << QStringLiteral("3") << 3.0;
+        QTest::newRow("tie -2.5") << -2.5 << 0 << QStringLiteral("-3") << -3.0;
+        QTest::newRow("tie 0.5") << 0.5 << 0 << QStringLiteral("1") << 1.0;
+        QTest::newRow("tie 1.5") << 1.5 << 0 << QStringLiteral("2") << 2.0;
+        // The exact value decides, not its shortest text.
+        QTest::newRow("1.005 lies below the tie") << 1.005 << 2 << QStringLiteral("1.00") << 1.0;
+        QTest::newRow("2.675 lies below the tie") << 2.675 << 2 << QStringLiteral("2.67") << 2.67;
+        QTest::newRow("2.345 lies above the tie") << 2.345 << 2 << QStringLiteral("2.35") << 2.35;
+        QTest::newRow("9.995 lies below the tie") << 9.995 << 2 << QStringLiteral("9.99") << 9.99;
+        QTest::newRow("carry into the whole part") << 9.9951 << 2 << QStringLiteral("10.00") << 10.0;
+        QTest::newRow("carry adds a digit") << 99.5 << 0 << QStringLiteral("100") << 100.0;
+        QTest::newRow("one digit") << 12.3456 << 1 << QStringLiteral("12.3") << 12.3;
+        QTest::newRow("two digits") << 12.3456 << 2 << QStringLiteral("12.35") << 12.35;
+        QTest::newRow("padded") << 112.5 << 2 << QStringLiteral("112.50") << 112.5;
+        QTest::newRow("zero") << 0.0 << 2 << QStringLiteral("0.00") << 0.0;
+        QTest::newRow("twenty digits of 0.1") << 0.1 << 20 << QStringLiteral("0.10000000000000000555") << 0.1;
+        QTest::newRow("digits beyond 20 are clamped") << 1.0 << 25 << QStringLiteral("1.00000000000000000000") << 1.0;
+        QTest::newRow("large") << 123456789012.5 << 0 << QStringLiteral("123456789013") << 123456789013.0;
+        QTest::newRow("from 1e21 in exponent form") << 1e21 << 2 << QStringLiteral("1e+21") << 1e21;
+        QTest::newRow("not a number") << std::nan("") << 2 << QStringLiteral("NaN") << std::nan("");
+        QTest::newRow("infinite") << -inf << 2 << QStringLiteral("-Infinity") << -inf;
+    }
+    void fixedDigits() {
+        QFETCH(double, value);
+        QFETCH(int, digits);
+        QFETCH(QString, text);
+        QFETCH(double, rounded);
+        QCOMPARE(fixedDigitsText(value, digits), text);
+        const double got = roundToDigits(value, digits);
+        if (std::isnan(rounded)) QVERIFY(std::isnan(got));
+        else QCOMPARE(got, rounded);
+    }
+
+    void shortestReals_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole keeps .0") << 100.0 << QStringLiteral("100.0");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("tenth") << 0.1 << QStringLiteral("0.1");
+        QTest::newRow("negative") << -2.5 << QStringLiteral("-2.5");
+        QTest::newRow("sum") << 0.1 + 0.2 << QStringLiteral("0.30000000000000004");
+        QTest::newRow("below 1e21 fixed") << 1e20 << QStringLiteral("100000000000000000000.0");
+        QTest::newRow("1e21 exponent") << 1e21 << QStringLiteral("1e+21");
+        QTest::newRow("1e-6 fixed") << 1e-6 << QStringLiteral("0.000001");
+        QTest::newRow("below 1e-6 exponent") << 1.5e-7 << QStringLiteral("1.5e-7");
+        QTest::newRow("not a number") << std::nan("") << QStringLiteral("NaN");
+    }
+    void shortestReals() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(shortestRealText(value), text);
+    }
+
     void durations_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("en");
