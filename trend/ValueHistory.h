@@ -6,8 +6,8 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <optional>
-#include <vector>
 
 // Epoch milliseconds of a record: its time for a live record, the start of its step for an
 // aggregated one (throws std::invalid_argument for a time key that does not unpack).
@@ -15,39 +15,43 @@ inline qint64 valueRecordMillis(const LiveValueRecord& record) { return record.t
 inline qint64 valueRecordMillis(const AggregatedValueRecord& record) { return record.epochMillis(); }
 
 // The cached records older than the first fetched one, then the fetched ones, all inside
-// [minTime, maxTime] (each bound when present), in one pass. The fetched records replace every
-// cached record at or after the first fetched time, so a step fetched again never appears
-// twice. With maxSize, at most that many records are kept, the newest ones.
+// [minTime, maxTime] (each bound when present). The fetched records replace every cached record
+// at or after the first fetched time, so a step fetched again never appears twice. With
+// maxSize, at most that many records are kept, the newest ones.
+//
+// `existed` is the cache, in ascending time order: the window is found by binary search and
+// spliced in place, so a cache handed over unshared (moved in) costs only what changes, not
+// its length.
 template <typename Record>
-QList<Record> mergeValueHistory(const QList<Record>& existed, const QList<Record>& list, std::optional<qint64> minTime,
+QList<Record> mergeValueHistory(QList<Record> existed, const QList<Record>& list, std::optional<qint64> minTime,
                                 std::optional<qint64> maxTime, std::optional<qsizetype> maxSize) {
     const auto inside = [&](qint64 t) { return (!minTime || *minTime <= t) && (!maxTime || t <= *maxTime); };
 
-    std::vector<qsizetype> kept;  // indexes into list
-    kept.reserve(size_t(list.size()));
-    qint64 first = 0;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (inside(valueRecordMillis(list[i]))) kept.push_back(i);
-    qsizetype take = qsizetype(kept.size());
-    if (maxSize) take = std::min(take, *maxSize);
-    const qsizetype keptFrom = qsizetype(kept.size()) - take;
-    if (take > 0) first = valueRecordMillis(list[kept[size_t(keptFrom)]]);
+    QList<Record> kept;
+    kept.reserve(list.size());
+    for (const Record& record : list)
+        if (inside(valueRecordMillis(record))) kept.append(record);
+    const qsizetype take = maxSize ? std::min(kept.size(), std::max<qsizetype>(*maxSize, 0)) : kept.size();
+    if (take < kept.size()) kept.remove(0, kept.size() - take);
 
     const qsizetype room = maxSize ? *maxSize - take : existed.size();
-    // The cached records to keep, found walking back from the newest (indexes, newest first).
-    std::vector<qsizetype> older;
-    if (room > 0) {
-        older.reserve(size_t(std::min(room, existed.size())));
-        for (qsizetype i = existed.size() - 1; i >= 0 && qsizetype(older.size()) < room; --i) {
-            const qint64 t = valueRecordMillis(existed[i]);
-            if (!inside(t) || (take > 0 && t >= first)) continue;
-            older.push_back(i);
-        }
-    }
+    if (room <= 0) return kept;
+    const bool hasFirst = !kept.isEmpty();
+    const qint64 first = hasFirst ? valueRecordMillis(kept.first()) : 0;
 
-    QList<Record> result;
-    result.reserve(qsizetype(older.size()) + take);
-    for (auto it = older.rbegin(); it != older.rend(); ++it) result.append(existed[*it]);
-    for (qsizetype k = keptFrom; k < qsizetype(kept.size()); ++k) result.append(list[kept[size_t(k)]]);
-    return result;
+    // [lo, hi): the cached records inside the window and older than the first fetched one.
+    const auto hiIt = std::partition_point(existed.cbegin(), existed.cend(), [&](const Record& r) {
+        const qint64 t = valueRecordMillis(r);
+        return (!maxTime || t <= *maxTime) && (!hasFirst || t < first);
+    });
+    const auto loIt = std::partition_point(existed.cbegin(), hiIt, [&](const Record& r) {
+        return minTime && valueRecordMillis(r) < *minTime;
+    });
+    const qsizetype hi = hiIt - existed.cbegin();
+    const qsizetype lo = std::max(loIt - existed.cbegin(), hi - room);
+
+    existed.remove(hi, existed.size() - hi);
+    existed.remove(0, lo);
+    existed.append(std::move(kept));
+    return existed;
 }
