@@ -78,38 +78,122 @@ QString field(const QDateTime& t, QChar letter, qsizetype count) {
 }
 }  // namespace
 
-QString formatWithPattern(const QDateTime& dateTime, const QString& pattern) {
-    const QDateTime t = dateTime.toLocalTime();
-    QString out;
+QList<DatePatternToken> datePatternTokens(const QString& pattern) {
+    static const QString fieldLetters = QStringLiteral("yMLdEHhamsS");
+    QList<DatePatternToken> tokens;
+    const auto addLiteral = [&tokens](const QString& text) {
+        if (text.isEmpty()) return;
+        if (!tokens.isEmpty() && tokens.last().letter.isNull()) tokens.last().literal += text;
+        else tokens.push_back({QChar(), 0, text});
+    };
     qsizetype i = 0;
     while (i < pattern.size()) {
         const QChar c = pattern[i];
         if (c == u'\'') {
-            // Quoted literal; '' is one quote.
+            // Quoted literal; '' is one quote, inside or outside quotes.
             if (i + 1 < pattern.size() && pattern[i + 1] == u'\'') {
-                out += u'\'';
+                addLiteral(QStringLiteral("'"));
                 i += 2;
                 continue;
             }
+            QString text;
             qsizetype j = i + 1;
             while (j < pattern.size()) {
                 if (pattern[j] == u'\'') {
                     if (j + 1 < pattern.size() && pattern[j + 1] == u'\'') {
-                        out += u'\'';
+                        text += u'\'';
                         j += 2;
                         continue;
                     }
                     break;
                 }
-                out += pattern[j++];
+                text += pattern[j++];
             }
+            addLiteral(text);
             i = j + 1;
             continue;
         }
         qsizetype j = i;
         while (j < pattern.size() && pattern[j] == c) ++j;
-        out += field(t, c, j - i);
+        if (fieldLetters.contains(c)) tokens.push_back({c, j - i, QString()});
+        else addLiteral(QString(j - i, c));
         i = j;
+    }
+    return tokens;
+}
+
+QString formatWithPattern(const QDateTime& dateTime, const QString& pattern) {
+    const QDateTime t = dateTime.toLocalTime();
+    QString out;
+    for (const DatePatternToken& token : datePatternTokens(pattern))
+        out += token.letter.isNull() ? token.literal : field(t, token.letter, token.count);
+    return out;
+}
+
+namespace {
+// Literal text in a Qt format: a run holding letters or quotes is quoted whole, its quotes doubled.
+QString qtLiteral(const QString& text) {
+    const bool needsQuotes = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() || c == u'\''; });
+    if (!needsQuotes) return text;
+    QString inner = text;
+    inner.replace(QStringLiteral("'"), QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+// Literal text in a spreadsheet number format: separators as they stand, anything else escaped.
+QString spreadsheetLiteral(const QString& text) {
+    static const QString plain = QStringLiteral(" -/:.,()");
+    QString out;
+    for (const QChar c : text) {
+        if (!plain.contains(c)) out += u'\\';
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
+QString qtDateTimeFormat(const QString& pattern) {
+    QString out;
+    for (const DatePatternToken& t : datePatternTokens(pattern)) {
+        const qsizetype n = t.count;
+        switch (t.letter.unicode()) {
+        case 0: out += qtLiteral(t.literal); break;
+        case u'y': out += n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case u'M':
+        case u'L': out += QString(std::min<qsizetype>(n, 4), u'M'); break;
+        case u'd': out += n >= 2 ? QStringLiteral("dd") : QStringLiteral("d"); break;
+        case u'E': out += n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd"); break;
+        case u'H': out += n >= 2 ? QStringLiteral("HH") : QStringLiteral("H"); break;
+        case u'h': out += n >= 2 ? QStringLiteral("hh") : QStringLiteral("h"); break;
+        case u'a': out += QStringLiteral("AP"); break;
+        case u'm': out += n >= 2 ? QStringLiteral("mm") : QStringLiteral("m"); break;
+        case u's': out += n >= 2 ? QStringLiteral("ss") : QStringLiteral("s"); break;
+        case u'S': out += QStringLiteral("zzz"); break;
+        default: out += qtLiteral(QString(n, t.letter)); break;
+        }
+    }
+    return out;
+}
+
+QString spreadsheetDateFormat(const QString& pattern) {
+    QString out;
+    for (const DatePatternToken& t : datePatternTokens(pattern)) {
+        const qsizetype n = t.count;
+        switch (t.letter.unicode()) {
+        case 0: out += spreadsheetLiteral(t.literal); break;
+        case u'y': out += n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case u'M':
+        case u'L': out += QString(std::min<qsizetype>(n, 4), u'm'); break;
+        case u'd': out += n >= 2 ? QStringLiteral("dd") : QStringLiteral("d"); break;
+        case u'E': out += n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd"); break;
+        case u'H':
+        case u'h': out += n >= 2 ? QStringLiteral("hh") : QStringLiteral("h"); break;
+        case u'a': out += QStringLiteral("AM/PM"); break;
+        case u'm': out += n >= 2 ? QStringLiteral("mm") : QStringLiteral("m"); break;
+        case u's': out += n >= 2 ? QStringLiteral("ss") : QStringLiteral("s"); break;
+        case u'S': out += QString(std::min<qsizetype>(n, 3), u'0'); break;
+        default: out += spreadsheetLiteral(QString(n, t.letter)); break;
+        }
     }
     return out;
 }

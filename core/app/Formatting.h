@@ -4,6 +4,7 @@
 #include "core/app/Localization.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -35,3 +36,19 @@ QString formatDuration(qint64 seconds, const KVLocalizations& language);
 // single quotes, and letters and characters that are no field, are copied as they stand.
 // Month and weekday names are English ("Mon", "January") in every language.
 QString formatWithPattern(const QDateTime& dateTime, const QString& pattern);
+
+// One piece of a date pattern: a run of one field letter, or literal text (quotes resolved).
+struct DatePatternToken {
+    QChar letter;  // null for literal text
+    qsizetype count = 0;
+    QString literal;
+};
+// The pattern cut into field runs and literal text. Letters that are no field of formatWithPattern
+// come out as literal text, so every converter copies them rather than reading them as a field.
+QList<DatePatternToken> datePatternTokens(const QString& pattern);
+
+// The same pattern as a QDateTime::toString / QDateTimeEdit / chart-axis format (English names,
+// as formatWithPattern writes them). A 12-hour "h" without "a" shows 0-23, as Qt has no other way.
+QString qtDateTimeFormat(const QString& pattern);
+// The same pattern as a spreadsheet number format ("yyyy-MM-dd HH:mm" → "yyyy-mm-dd hh:mm").
+QString spreadsheetDateFormat(const QString& pattern);

@@ -1,6 +1,7 @@
 #include "core/app/Formatting.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <cmath>
@@ -99,6 +100,34 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(shortestRealText(value), text);
+    }
+
+    void datePatterns_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("qt");
+        QTest::addColumn<QString>("spreadsheet");
+        QTest::newRow("date and time") << "yyyy-MM-dd HH:mm" << "yyyy-MM-dd HH:mm" << "yyyy-mm-dd hh:mm";
+        QTest::newRow("seconds") << "yyyy-MM-dd HH:mm:ss" << "yyyy-MM-dd HH:mm:ss" << "yyyy-mm-dd hh:mm:ss";
+        QTest::newRow("weekday") << "EEE HH:mm" << "ddd HH:mm" << "ddd hh:mm";
+        QTest::newRow("long names") << "EEEE d MMMM yy" << "dddd d MMMM yy" << "dddd d mmmm yy";
+        QTest::newRow("12-hour") << "dd/MM/yy hh:mm a" << "dd/MM/yy hh:mm AP" << "dd/mm/yy hh:mm AM/PM";
+        QTest::newRow("milliseconds") << "HH:mm:ss.SSS" << "HH:mm:ss.zzz" << "hh:mm:ss.000";
+        QTest::newRow("quoted text") << "yyyy'年'M'月'd'日'" << "yyyy'年'M'月'd'日'" << "yyyy\\年m\\月d\\日";
+        QTest::newRow("quoted letters") << "HH'h'mm" << "HH'h'mm" << "hh\\hmm";
+        QTest::newRow("escaped quote") << "HH 'o''clock'" << "HH' o''clock'" << "hh \\o\\'\\c\\l\\o\\c\\k";
+        QTest::newRow("unknown letters are text") << "yyyy Q T" << "yyyy' Q T'" << "yyyy \\Q \\T";
+        QTest::newRow("unclosed quote") << "HH 'rest" << "HH' rest'" << "hh \\r\\e\\s\\t";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void datePatterns() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, qt);
+        QFETCH(QString, spreadsheet);
+        QCOMPARE(qtDateTimeFormat(pattern), qt);
+        QCOMPARE(spreadsheetDateFormat(pattern), spreadsheet);
+        // Qt writes a date-time in the converted format as the pattern formatter does.
+        const QDateTime t(QDate(2025, 3, 9), QTime(14, 5, 7, 89));
+        QCOMPARE(t.toString(qtDateTimeFormat(pattern)), formatWithPattern(t, pattern));
     }
 
     void durations_data() {
