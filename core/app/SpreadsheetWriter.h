@@ -1,0 +1,39 @@
+#pragma once
+// The one spreadsheet writer of every export (boards, alarms, reports): a workbook of sheets of
+// rows, written as .xlsx. The workbook is written to a temporary file in the target's folder and
+// renamed over the target only once it is complete, so a failure never leaves a half-written
+// file nor destroys the old one. Date-times are written as date cells (local time) in the
+// given date pattern; every column is as wide as its longest content.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+#include <variant>
+
+// An empty cell, a text, a number or a local date-time.
+using SpreadsheetCell = std::variant<std::monostate, QString, double, QDateTime>;
+using SpreadsheetRow = QList<SpreadsheetCell>;
+
+struct SpreadsheetSheet {
+    // Shown on the sheet's tab; characters a spreadsheet refuses ([ ] : * ? / \) become "_", the
+    // name is cut to 31 characters, and a repeated name gets a number.
+    QString name;
+    QList<SpreadsheetRow> rows;
+    // The first rows written in bold (column titles).
+    int headerRows = 1;
+};
+
+class SpreadsheetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the sheets to targetPath. Date-time cells use datePattern (a pattern of the
+// configuration file, such as "yyyy-MM-dd HH:mm:ss"). Throws SpreadsheetError when the workbook
+// cannot be written (the target is then untouched and no temporary file is left).
+void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern);
+
+// The width of a text in spreadsheet columns: East Asian wide characters count two.
+int spreadsheetTextWidth(const QString& text);
