@@ -244,13 +244,6 @@ void MainShell::closeSettings() {
     rebuild();
 }
 
-QStringList MainShell::userMenuEntries() const {
-    QStringList entries;
-    if (hasSettingsAccess(currentAccountNow())) entries << t("設定", "Cài đặt", "Setting");
-    entries << t("登出", "Đăng xuất", "Logout");
-    return entries;
-}
-
 void MainShell::openUserMenu() {
     auto* avatar = qobject_cast<QWidget*>(sender());
     QMenu menu(this);
@@ -281,13 +274,16 @@ QCoro::Task<> MainShell::confirmLogout() {
 
 void MainShell::chooseLanguage(const QString& code) {
     if (!localSettingsStore.isSet()) return;
-    [](QString code) -> QCoro::Task<> {
+    [](QPointer<MainShell> self, QString code) -> QCoro::Task<> {
         try {
             co_await localSettingsStore->setAppLanguage(code);
         } catch (...) {
             // Only the three offered codes reach here.
+            co_return;
         }
-    }(code);
+        // The header shows the stored language at once; the root makes everything else anew.
+        if (self) self->rebuildBar();
+    }(QPointer<MainShell>(this), code);
 }
 
 void MainShell::changeEvent(QEvent* event) {

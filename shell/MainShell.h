@@ -50,8 +50,6 @@ public:
     void setConfigurationMode(bool on);
     void openSettings();
     void closeSettings();
-    // The user menu's entries for the current account ("Setting" only with settings access).
-    QStringList userMenuEntries() const;
     QCoro::Task<> confirmLogout();
     void chooseLanguage(const QString& code);
 

@@ -224,14 +224,6 @@ ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::f
     });
 }
 
-QStringList ItemActionMenu::entryTexts() const {
-    QStringList texts;
-    if (m_edit) texts << t("編輯", "Sửa", "Edit");
-    if (m_remove) texts << t("刪除", "Xóa", "Delete");
-    if (m_duplicate) texts << t("複製", "Nhân bản", "Duplicate");
-    return texts;
-}
-
 QCoro::Task<> ItemActionMenu::choose(ItemMenuChoice choice) {
     QPointer<ItemActionMenu> self(this);
     if (choice == ItemMenuChoice::Edit) {

@@ -69,11 +69,10 @@ class ItemActionMenu : public QToolButton {
 public:
     ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
                    std::function<void()> duplicate, QWidget* parent = nullptr);
-    // Runs a choice as the menu does; the confirmation answer comes from the dialog.
-    QCoro::Task<> choose(ItemMenuChoice choice);
-    QStringList entryTexts() const;
-
 private:
+    // Runs the chosen entry; Delete and Duplicate run only when the confirmation answers yes.
+    QCoro::Task<> choose(ItemMenuChoice choice);
+
     QString m_title;
     std::function<void()> m_edit;
     std::function<void()> m_remove;

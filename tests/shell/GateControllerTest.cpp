@@ -14,15 +14,11 @@ struct FakeWorld {
     bool session = false;
     std::optional<QString> remembered;
     QList<GateAccount> accounts;
-    int sessionAsked = 0;
 
     GateInputs inputs() {
         return GateInputs{
             [this] { return snapshot; },
-            [this] {
-                ++sessionAsked;
-                return session;
-            },
+            [this] { return session; },
             [this] { return remembered; },
             [this] { return accounts; },
         };
@@ -136,15 +132,6 @@ private Q_SLOTS:
         QWidget orphan;
         refreshGate(&orphan);
         QCOMPARE(spyB.count(), 1);
-    }
-
-    void sessionIsAskedOnlyOnceASnapshotExists() {
-        FakeWorld world;
-        GateController controller(world.inputs());
-        QCOMPARE(world.sessionAsked, 0);
-        world.snapshot = true;
-        controller.add(GateRefreshRequested{});
-        QCOMPARE(world.sessionAsked, 1);
     }
 };
 

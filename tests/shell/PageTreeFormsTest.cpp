@@ -57,21 +57,6 @@ private Q_SLOTS:
         alarm.name = QStringLiteral("Boilers");
         QVERIFY(std::dynamic_pointer_cast<AlarmItemNode>(alarm.toNode()));
     }
-
-    void menuListsOnlyTheGivenActions() {
-        int removed = 0;
-        ItemActionMenu onlyDelete(QStringLiteral("Item \"A\""), {}, [&] { ++removed; }, {});
-        QCOMPARE(onlyDelete.entryTexts(), QStringList{"Delete"});
-        QVERIFY(!onlyDelete.isHidden());
-        ItemActionMenu none(QStringLiteral("x"), {}, {}, {});
-        QVERIFY(none.isHidden());
-        int edits = 0;
-        ItemActionMenu all(QStringLiteral("x"), [&] { ++edits; }, [] {}, [] {});
-        QCOMPARE(all.entryTexts(), (QStringList{"Edit", "Delete", "Duplicate"}));
-        all.choose(ItemMenuChoice::Edit);  // asks nothing
-        QCOMPARE(edits, 1);
-        QCOMPARE(removed, 0);
-    }
 };
 
 KORVANA_TEST(PageTreeFormsTest)

@@ -54,7 +54,7 @@ private Q_SLOTS:
                                              },
                                              [&] { ++ready; }},
                                             nullptr, 5);
-        while (reloads == 0) QTest::qWait(1);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 2000);
         delete retry;  // gone while the reload is in flight
         QTest::qWait(250);
         QCOMPARE(ready, 0);

@@ -89,7 +89,6 @@ private Q_SLOTS:
         auto* navigation = shell.findChild<AppButton*>(QStringLiteral("nav:dashboardtrue"));
         QVERIFY(navigation);
         QCOMPARE(navigation->text(), dashboard);
-        QCOMPARE(shell.userMenuEntries().size(), 2);  // root: Setting and Logout
         save(&shell, QStringLiteral("main_shell_") + suffix);
 
         shell.setConfigurationMode(true);

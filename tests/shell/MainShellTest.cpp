@@ -1,0 +1,187 @@
+// The main shell's header as a user drives it: the user menu (the real flyout, whose "Setting"
+// entry follows the account's rights), settings mode and its bar, logout with its confirmation,
+// and the language menu.
+
+#include "core/app/NotificationCenter.h"
+#include "shell/AppWiring.h"
+#include "shell/GateController.h"
+#include "shell/MainShell.h"
+#include "shell/ui/Buttons.h"
+#include "tests/shell/PopupDriver.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using testsupport::answerNextMenu;
+using testsupport::buttonWithText;
+using testsupport::openDialogs;
+
+namespace {
+Json accounts(const char* role, Json permissions) {
+    return Json{{"account", Json::array({ShellFixture::account("root", "secret", "root"),
+                                         ShellFixture::account("someone", "secret", role, std::move(permissions))})}};
+}
+
+// A shown main shell under a gate controller that reads the fixture's world.
+struct ShownShell {
+    QWidget window;
+    GateController* gate;
+    MainShell* shell;
+
+    ShownShell() {
+        GateInputs inputs = applicationGateInputs();
+        inputs.mainSessionLoaded = [] { return true; };  // the fixture has no session file
+        gate = new GateController(inputs, &window);
+        shell = new MainShell(&window);
+        window.resize(1600, 900);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QWidget* avatar() const { return shell->findChild<QWidget*>(QStringLiteral("userAvatar")); }
+    QToolButton* languageButton() const { return shell->findChild<QToolButton*>(QStringLiteral("languageMenu")); }
+    int navigationItems() const {
+        int count = 0;
+        for (AppButton* button : shell->findChildren<AppButton*>())
+            if (button->objectName().startsWith(u"nav:")) ++count;
+        return count;
+    }
+    // Presses the avatar and answers the flyout; the entries it listed.
+    QStringList userMenu(const QString& choice) {
+        const auto answer = answerNextMenu(choice);
+        QTest::mouseClick(avatar(), Qt::LeftButton);
+        return answer->opened ? answer->entries : QStringList{QStringLiteral("(no menu)")};
+    }
+};
+
+class PostRecorder : public QObject {
+public:
+    explicit PostRecorder(const QString& name) {
+        NotificationCenter::instance().addObserver(name, this, QByteArray("recorder"), [this](QVariant) -> QCoro::Task<> {
+            ++posts;
+            co_return;
+        });
+    }
+    ~PostRecorder() override { NotificationCenter::instance().removeObservers(this); }
+    int posts = 0;
+};
+}  // namespace
+
+class MainShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void userMenuOffersSettingByRights_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList both{"Setting", "Logout"};
+        const QStringList logoutOnly{"Logout"};
+        QTest::newRow("root, whatever its list") << "root" << QStringList{} << both;
+        QTest::newRow("admin with backup") << "admin" << QStringList{"backup"} << both;
+        QTest::newRow("admin with account") << "admin" << QStringList{"account"} << both;
+        QTest::newRow("admin with alarm only") << "admin" << QStringList{"alarm"} << logoutOnly;
+        QTest::newRow("admin with page kinds only") << "admin" << QStringList{"dashboard", "trend"} << logoutOnly;
+        QTest::newRow("user with settings") << "user" << QStringList{"device", "backup"} << logoutOnly;
+    }
+    void userMenuOffersSettingByRights() {
+        QFETCH(QString, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(QStringList, entries);
+        Json list = Json::array();
+        for (const QString& p : permissions) list.push_back(p.toStdString());
+        const std::string roleName = role.toStdString();
+        ShellFixture fixture(accounts(roleName.c_str(), list));
+        fixture.login(QStringLiteral("someone"));
+        ShownShell shown;
+        QCOMPARE(shown.userMenu(QString()), entries);  // Escape closes it and chooses nothing
+        QVERIFY(shown.shell->showingPages());
+    }
+
+    void settingEntersSettingsModeWithItsOwnBar() {
+        ShellFixture fixture(accounts("admin", Json::array({"device"})));
+        fixture.login(QStringLiteral("someone"));
+        ShownShell shown;
+        QCOMPARE(shown.navigationItems(), 6);
+        shown.userMenu(QStringLiteral("Setting"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.shell->showingPages(), 3000);
+        QVERIFY(shown.shell->findChild<QWidget*>(QStringLiteral("settingsPage")));
+        // The settings bar: the title, the status and the language menu; no kinds, no user menu.
+        QTRY_COMPARE_WITH_TIMEOUT(shown.navigationItems(), 0, 3000);
+        auto* title = shown.shell->findChild<QLabel*>(QStringLiteral("settingsTitle"));
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->text(), QStringLiteral("Setting"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.avatar(), 3000);
+        QVERIFY(shown.languageButton() && shown.languageButton()->isVisible());
+        // The settings page's close button goes back to the pages, on the same kind.
+        QTest::mouseClick(shown.shell->findChild<QAbstractButton*>(QStringLiteral("settingsClose")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.shell->showingPages(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.navigationItems(), 6, 3000);
+        QVERIFY(shown.avatar());
+        QCOMPARE(shown.shell->currentKind(), FeatureType::dashboard);
+    }
+
+    void logoutAsksFirst() {
+        ShellFixture fixture(accounts("user", nullptr));
+        fixture.login(QStringLiteral("someone"));
+        ShownShell shown;
+        QSignalSpy decisions(shown.gate, &GateController::stateChanged);
+
+        shown.userMenu(QStringLiteral("Logout"));
+        QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+        QCOMPARE(openDialogs().first()->title(), QStringLiteral("Are you sure you want to logout?"));
+        QTest::mouseClick(buttonWithText(openDialogs().first(), QStringLiteral("Cancel")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
+        QTest::qWait(50);
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("someone")));
+        QCOMPARE(decisions.count(), 0);
+
+        shown.userMenu(QStringLiteral("Logout"));
+        QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+        QTest::mouseClick(buttonWithText(openDialogs().first(), QStringLiteral("Logout")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(decisions.count(), 1, 3000);
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>());
+        QCOMPARE(choosePage(shown.gate->status()), GatePage::Login);
+    }
+
+    void languageMenuStoresTheChosenLanguage() {
+        ShellFixture fixture(accounts("user", nullptr));
+        fixture.login(QStringLiteral("someone"));
+        ShownShell shown;
+        PostRecorder changes(notifications::kLanguageDidChange);
+        QCOMPARE(shown.languageButton()->text(), QStringLiteral("ENG"));
+
+        auto answer = answerNextMenu(QStringLiteral("VN"));
+        QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+        QVERIFY(answer->opened);
+        QCOMPARE(answer->entries, (QStringList{"ENG", "VN", "繁體中文"}));
+        QCOMPARE(answer->checked, QStringList{"ENG"});
+        QTRY_COMPARE_WITH_TIMEOUT(localSettingsStore->appSetting().language, QStringLiteral("vi"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.posts, 1, 3000);
+        // The shell is made again with the stored language.
+        QTRY_COMPARE_WITH_TIMEOUT(shown.languageButton()->text(), QStringLiteral("VN"), 3000);
+        answer = answerNextMenu(QString());
+        QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+        QCOMPARE(answer->checked, QStringList{"VN"});
+    }
+
+    void languageCanBeChangedInSettingsMode() {
+        ShellFixture fixture(accounts("user", nullptr));
+        fixture.login(QStringLiteral("root"));
+        ShownShell shown;
+        shown.userMenu(QStringLiteral("Setting"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.shell->showingPages(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.avatar(), 3000);
+        const auto answer = answerNextMenu(QStringLiteral("繁體中文"));
+        QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+        QVERIFY(answer->opened);
+        QTRY_COMPARE_WITH_TIMEOUT(localSettingsStore->appSetting().language, QStringLiteral("zh_Hant"), 3000);
+        QVERIFY(!shown.shell->showingPages());
+    }
+};
+
+KORVANA_TEST(MainShellTest)
+#include "MainShellTest.moc"
