@@ -3,6 +3,7 @@
 // and the language menu.
 
 #include "core/app/NotificationCenter.h"
+#include "shell/AppWindowBar.h"
 #include "shell/AppWiring.h"
 #include "shell/GateController.h"
 #include "shell/MainShell.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+using testsupport::answerDialog;
 using testsupport::answerNextMenu;
 using testsupport::buttonWithText;
 using testsupport::openDialogs;
@@ -124,6 +126,22 @@ private Q_SLOTS:
         QCOMPARE(shown.shell->currentKind(), FeatureType::dashboard);
     }
 
+    // The title bar's switch turns configuration mode on for the panel of each kind the account
+    // may edit.
+    void configurationSwitchMakesThePanelEditable() {
+        ShellFixture fixture(accounts("admin", Json::array({"dashboard"})));
+        fixture.login(QStringLiteral("someone"));
+        ShownShell shown;
+        QVERIFY(shown.shell->panel()->pane()->footerButtons().isEmpty());
+        QTest::mouseClick(shown.shell->windowBar()->configurationSwitch(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.shell->configurationMode(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.shell->panel()->pane()->footerButtons().size(), 2, 3000);
+        // A kind without the permission stays read-only in configuration mode.
+        QTest::mouseClick(shown.shell->findChild<AppButton*>(QStringLiteral("nav:diagramtrue")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.shell->currentKind(), FeatureType::diagram, 3000);
+        QVERIFY(shown.shell->panel()->pane()->footerButtons().isEmpty());
+    }
+
     void logoutAsksFirst() {
         ShellFixture fixture(accounts("user", nullptr));
         fixture.login(QStringLiteral("someone"));
@@ -133,9 +151,7 @@ private Q_SLOTS:
         shown.userMenu(QStringLiteral("Logout"));
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
         QCOMPARE(openDialogs().first()->title(), QStringLiteral("Are you sure you want to logout?"));
-        QTest::mouseClick(buttonWithText(openDialogs().first(), QStringLiteral("Cancel")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
-        QTest::qWait(50);
+        answerDialog(QStringLiteral("Cancel"));
         QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("someone")));
         QCOMPARE(decisions.count(), 0);
 

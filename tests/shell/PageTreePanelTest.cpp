@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+using testsupport::answerDialog;
 using testsupport::answerNextMenu;
 using testsupport::buttonWithText;
 using testsupport::openDialogs;
@@ -105,9 +106,7 @@ private Q_SLOTS:
                  (QStringList{"Edit", "Delete", "Duplicate"}));
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
         QCOMPARE(openDialogs().first()->title(), QStringLiteral("Item \"Energy\" will be removed. Do you want to continue?"));
-        QTest::mouseClick(buttonWithText(openDialogs().first(), QStringLiteral("Cancel")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
-        QTest::qWait(50);
+        answerDialog(QStringLiteral("Cancel"));
         QVERIFY(fixture.service->sections.isEmpty());
         QCOMPARE(storedIds(*fixture.service, "dashboard"), (QStringList{"f1", "d1", "d2", "d3"}));
         QCOMPARE(titles(shown.panel->pane()->bodyButtons()), (QStringList{"Building A", "Overview", "Energy"}));
@@ -227,8 +226,7 @@ private Q_SLOTS:
         QVERIFY(!none->isVisible());
         QCOMPARE(chooseFromMenu(onlyDelete, QStringLiteral("Delete")), QStringList{"Delete"});
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-        QTest::mouseClick(buttonWithText(openDialogs().first(), QStringLiteral("Cancel")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
+        answerDialog(QStringLiteral("Cancel"));
         QCOMPARE(removed, 0);
     }
 

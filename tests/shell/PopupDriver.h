@@ -78,4 +78,15 @@ inline QPushButton* buttonWithText(QWidget* dialog, const QString& text) {
     return nullptr;
 }
 
+// Presses the button of the one open dialog and waits until the dialog is gone, i.e. until the
+// code that awaited its answer has run on.
+inline void answerDialog(const QString& buttonText) {
+    QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+    QPointer<ContentDialog> dialog = openDialogs().first();
+    QPushButton* button = buttonWithText(dialog, buttonText);
+    QVERIFY2(button, qPrintable(buttonText));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3000);
+}
+
 }  // namespace testsupport

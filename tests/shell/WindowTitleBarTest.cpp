@@ -1,5 +1,8 @@
+#include "core/app/NotificationCenter.h"
+#include "shell/AppWindowBar.h"
 #include "shell/WindowTitleBar.h"
 #include "tests/shell/FakeWindowFrame.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLabel>
@@ -45,6 +48,62 @@ private Q_SLOTS:
         QVERIFY(bar.configurationSwitch()->isChecked());
         bar.setTitle(std::nullopt);
         QVERIFY(!bar.titleLabel()->isVisibleTo(&bar));
+    }
+
+    // The application's bar reads the stored title again when told that it changed.
+    void appBarReloadsTheTitleOnItsNotification() {
+        ShellFixture fixture(Json{{"account", Json::array({ShellFixture::account("root", "secret", "root")})}});
+        AppWindowBar bar;
+        QVERIFY(!bar.titleLabel()->isVisibleTo(&bar));
+        testsupport::awaitTask(configRepository->title.setTitle(QStringLiteral("Plant A")));
+        QCOMPARE(configRepository->appTitle(), std::optional<QString>(QStringLiteral("Plant A")));
+        postNotification(notifications::kAppWindowBarDataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.titleLabel()->isVisibleTo(&bar), 3000);
+        QCOMPARE(bar.titleLabel()->text(), QStringLiteral("Plant A"));
+        testsupport::awaitTask(configRepository->title.setTitle(QStringLiteral("Plant B")));
+        postNotification(notifications::kAppWindowBarDataChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.titleLabel()->text(), QStringLiteral("Plant B"), 3000);
+    }
+
+    // The "Configuration" switch shows only for an account that may edit some page kind.
+    void configurationSwitchNeedsPageEditRights_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("root") << "root" << QStringList{} << true;
+        QTest::newRow("admin with dashboard") << "admin" << QStringList{"dashboard"} << true;
+        QTest::newRow("admin with report") << "admin" << QStringList{"report", "device"} << true;
+        QTest::newRow("admin with settings only") << "admin" << QStringList{"device", "backup"} << false;
+        QTest::newRow("user with page kinds") << "user" << QStringList{"dashboard", "alarm"} << false;
+        QTest::newRow("nobody logged in") << "" << QStringList{} << false;
+    }
+    void configurationSwitchNeedsPageEditRights() {
+        QFETCH(QString, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, shown);
+        Json list = Json::array();
+        for (const QString& p : permissions) list.push_back(p.toStdString());
+        Json accounts = Json::array({ShellFixture::account("root", "secret", "root")});
+        const std::string roleName = role.toStdString();
+        if (!role.isEmpty() && role != u"root")
+            accounts.push_back(ShellFixture::account("someone", "secret", roleName.c_str(), list));
+        ShellFixture fixture(Json{{"account", accounts}});
+        if (role == u"root") fixture.login(QStringLiteral("root"));
+        else if (!role.isEmpty()) fixture.login(QStringLiteral("someone"));
+
+        QList<bool> reported;
+        AppWindowBar bar([&reported](bool on) { reported << on; });
+        bar.resize(800, WindowTitleBar::kHeight);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.configurationSwitch()->isVisible(), shown);
+        QCOMPARE(bar.switchValue(), shown ? std::optional<bool>(false) : std::nullopt);
+        if (!shown) return;
+        QVERIFY(!bar.configurationSwitch()->isChecked());
+        QTest::mouseClick(bar.configurationSwitch(), Qt::LeftButton);
+        QTest::mouseClick(bar.configurationSwitch(), Qt::LeftButton);
+        QCOMPARE(reported, (QList<bool>{true, false}));
+        QCOMPARE(bar.switchValue(), std::optional<bool>(false));
     }
 };
 
