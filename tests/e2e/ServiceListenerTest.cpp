@@ -11,6 +11,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
@@ -21,23 +22,9 @@
 #include <QTest>
 #include <QWebSocket>
 
+using testsupport::PostRecorder;
+
 namespace {
-// Records every post of a notification.
-class PostRecorder : public QObject {
-public:
-    explicit PostRecorder(const QString& name) : m_name(name) {
-        NotificationCenter::instance().addObserver(name, this, QByteArray("recorder"), [this](QVariant payload) -> QCoro::Task<> {
-            posts.append(payload);
-            co_return;
-        });
-    }
-    ~PostRecorder() override { NotificationCenter::instance().removeObservers(this); }
-    QList<QVariant> posts;
-
-private:
-    QString m_name;
-};
-
 int countPaths(const Json& requests, const char* path) {
     int n = 0;
     for (const Json& entry : requests) n += entry["path"] == path ? 1 : 0;

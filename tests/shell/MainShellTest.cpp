@@ -10,6 +10,7 @@
 #include "shell/ui/Buttons.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLabel>
@@ -21,6 +22,7 @@ using testsupport::answerDialog;
 using testsupport::answerNextMenu;
 using testsupport::buttonWithText;
 using testsupport::openDialogs;
+using testsupport::PostRecorder;
 
 namespace {
 Json accounts(const char* role, Json permissions) {
@@ -58,18 +60,6 @@ struct ShownShell {
         QTest::mouseClick(avatar(), Qt::LeftButton);
         return answer->opened ? answer->entries : QStringList{QStringLiteral("(no menu)")};
     }
-};
-
-class PostRecorder : public QObject {
-public:
-    explicit PostRecorder(const QString& name) {
-        NotificationCenter::instance().addObserver(name, this, QByteArray("recorder"), [this](QVariant) -> QCoro::Task<> {
-            ++posts;
-            co_return;
-        });
-    }
-    ~PostRecorder() override { NotificationCenter::instance().removeObservers(this); }
-    int posts = 0;
 };
 }  // namespace
 
@@ -176,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(answer->entries, (QStringList{"ENG", "VN", "繁體中文"}));
         QCOMPARE(answer->checked, QStringList{"ENG"});
         QTRY_COMPARE_WITH_TIMEOUT(localSettingsStore->appSetting().language, QStringLiteral("vi"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(changes.posts, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.posts.size(), 1, 3000);
         // The shell is made again with the stored language.
         QTRY_COMPARE_WITH_TIMEOUT(shown.languageButton()->text(), QStringLiteral("VN"), 3000);
         answer = answerNextMenu(QString());
