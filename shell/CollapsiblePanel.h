@@ -35,6 +35,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setTitle(const QString& title);
     QString title() const { return m_title; }
+    const QPixmap& icon() const { return m_icon; }
     void setCollapsed(bool collapsed);
     QSize sizeHint() const override;
 

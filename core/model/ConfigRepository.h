@@ -5,14 +5,15 @@
 // changes only by applying a snapshot (ConfigEnvelope) that the main service handed out: the
 // configuration reload's, or the one the service answers a change with.
 //
-// Applying a snapshot is all or nothing: it is decoded and every list checked before anything
-// is replaced, and the version is taken last. A list that fails its check does not replace the
-// store's list; that store refuses changes until a later snapshot brings a valid list (see
+// Applying a snapshot is all or nothing: it is decoded and every list read before anything is
+// replaced, and the version is taken last. A list that fails its check is held as the service
+// sent it, its fault logged; changes to that store go out only when they end the fault (see
 // ListStore).
 
 #include "core/model/AccountAccess.h"
 #include "core/model/PageNodeStore.h"
 #include "core/model/RecordStores.h"
+#include "core/model/ResourceImage.h"
 #include "core/model/SnapshotRecords.h"
 
 #include <QString>
@@ -91,6 +92,11 @@ public:
     const std::optional<ResourceIndex>& images() const { return m_images; }
     // The page-image file tree of the last snapshot; none before the first one.
     const std::optional<FileTree>& pageImageFiles() const { return m_pageImageFiles; }
+    // The resource image of that name in the group at width × height (see ResourceImage.h).
+    std::optional<ResourceImage> resourceImage(const std::optional<QString>& name, ImageDataType group, int width,
+                                               int height) const {
+        return findResourceImage(m_images, name, group, width, height);
+    }
 
     // Applies a snapshot; never fails (failures are logged: "set error: " + text, or
     // "set <type> error: " + text for a list that failed its check).

@@ -1,6 +1,8 @@
 #include "shell/ui/SmallViews.h"
 
+#include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
+#include "core/model/ConfigRepository.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
@@ -68,6 +70,34 @@ PageFrame::PageFrame(QWidget* title, const QList<QWidget*>& actions, QWidget* bo
 }
 
 // ---- resource images ----
+
+QPixmap resourceImagePixmap(const std::optional<ResourceImage>& image, QSize size) {
+    if (!image) return {};
+    if (image->decoded()) return QPixmap::fromImage(image->image);
+    // The file is listed and present but is no image: say so in its place.
+    QPixmap text(size.expandedTo(QSize(1, 1)));
+    text.fill(Qt::transparent);
+    QPainter p(&text);
+    QFont font = p.font();
+    font.setPixelSize(qMax(6, size.height() / 5));
+    p.setFont(font);
+    p.setPen(AppTheme::light().palette().danger());
+    p.drawText(text.rect(), Qt::AlignCenter | Qt::TextWrapAnywhere, image->invalidText());
+    return text;
+}
+
+ResourceImageProvider repositoryImages(ImageDataType group) {
+    return [group](const QString& name, QSize size) -> QPixmap {
+        if (!configRepository.isSet()) return {};
+        return resourceImagePixmap(configRepository->resourceImage(name, group, size.width(), size.height()), size);
+    };
+}
+
+std::optional<FileTree> repositoryImageTree(ImageDataType group) {
+    if (!configRepository.isSet() || !configRepository->images()) return std::nullopt;
+    const FileTree* tree = configRepository->images()->iconTree(group);
+    return tree ? std::optional<FileTree>(*tree) : std::nullopt;
+}
 
 namespace {
 QAbstractButton* imageButton(const QPixmap& image, QWidget* parent) {

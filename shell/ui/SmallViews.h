@@ -3,6 +3,7 @@
 // images, the tab button, the image picker field and the no-permission view.
 
 #include "core/model/Enums.h"
+#include "core/model/ResourceImage.h"
 #include "core/model/SnapshotRecords.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/FormFieldFrame.h"
@@ -37,6 +38,15 @@ private:
 // The image of a resource image name at a size; a null pixmap when there is none.
 using ResourceImageProvider = std::function<QPixmap(const QString& name, QSize size)>;
 
+// The picture of a found resource image at a size: the image, or, for a file that cannot be
+// decoded, "Invalid image " + its path written in its place; a null pixmap for none.
+QPixmap resourceImagePixmap(const std::optional<ResourceImage>& image, QSize size);
+// The resource images of a group as the configuration repository finds them
+// (ConfigRepository::resourceImage); nothing while there is no repository.
+ResourceImageProvider repositoryImages(ImageDataType group);
+// The group's icon folder in the repository's last snapshot, or none.
+std::optional<FileTree> repositoryImageTree(ImageDataType group);
+
 // A scrollable wrap of image buttons (34×34 images), one per name, and a last clear button.
 // Pressing a button calls onSelect with its name, the clear button with none. The current
 // name's button takes the focus when the grid is shown.
@@ -45,6 +55,10 @@ class IconGrid : public QWidget {
 public:
     IconGrid(const QStringList& names, std::optional<QString> current, ResourceImageProvider images,
              std::function<void(std::optional<QString>)> onSelect, QWidget* parent = nullptr);
+    // The images of the group in the configuration repository.
+    IconGrid(const QStringList& names, ImageDataType group, std::optional<QString> current,
+             std::function<void(std::optional<QString>)> onSelect, QWidget* parent = nullptr)
+        : IconGrid(names, std::move(current), repositoryImages(group), std::move(onSelect), parent) {}
     QList<QAbstractButton*> imageButtons() const { return m_buttons; }
     QAbstractButton* clearButton() const { return m_clear; }
 
@@ -93,6 +107,12 @@ public:
     ImagePickerField(const QString& label, std::optional<QString> value, std::optional<FileTree> groupTree,
                      ResourceImageProvider images, std::function<void(std::optional<QString>)> onChanged,
                      QWidget* parent = nullptr);
+    // Over the group's folder and images in the configuration repository, looked up when the
+    // field is created.
+    ImagePickerField(const QString& label, ImageDataType group, std::optional<QString> value,
+                     std::function<void(std::optional<QString>)> onChanged, QWidget* parent = nullptr)
+        : ImagePickerField(label, std::move(value), repositoryImageTree(group), repositoryImages(group),
+                           std::move(onChanged), parent) {}
     std::optional<QString> value() const { return m_value; }
     QAbstractButton* button() const { return m_button; }
     // Opens the flyout; its content (an IconGrid or an ImageBrowser).
