@@ -6,9 +6,11 @@
 // the main service has stored and handed out.
 //
 // Two rules keep the service's records safe:
-//  - a snapshot whose list fails validation leaves the store's previous list in place and marks
-//    the store out of sync; every change to it is refused (StoreOutOfSyncError) until a later
-//    snapshot brings a valid list, since a change would send a list the service never held;
+//  - a snapshot whose list fails validation is held as the service sent it (its fault is logged
+//    and kept in invalidReason()), never replaced by an empty or an older list, so its records
+//    stay on screen; a change is sent only when the whole list it would make passes
+//    validation, so deleting or fixing the offending record goes out and anything that keeps
+//    the fault is refused with its DbErrorCode;
 //  - changes to one store run one after another: each builds its list once the previous
 //    change's answer has been applied, so two quick changes cannot drop one another.
 
@@ -72,8 +74,8 @@ public:
     }
     // The name of the record type in log lines ("Device", "Account", ...).
     const QString& recordTypeName() const { return m_typeName; }
-    // Why the store refuses changes (its last snapshot list failed validation), or none.
-    const std::optional<QString>& outOfSyncReason() const { return m_outOfSync; }
+    // Why the held list fails validation (the service sent it so), or none.
+    const std::optional<QString>& invalidReason() const { return m_invalid; }
 
     // The store's check of a whole list: a DbErrorCode, or nothing. May throw for data that
     // no code describes.
@@ -83,7 +85,6 @@ public:
     QCoro::Task<T> add(T record) {
         auto turn = co_await m_changes.next();
         try {
-            requireInSync();
             checkRecordKind(record);
             List next = m_list;
             const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
@@ -109,7 +110,6 @@ public:
             throw DbErrorCode::notFound;
         }
         try {
-            requireInSync();
             checkRecordKind(record);
             next[at] = record;
             co_await validateAndPersist(std::move(next));
@@ -122,12 +122,17 @@ public:
     }
 
     // Removes every record with the id and returns the first of them; none, and nothing sent,
-    // when no record has it.
+    // when no record has it. While the held list is invalid, removing an id that is not there
+    // would leave the fault in place: it fails with the list's DbErrorCode.
     QCoro::Task<std::optional<T>> removeById(QString id) {
         auto turn = co_await m_changes.next();
         const qsizetype at = indexOf(m_list, id);
-        if (at < 0) co_return std::nullopt;
-        requireInSync();
+        if (at < 0) {
+            if (m_invalid) {
+                if (const auto code = validate(m_list)) throw *code;
+            }
+            co_return std::nullopt;
+        }
         const T removed = m_list[at];
         List next = m_list;
         next.removeIf([&id](const T& r) { return Traits::idOf(r) == id; });
@@ -138,33 +143,30 @@ public:
     // Validates the list (a DbErrorCode is thrown) and sends it.
     QCoro::Task<void> save(List list) {
         auto turn = co_await m_changes.next();
-        requireInSync();
         co_await validateAndPersist(std::move(list));
     }
 
-    // Applying a snapshot, in two steps so the repository can check every list before it
-    // replaces any: stage checks, commit replaces (or, for a list that failed, keeps the old
-    // list and marks the store out of sync).
+    // Applying a snapshot, in two steps so the repository can read every list before it
+    // replaces any: stage checks, commit holds the list as sent (a list that failed its check
+    // too, with its fault logged).
     struct Staged {
         List list;
         std::optional<QString> failure;
     };
     Staged stage(List incoming) const {
+        std::optional<QString> failure;
         try {
-            if (const auto code = validate(incoming)) return {{}, enumText(*code)};
+            if (const auto code = validate(incoming)) failure = enumText(*code);
         } catch (...) {
-            return {{}, failureText(std::current_exception())};
+            failure = failureText(std::current_exception());
         }
-        return {std::move(incoming), std::nullopt};
+        return {std::move(incoming), std::move(failure)};
     }
     void commit(Staged staged) {
-        if (staged.failure) {
+        if (staged.failure)
             writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
-            m_outOfSync = *staged.failure;
-            return;
-        }
         m_list = std::move(staged.list);
-        m_outOfSync.reset();
+        m_invalid = std::move(staged.failure);
     }
     void set(List list) { commit(stage(std::move(list))); }
 
@@ -187,11 +189,6 @@ protected:
     }
     QCoro::Task<void> persist(List list) { co_await m_sender.sendAndApply(section(), payloadOf(list)); }
 
-    void requireInSync() const {
-        if (m_outOfSync)
-            throw StoreOutOfSyncError(m_typeName, *m_outOfSync);
-    }
-
     static qsizetype indexOf(const List& list, const QString& id) {
         for (qsizetype i = 0; i < list.size(); ++i)
             if (Traits::idOf(list[i]) == id) return i;
@@ -206,6 +203,6 @@ private:
     ConfigChangeSender& m_sender;
     QString m_typeName;
     List m_list;
-    std::optional<QString> m_outOfSync;
+    std::optional<QString> m_invalid;
     ChangeQueue m_changes;
 };

@@ -47,13 +47,17 @@ QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id) {
     auto turn = co_await changes().next();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
-    requireInSync();
     const PageNodePtr removed = heldList()[at];
     const QSet<QString> gone = subtreeIds(heldList(), id);
     QList<PageNodePtr> next = heldList();
     next.removeIf([&gone](const PageNodePtr& node) { return gone.contains(node->id); });
-    // Removing a subtree cannot break the rules a held list already keeps.
-    co_await persist(std::move(next));
+    // Removing a subtree keeps a valid list valid; from a list the service sent invalid, only a
+    // removal that ends the fault goes out.
+    if (invalidReason()) {
+        co_await validateAndPersist(std::move(next));
+    } else {
+        co_await persist(std::move(next));
+    }
     co_return removed;
 }
 
@@ -61,7 +65,6 @@ QCoro::Task<PageNodePtr> PageNodeStore::duplicateNode(QString id) {
     auto turn = co_await changes().next();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
-    requireInSync();
     const QList<PageNodePtr> original = heldList();
     QList<PageNodePtr> working = original;
     QSet<QString> copied;  // originals already copied: a cycle of parents ends here

@@ -87,9 +87,9 @@ private Q_SLOTS:
         QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(2));
     }
 
-    // The service hands out devices at addresses 1, 2, 2 on one connection: the client keeps
-    // the list it held and sends no device list until the service's list is valid again.
-    void invalidDeviceListIsNeverBuiltOn() {
+    // The service hands out devices at addresses 1, 2, 2 on one connection: the client shows
+    // the list as the service holds it and sends a device list only when it ends the conflict.
+    void invalidDeviceListIsShownAndCanBeFixed() {
         const QList<Device> held = m_repo->devices.list();
         Json devices = Json::array();
         for (const int address : {1, 2, 2}) {
@@ -102,21 +102,22 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", devices}}}});
         reload();
         QCOMPARE(m_repo->version(), std::optional(QStringLiteral("3")));
-        QCOMPARE(m_repo->devices.list(), held);
+        QCOMPARE(m_repo->devices.list().size(), 3);
+        QVERIFY(m_repo->devices.invalidReason());
         try {
-            awaitTask(m_repo->deleteDevice(held.first().id));
-            QFAIL("the change went through");
-        } catch (const StoreOutOfSyncError&) {
+            awaitTask(m_repo->deleteDevice(QStringLiteral("dev-0")));  // keeps the two at address 2
+            QFAIL("a list that keeps the conflict went out");
+        } catch (DbErrorCode code) {
+            QCOMPARE(code, DbErrorCode::conflict);
         }
         QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/device")).size(), size_t(0));
-        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(3));
 
-        devices.erase(2);
-        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", devices}}}});
-        reload();
+        // Deleting one of the two devices at address 2 ends the conflict and goes out.
+        QVERIFY(awaitTask(m_repo->deleteDevice(QStringLiteral("dev-2"))));
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/device")).size(), size_t(1));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(2));
         QCOMPARE(m_repo->devices.list().size(), 2);
-        QVERIFY(awaitTask(m_repo->deleteDevice(QStringLiteral("dev-0"))));
-        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"].size(), size_t(1));
+        QVERIFY(!m_repo->devices.invalidReason());
     }
 
     void onlyUserModelsAreSent() {

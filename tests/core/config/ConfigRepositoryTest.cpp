@@ -186,7 +186,7 @@ private Q_SLOTS:
         m_service->version = 2;
         m_repo->applySnapshot(m_service->envelope());
         QVERIFY(m_repo->devices.list().isEmpty());
-        QVERIFY(!m_repo->devices.outOfSyncReason());
+        QVERIFY(!m_repo->devices.invalidReason());
         QCOMPARE(m_repo->appTitle(), std::nullopt);
     }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     // A list that fails its check must not empty the store, or the next change would send an
     // empty list and wipe the service's records.
-    void listFailingItsCheckKeepsTheHeldOne_data() {
+    void listFailingItsCheckIsHeldAsSent_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("badList");
         QTest::addColumn<QString>("logLine");
@@ -240,14 +240,22 @@ private Q_SLOTS:
             << jsonText(Json::array({account("r1", "root", "root"), account("r2", "root", "user")}))
             << QStringLiteral("set Account error: DbErrorCode.conflict");
     }
-    void listFailingItsCheckKeepsTheHeldOne() {
+    void listFailingItsCheckIsHeldAsSent() {
         QFETCH(QString, key);
         QFETCH(QString, badList);
         QFETCH(QString, logLine);
-        const auto before = [&] {
-            if (key == QStringLiteral("device")) return jsonText(m_service->config["device"]);
-            if (key == QStringLiteral("account")) return jsonText(m_service->config["account"]);
-            return jsonText(pageNodesToJson(m_repo->nodesOf(FeatureType::dashboard)));
+        // The bad list as the records read it back.
+        const auto sentList = [&] {
+            const Json list = parseJson(badList.toUtf8());
+            Json records = Json::array();
+            if (key == QStringLiteral("device")) {
+                for (const Json& d : list) records.push_back(Device::fromJson(d).toJson());
+            } else if (key == QStringLiteral("account")) {
+                for (const Json& a : list) records.push_back(Account::fromJson(a).toJson());
+            } else {
+                records = pageNodesToJson(pageNodesFromJson(list));
+            }
+            return jsonText(records);
         }();
         Json next = installation();
         next[key.toStdString()] = parseJson(badList);
@@ -267,49 +275,38 @@ private Q_SLOTS:
         std::optional<QString> reason;
         if (key == QStringLiteral("device")) {
             for (const Device& d : m_repo->devices.list()) held.push_back(d.toJson());
-            reason = m_repo->devices.outOfSyncReason();
+            reason = m_repo->devices.invalidReason();
         } else if (key == QStringLiteral("account")) {
             for (const Account& a : m_repo->accounts.list()) held.push_back(a.toJson());
-            reason = m_repo->accounts.outOfSyncReason();
+            reason = m_repo->accounts.invalidReason();
         } else {
             held = pageNodesToJson(m_repo->nodesOf(FeatureType::dashboard));
-            reason = m_repo->dashboardPages.outOfSyncReason();
+            reason = m_repo->dashboardPages.invalidReason();
         }
-        QCOMPARE(jsonText(held), before);
+        QCOMPARE(jsonText(held), sentList);
         QVERIFY(reason);
     }
 
-    void storeOutOfSyncRefusesChangesUntilAValidSnapshot() {
+    void invalidListIsShownAndOnlyItsFixGoesOut() {
         Json next = installation();
         next["device"] = Json::array({serialDevice("x", 5, 1), serialDevice("y", 5, 2)});
         m_service->config = next;
         m_service->version = 2;
         m_repo->applySnapshot(m_service->envelope());
+        QCOMPARE(m_repo->devices.list().size(), 2);  // shown as the service holds it
+        QVERIFY(logText().contains(QStringLiteral("set Device error: DbErrorCode.conflict")));
 
-        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
         auto refused = run(m_repo->addDevice(Device::fromJson(serialDevice("n", 9, 9))));
-        setCurrentLanguage(KVLocalizations());
-        const auto refusal = failureAs<StoreOutOfSyncError>(refused);
-        QVERIFY(refusal);
+        QCOMPARE(failureAs<DbErrorCode>(refused), std::optional(DbErrorCode::conflict));
         QVERIFY(m_service->sent.isEmpty());
-        // The user reads why in their language; the log keeps the fixed English line.
-        QCOMPARE(QString::fromUtf8(refusal->what()), refusal->text(KVLocalizations(KVLocalizations::Kind::Vi)));
-        QVERIFY(logText().contains(QStringLiteral("add Device error: The Device list sent by the main service failed "
-                                                  "validation (DbErrorCode.conflict)")));
         // Other stores still take changes.
         auto other = run(m_repo->addModel(DeviceModel::fromJson(deviceModel("new", false))));
         QVERIFY(!other->failure);
 
-        // The same version again does not bring the store back; a valid list of a new one does.
-        m_repo->applySnapshot(m_service->envelope());
-        QVERIFY(m_repo->devices.outOfSyncReason());
-        m_service->config["device"] = Json::array({serialDevice("x", 5, 1)});
-        m_service->version = 9;
-        m_repo->applySnapshot(m_service->envelope());
-        QVERIFY(!m_repo->devices.outOfSyncReason());
-        auto accepted = run(m_repo->addDevice(Device::fromJson(serialDevice("n", 9, 9))));
-        QVERIFY(!accepted->failure);
-        QCOMPARE(m_repo->devices.list().size(), 2);
+        auto removed = run(m_repo->deleteDevice(QStringLiteral("y")));
+        QVERIFY(!removed->failure);
+        QCOMPARE(m_repo->devices.list().size(), 1);
+        QVERIFY(!m_repo->devices.invalidReason());
     }
 
     void overlappingNodeChangesBothSurvive() {

@@ -145,35 +145,52 @@ private Q_SLOTS:
         QVERIFY(m_service.sent.isEmpty());
     }
 
-    void listThatFailedValidationIsKeptAndGuarded() {
-        const QList<Device> held = m_devices->list();
-        // The service hands out two devices with one deviceId.
-        m_devices->set({serialDevice(QStringLiteral("x"), 5, 1), serialDevice(QStringLiteral("y"), 5, 2)});
-        QCOMPARE(m_devices->list(), held);
-        QVERIFY(m_devices->outOfSyncReason());
-        QCOMPARE(*m_devices->outOfSyncReason(), QStringLiteral("DbErrorCode.conflict"));
+    // The service hands out two devices with one deviceId: the store holds them as sent, and
+    // only a change that ends the conflict goes out.
+    void invalidListIsHeldAsSentAndOnlyFixesGoOut() {
+        const QList<Device> sentByService{serialDevice(QStringLiteral("x"), 5, 1), serialDevice(QStringLiteral("y"), 5, 2)};
+        m_devices->set(sentByService);
+        QCOMPARE(m_devices->list(), sentByService);
+        QCOMPARE(m_devices->invalidReason(), std::optional(QStringLiteral("DbErrorCode.conflict")));
 
-        // Every kind of change is refused while the store is out of sync; nothing goes out.
-        auto added = start(m_devices->add(serialDevice({}, 2, 2)));
-        auto updated = start(m_devices->update(held[0]));
-        auto removed = start(m_devices->removeById(held[0].id));
-        auto saved = start(m_devices->save(held));
-        QVERIFY(settle(added) && settle(updated) && settle(removed) && settle(saved));
-        QVERIFY(failureAs<StoreOutOfSyncError>(added));
-        QVERIFY(failureAs<StoreOutOfSyncError>(updated));
-        QVERIFY(failureAs<StoreOutOfSyncError>(removed));
-        QVERIFY(failureAs<StoreOutOfSyncError>(saved));
-        QCOMPARE(failureAs<StoreOutOfSyncError>(added)->recordType(), QStringLiteral("Device"));
-        QCOMPARE(failureAs<StoreOutOfSyncError>(added)->reason(), QStringLiteral("DbErrorCode.conflict"));
+        // Changes that keep the conflict are refused with it; an unknown id is not a success.
+        auto added = start(m_devices->add(serialDevice({}, 7, 3)));
+        auto updated = start(m_devices->update(sentByService[0]));
+        auto removedGhost = start(m_devices->removeById(QStringLiteral("ghost")));
+        auto saved = start(m_devices->save(sentByService));
+        QVERIFY(settle(added) && settle(updated) && settle(removedGhost) && settle(saved));
+        for (const std::exception_ptr& failure : {added->failure, updated->failure, removedGhost->failure, saved->failure}) {
+            QVERIFY(failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (DbErrorCode code) {
+                QCOMPARE(code, DbErrorCode::conflict);
+            } catch (...) {
+                QFAIL("another failure than the list's conflict");
+            }
+        }
         QVERIFY(m_service.sent.isEmpty());
 
-        // A valid list brings the store back.
-        m_devices->set({serialDevice(QStringLiteral("z"), 6, 1)});
-        QVERIFY(!m_devices->outOfSyncReason());
-        auto again = start(m_devices->add(serialDevice({}, 2, 2)));
-        QVERIFY(settle(again));
-        QVERIFY(!again->failure);
+        // Fixing the second device's deviceId ends the conflict: it goes out.
+        Device fixed = sentByService[1];
+        fixed.deviceId = 6;
+        auto fix = start(m_devices->update(fixed));
+        QVERIFY(settle(fix));
+        QVERIFY(!fix->failure);
         QCOMPARE(m_service.sent.size(), 1);
+        QCOMPARE(m_devices->list().size(), 2);
+        QVERIFY(!m_devices->invalidReason());
+    }
+
+    void conflictingRecordCanBeDeleted() {
+        m_devices->set({serialDevice(QStringLiteral("x"), 5, 1), serialDevice(QStringLiteral("y"), 5, 2)});
+        auto removed = start(m_devices->removeById(QStringLiteral("y")));
+        QVERIFY(settle(removed));
+        QVERIFY(!removed->failure);
+        QCOMPARE(removed->value->value().id, QStringLiteral("y"));
+        QCOMPARE(m_service.sent.size(), 1);
+        QCOMPARE(m_service.sent[0].payload.size(), 1u);
+        QVERIFY(!m_devices->invalidReason());
     }
 
     void onlyUserModelsAreSent() {
