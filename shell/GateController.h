@@ -95,3 +95,29 @@ private:
 void refreshGate(const QObject* context);
 void showBusyOverlay(const QObject* context);
 void hideBusyOverlay(const QObject* context);
+
+// The application-wide overlay as one view holds it: hold() shows it, release() hides it, and a
+// hold still on when its owner goes away is released then, so a view destroyed in the middle of
+// its work never leaves the whole application blocked. Keep it as a member of the view.
+class BusyOverlayHold {
+public:
+    explicit BusyOverlayHold(const QObject* context) : m_context(context) {}
+    ~BusyOverlayHold() { release(); }
+    BusyOverlayHold(const BusyOverlayHold&) = delete;
+    BusyOverlayHold& operator=(const BusyOverlayHold&) = delete;
+
+    void hold() {
+        m_held = true;
+        showBusyOverlay(m_context);
+    }
+    void release() {
+        if (!m_held) return;
+        m_held = false;
+        hideBusyOverlay(m_context);
+    }
+    bool held() const { return m_held; }
+
+private:
+    const QObject* m_context;
+    bool m_held = false;
+};

@@ -17,6 +17,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -64,7 +65,15 @@ void AccountFormPage::setCard(const QString& title, const QList<QWidget*>& field
     auto* fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(4);
-    for (QWidget* field : fields) fieldColumn->addWidget(field);
+    for (QWidget* field : fields) {
+        fieldColumn->addWidget(field);
+        // Enter in a field presses the action, as far as it may be pressed now.
+        for (QLineEdit* edit : field->findChildren<QLineEdit*>()) {
+            connect(edit, &QLineEdit::returnPressed, action, [action] {
+                if (action->isEnabled()) action->click();
+            });
+        }
+    }
     cardColumn->addWidget(fieldBox);
     cardColumn->addSpacing(8);
     action->setParent(card);
@@ -195,7 +204,7 @@ QCoro::Task<> SignUpPage::submit() {
     const QString userName = m_state.userName.value_or(QString());
     const QString password = m_state.password.value_or(QString());
     bool created = false;
-    showBusyOverlay(this);
+    m_busy.hold();
     try {
         if (!configRepository.isSet()) throw std::runtime_error("the configuration is not loaded");
         created = co_await createRootAccount(*configRepository, userName, password);
@@ -205,13 +214,13 @@ QCoro::Task<> SignUpPage::submit() {
         // nobody and stay on the page.
         const std::exception_ptr failure = std::current_exception();
         if (self) {
-            hideBusyOverlay(this);
+            m_busy.release();
             showFailureToast(this, describeError(currentLanguage(), failure));
         }
         co_return;
     }
     if (!self) co_return;
-    hideBusyOverlay(this);
+    m_busy.release();
     if (created) refreshGate(this);
     else showMessageDialog(this, text("關閉", "Đóng", "Close"),
                            text("使用者名稱已存在", "Tên đăng nhập đã tồn tại", "Username is existed"));

@@ -3,6 +3,7 @@
 // login page when a root account exists, the sign-up page, which creates the root account,
 // when none does. Both end by remembering the user name and asking the gate to decide again.
 
+#include "shell/GateController.h"
 #include "shell/LoginForms.h"
 
 #include <QPointer>
@@ -64,6 +65,7 @@ private:
     void refreshMessages();
 
     SignUpFormState m_state;
+    BusyOverlayHold m_busy{this};
     ShowErrors* m_showErrors = nullptr;
     AppTextField* m_userName = nullptr;
     PasswordField* m_password = nullptr;

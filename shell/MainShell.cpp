@@ -52,9 +52,16 @@ char32_t navigationGlyph(FeatureType kind) {
     return Glyph::dashboard;
 }
 
+AlarmIndicatorFactory& alarmIndicatorFactory() {
+    static AlarmIndicatorFactory factory;
+    return factory;
+}
+
 const QColor kAccent(54, 146, 84);
 const QColor kDanger(198, 40, 40);
 }  // namespace
+
+void setAlarmIndicatorFactory(AlarmIndicatorFactory factory) { alarmIndicatorFactory() = std::move(factory); }
 
 QList<FeatureType> navigationKinds() {
     return {FeatureType::dashboard, FeatureType::diagram, FeatureType::control,
@@ -122,7 +129,15 @@ MainShell::MainShell(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, kAccent);
     m_bar->setPalette(pal);
     m_column->addWidget(m_bar);
+    // The settings title is laid over the whole bar and follows its width.
+    m_bar->installEventFilter(this);
     rebuild();
+}
+
+bool MainShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_bar && event->type() == QEvent::Resize && m_settingsTitle)
+        m_settingsTitle->setGeometry(0, 0, m_bar->width(), m_bar->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 MainShell::~MainShell() = default;
@@ -160,11 +175,13 @@ void MainShell::rebuildBar() {
             m_barRow->addWidget(item);
         }
         m_barRow->addStretch(1);
-        // The alarm indicator of the alarm screens sits here once they exist.
+        if (const AlarmIndicatorFactory& factory = alarmIndicatorFactory()) {
+            if (QWidget* indicator = factory(m_bar)) m_barRow->addWidget(indicator);
+        }
         m_barRow->addStretch(1);
     } else {
         m_barRow->addStretch(1);
-        auto* title = new QLabel(t("設定", "Cài đặt", "Setting"), m_bar);
+        auto* title = new QLabel(t("設置", "Cài đặt", "Setting"), m_bar);
         title->setObjectName(QStringLiteral("settingsTitle"));
         title->setTextFormat(Qt::PlainText);
         applyTextStyle(title, appThemeOf(this).headlineStyleWithColor(Qt::white));
@@ -172,6 +189,7 @@ void MainShell::rebuildBar() {
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         title->setGeometry(0, 0, qMax(m_bar->width(), 1), 56);
         title->show();
+        m_settingsTitle = title;
     }
     m_barRow->addWidget(new ServiceStatusIndicator(m_bar));
     m_barRow->addWidget(new BarSeparator(m_bar));
@@ -225,6 +243,12 @@ void MainShell::rebuildPage() {
 }
 
 void MainShell::selectKind(FeatureType kind) {
+    // Choosing the kind already shown keeps its panel and page (nothing that decides the pane
+    // changed); only the bar is made again, with the item colours of now.
+    if (kind == m_kind && m_panel && m_showingPages) {
+        rebuildBar();
+        return;
+    }
     m_kind = kind;
     rebuild();
 }
@@ -251,7 +275,7 @@ void MainShell::openUserMenu() {
     const QColor dark = appThemeOf(this).palette().darkText();
     QAction* settings = nullptr;
     if (hasSettingsAccess(currentAccountNow()))
-        settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設定", "Cài đặt", "Setting"));
+        settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設置", "Cài đặt", "Setting"));
     QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout"));
     const QPoint at = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();
     QPointer<MainShell> self(this);

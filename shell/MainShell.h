@@ -4,18 +4,20 @@
 // page-tree panel of the current page kind, or the settings page in settings mode.
 
 #include "core/model/Enums.h"
+#include "shell/PageTreePanel.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class AppButton;
 class AppWindowBar;
-#include "shell/PageTreePanel.h"
 class QHBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 // The round avatar with the first two letters of the current account's user name.
@@ -55,6 +57,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -71,7 +74,14 @@ private:
     QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_page;
     QPointer<PageTreePanel> m_panel;
+    QPointer<QLabel> m_settingsTitle;
 };
+
+// Builds the alarm indicator of the navigation bar; it sits in pages mode between the two
+// flexible spaces after the page kinds. The alarm screens install theirs before the shell is
+// shown; without one the place stays empty.
+using AlarmIndicatorFactory = std::function<QWidget*(QWidget* parent)>;
+void setAlarmIndicatorFactory(AlarmIndicatorFactory factory);
 
 // The navigation bar's kinds, in order.
 QList<FeatureType> navigationKinds();

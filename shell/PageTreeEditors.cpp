@@ -13,6 +13,7 @@
 #include "shell/ui/Validators.h"
 
 #include <QMenu>
+#include <map>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -151,11 +152,7 @@ QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>*
     nameField->setMessage(messageOf());
     nameField->attachShowErrors(showErrors);
     column->addWidget(nameField);
-    std::optional<FileTree> tree;
-    if (configRepository.isSet() && configRepository->images()) {
-        if (const FileTree* group = configRepository->images()->iconTree(ImageDataType::item)) tree = *group;
-    }
-    auto* iconField = new ImagePickerField(t("圖示", "Biểu tượng", "Icon"), *icon, tree, {},
+    auto* iconField = new ImagePickerField(t("圖標", "Biểu tượng", "Icon"), ImageDataType::item, *icon,
                                            [icon](std::optional<QString> chosen) { *icon = std::move(chosen); }, box);
     iconField->setObjectName(QStringLiteral("editorIcon"));
     column->addWidget(iconField);
@@ -199,6 +196,24 @@ QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString 
     co_return co_await runEditorDialog<PageNodePtr>(context, content, options, save, showErrors);
 }
 
+namespace {
+std::map<FeatureType, PageItemEditor>& installedItemEditors() {
+    static std::map<FeatureType, PageItemEditor> editors;
+    return editors;
+}
+}  // namespace
+
+void setPageItemEditor(FeatureType kind, PageItemEditor editor) { installedItemEditors()[kind] = std::move(editor); }
+
+PageItemEditor pageItemEditorOf(FeatureType kind) {
+    const auto& installed = installedItemEditors();
+    if (const auto it = installed.find(kind); it != installed.end() && it->second) return it->second;
+    if (std::holds_alternative<std::monostate>(emptyContentOf(kind))) return {};
+    return [kind](QWidget* context, QString title, std::optional<QString> parentId, PageNodePtr node) {
+        return runItemEditor(context, std::move(title), kind, std::move(parentId), std::move(node));
+    };
+}
+
 ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
                                std::function<void()> duplicate, QWidget* parent)
     : QToolButton(parent), m_title(std::move(title)), m_edit(std::move(edit)), m_remove(std::move(remove)),
@@ -210,7 +225,7 @@ ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::f
     setVisible(m_edit || m_remove || m_duplicate);
     connect(this, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Sửa", "Edit")) : nullptr;
+        QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Chỉnh sửa", "Edit")) : nullptr;
         QAction* remove =
             m_remove ? menu.addAction(iconOf(Glyph::remove, 16, QColor(33, 33, 33)), t("刪除", "Xóa", "Delete")) : nullptr;
         QAction* duplicate = m_duplicate ? menu.addAction(iconOf(Glyph::duplicate, 16, QColor(33, 33, 33)),

@@ -60,6 +60,19 @@ QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QStrin
 QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString title, FeatureType kind,
                                                       std::optional<QString> parentId, PageNodePtr node);
 
+// The editor of one page kind's items, opened by both "Add Item" (node null) and "Update Item"
+// (the node): (context, title, parentId, node) → the item node to store, or none when cancelled.
+using PageItemEditor = std::function<QCoro::Task<std::optional<PageNodePtr>>(
+    QWidget* context, QString title, std::optional<QString> parentId, PageNodePtr node)>;
+// Installs the item editor of a page kind, replacing the one it had. The trend and report
+// screens install theirs (their items carry a board or a report configuration that the
+// name-and-icon editor cannot make).
+void setPageItemEditor(FeatureType kind, PageItemEditor editor);
+// The item editor of the kind: the installed one; else the name-and-icon editor for dashboard,
+// diagram, control and alarm items; else (trend and report items while nothing is installed)
+// none, and their items open no editor.
+PageItemEditor pageItemEditorOf(FeatureType kind);
+
 enum class ItemMenuChoice { Edit, Delete, Duplicate };
 
 // The action menu: a button that opens Edit, Delete and Duplicate (those given); Delete and

@@ -41,6 +41,7 @@ PageTreeEnvironment PageTreeEnvironment::application() {
     env.pageBuilder = [](FeatureType kind, const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) {
         return createNodePage(kind, nodes, editable, parent);
     };
+    env.itemEditorOf = pageItemEditorOf;
     return env;
 }
 
@@ -73,8 +74,8 @@ void PageTreePanel::onState() {
     if (std::holds_alternative<PageTreeLoaded>(state)) {
         rebuildPane();
     } else if (const auto* busy = std::get_if<PageTreeBusy>(&state)) {
-        if (busy->busy) showBusyOverlay(this);
-        else hideBusyOverlay(this);
+        if (busy->busy) m_busy.hold();
+        else m_busy.release();
     } else {
         const NodeChanged& changed = std::get<NodeChanged>(state);
         if (changed.succeeded()) showSuccessToast(this);
@@ -151,9 +152,9 @@ void PageTreePanel::rebuildPane() {
             localText(language, QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"), QStringLiteral("Add Folder"));
         addFolder.objectName = QStringLiteral("paneAddFolder");
         addFolder.onTap = [this] { openAddFolder(); };
-        // Trend and report items are made by their own editors, which are not part of the shell.
-        if (std::holds_alternative<std::monostate>(emptyContentOf(m_kind))) config.footer = {addFolder};
-        else config.footer = {addItem, addFolder};
+        // Items are made by the kind's item editor; a kind without one offers folders only.
+        if (itemEditor()) config.footer = {addItem, addFolder};
+        else config.footer = {addFolder};
     }
     config.multiSelect = m_multiSelect;
     config.expanded = m_ui.expanded;
@@ -237,26 +238,35 @@ void PageTreePanel::openAddFolder() {
     }(self);
 }
 
+PageItemEditor PageTreePanel::itemEditor() const { return m_env.itemEditorOf ? m_env.itemEditorOf(m_kind) : PageItemEditor(); }
+
 void PageTreePanel::openAddItem() {
+    PageItemEditor editor = itemEditor();
+    if (!editor) return;
     QPointer<PageTreePanel> self(this);
-    [](QPointer<PageTreePanel> self) -> QCoro::Task<> {
+    [](QPointer<PageTreePanel> self, PageItemEditor editor) -> QCoro::Task<> {
         const FolderKey parentId = self->m_ui.currentFolderId;
-        const std::optional<PageNodePtr> item =
-            co_await runItemEditor(self.data(), pageTreeText(PageTreeText::AddItem), self->m_kind, parentId, nullptr);
-        if (self && item) self->m_controller->addNode(*item);
-    }(self);
+        const QString title = pageTreeText(PageTreeText::AddItem);
+        const std::optional<PageNodePtr> item = co_await editor(self.data(), title, parentId, PageNodePtr());
+        if (self && item && *item) self->m_controller->addNode(*item);
+    }(self, std::move(editor));
 }
 
 void PageTreePanel::openEdit(const PageNodePtr& node) {
     QPointer<PageTreePanel> self(this);
-    [](QPointer<PageTreePanel> self, PageNodePtr node) -> QCoro::Task<> {
+    // An item opens the item editor of its kind, never another kind's: without one it opens
+    // nothing.
+    PageItemEditor editor = node->isFolder() ? PageItemEditor() : itemEditor();
+    if (!node->isFolder() && !editor) return;
+    [](QPointer<PageTreePanel> self, PageNodePtr node, PageItemEditor editor) -> QCoro::Task<> {
         std::optional<PageNodePtr> edited;
-        if (node->isFolder())
+        if (node->isFolder()) {
             edited = co_await runFolderEditor(self.data(), pageTreeText(PageTreeText::UpdateFolder), self->m_kind,
                                               node->parentId, node);
-        else
-            edited = co_await runItemEditor(self.data(), pageTreeText(PageTreeText::UpdateItem), self->m_kind,
-                                            node->parentId, node);
-        if (self && edited) self->m_controller->updateNode(*edited);
-    }(self, node);
+        } else {
+            const QString title = pageTreeText(PageTreeText::UpdateItem);
+            edited = co_await editor(self.data(), title, node->parentId, node);
+        }
+        if (self && edited && *edited) self->m_controller->updateNode(*edited);
+    }(self, node, std::move(editor));
 }

@@ -4,7 +4,9 @@
 // in the kind's ui state and runs changes through its controller.
 
 #include "shell/CollapsiblePanel.h"
+#include "shell/GateController.h"
 #include "shell/PageTreeController.h"
+#include "shell/PageTreeEditors.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +24,9 @@ struct PageTreeEnvironment {
     std::function<bool(const PageNode&)> isNodeValid;
     // Builds the page of the selected item nodes (one, or every selected trend item).
     std::function<QWidget*(FeatureType, const QList<PageNodePtr>&, bool editable, QWidget* parent)> pageBuilder;
+    // The item editor of the page kind (Add Item and Update Item), or none: then the kind's
+    // items can be neither added nor edited here.
+    std::function<PageItemEditor(FeatureType)> itemEditorOf;
 
     static PageTreeEnvironment application();
 };
@@ -46,6 +51,8 @@ public:
     void openAddFolder();
     void openAddItem();
     void openEdit(const PageNodePtr& node);
+    // The item editor of the panel's kind, or none.
+    PageItemEditor itemEditor() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -57,6 +64,7 @@ private:
     void storeSelection(std::optional<int> deselected, std::optional<int> selected);
     QList<PageNodePtr> storedNodes() const;
 
+    BusyOverlayHold m_busy{this};
     FeatureType m_kind;
     bool m_editable;
     bool m_multiSelect;

@@ -195,7 +195,7 @@ MultiSelectField* multiSelectField(const QString& cancelText, const QStringList&
     Value initial;
     for (const QString& t : options)
         if (selected.contains(t)) initial.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
-    const QString confirm = confirmText.isEmpty() ? tr3(QStringLiteral("完成"), QStringLiteral("Xong"), QStringLiteral("Done")) : confirmText;
+    const QString confirm = confirmText.isEmpty() ? tr3(QStringLiteral("完成"), QStringLiteral("Hoàn thành"), QStringLiteral("Done")) : confirmText;
     MultiSelectField::Picker picker = [label, options, cancelText, confirm,
                                        textsOf](QWidget* context, std::optional<Value> current) -> QCoro::Task<std::optional<Value>> {
         QList<int> chosen;

@@ -160,7 +160,7 @@ private Q_SLOTS:
         auto* week = new DateTimeField(t3("每週", "Hàng tuần", "Weekly"), QDateTime(DateTimeField::weekReference().addDays(2), QTime(7, 15)), {},
                                        {.kind = SmartPickerType::week, .minuteStep = 15});
         auto* colour = new ColorField(t3("顏色", "Màu", "Color"), QColor(54, 146, 84), {Qt::red, Qt::blue}, {});
-        auto* image = new ImagePickerField(t3("圖示", "Biểu tượng", "Icon"), QStringLiteral("pump.png"), std::nullopt,
+        auto* image = new ImagePickerField(t3("圖標", "Biểu tượng", "Icon"), QStringLiteral("pump.png"), std::nullopt,
                                            [](const QString&, QSize s) { return iconPixmap(Glyph::device, s.width(), Qt::darkGreen); }, {});
         auto* end = new DateTimeField(t3("結束", "Kết thúc", "End"), std::nullopt, {},
                                       {.kind = SmartPickerType::date,
@@ -243,7 +243,7 @@ private Q_SLOTS:
         delete editor;
         auto multi = runMultiSelectDialog(window, t3("權限", "Quyền", "Permissions"),
                                           {t3("設備", "Thiết bị", "Device"), t3("型號", "Mẫu", "Model"), t3("帳戶", "Tài khoản", "Account")},
-                                          {0}, t3("取消", "Hủy", "Cancel"), t3("完成", "Xong", "Done"));
+                                          {0}, t3("取消", "Hủy", "Cancel"), t3("完成", "Hoàn thành", "Done"));
         auto* multiDialog = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
         QVERIFY(multiDialog);
         save(multiDialog->card(), QStringLiteral("multi-select-dialog"));

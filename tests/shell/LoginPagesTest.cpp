@@ -76,6 +76,34 @@ private Q_SLOTS:
         QVERIFY(openDialogTitles().isEmpty());
     }
 
+    void enterSubmitsTheLoginForm() {
+        ShellFixture fixture(twoAccounts());
+        GateHost host;
+        auto* page = new LoginPage(&host.root);
+        host.root.show();
+        type(page->userNameField()->lineEdit(), QStringLiteral("root"));
+        QTest::keyClick(page->userNameField()->lineEdit(), Qt::Key_Return);  // not yet submittable
+        QCoreApplication::processEvents();
+        QCOMPARE(host.refreshes.count(), 0);
+        type(page->passwordField()->lineEdit(), QStringLiteral("secret"));
+        QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(host.refreshes.count(), 1);
+        QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("root")));
+    }
+
+    void enterSubmitsTheSignUpForm() {
+        ShellFixture fixture;
+        GateHost host;
+        auto* page = new SignUpPage(&host.root);
+        host.root.show();
+        type(page->userNameField()->lineEdit(), QStringLiteral("owner"));
+        type(page->passwordField()->lineEdit(), QStringLiteral("pass1"));
+        type(page->confirmationField()->lineEdit(), QStringLiteral("pass1"));
+        QTest::keyClick(page->confirmationField()->lineEdit(), Qt::Key_Enter);
+        QTRY_COMPARE(fixture.service->sections, QStringList{"account"});
+        QTRY_COMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("owner")));
+    }
+
     void signUpShowsErrorsOnlyAfterARejectedSubmit_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");

@@ -12,6 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 #include <stdexcept>
 
 // Keeps the configuration it is sent and answers with a snapshot of a new version; can refuse.
@@ -22,9 +26,11 @@ public:
     int version = 1;
     QStringList sections;
     bool refuse = false;
+    int answerDelayMs = 0;  // how long the service takes to answer
 
     QCoro::Task<ConfigEnvelope> send(QString section, Json payload) override {
         sections << section;
+        if (answerDelayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(answerDelayMs));
         if (refuse) throw std::runtime_error("connection refused");
         config[section.toStdString()] = std::move(payload);
         ++version;
