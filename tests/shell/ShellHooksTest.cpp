@@ -9,6 +9,7 @@
 #include "shell/PageTreePanel.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/SmallViews.h"
+#include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -114,6 +115,8 @@ private Q_SLOTS:
         ShellFixture fixture(plant());
         fixture.login(QStringLiteral("root"));
         MainShell shell;
+        shell.resize(1600, 900);
+        shell.show();
         shell.setConfigurationMode(true);
         shell.selectKind(FeatureType::trend);
         // No trend editor: no "Add Item", and "Update Item" opens nothing.
@@ -141,7 +144,8 @@ private Q_SLOTS:
         QCOMPARE(footer.first()->objectName(), QStringLiteral("paneAddItem"));
         auto* menu = shell.panel()->findChild<ItemActionMenu*>();
         QVERIFY(menu);
-        menu->choose(ItemMenuChoice::Edit);
+        const auto answer = testsupport::answerNextMenu(QStringLiteral("Edit"));
+        QTest::mouseClick(menu, Qt::LeftButton);
         QTRY_COMPARE(fixture.service->sections, QStringList{"trend"});
         QCOMPARE(calls, QStringList{"Update Item: Energy trend"});
         QCOMPARE(configRepository->nodesOf(FeatureType::trend).first()->name, QStringLiteral("Renamed trend"));
