@@ -67,6 +67,14 @@ QString describeError(const KVLocalizations& language, std::exception_ptr failur
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         return describeError(language, e);
+    } catch (DbErrorCode code) {
+        return enumText(code);
+    } catch (BackupErrorCode code) {
+        return enumText(code);
+    } catch (RestoreDataErrorCode code) {
+        return enumText(code);
+    } catch (MediaPlayerError code) {
+        return enumText(code);
     } catch (int code) {
         return QString::number(code);
     } catch (...) {

@@ -52,6 +52,16 @@ private Q_SLOTS:
         QCOMPARE(ApiError(1009).toString(), QStringLiteral("ApiError(code: 1009, error: null, data: null)"));
     }
 
+    void failuresOfOtherKindsGiveTheirText() {
+        const QList<std::pair<std::exception_ptr, QString>> cases{
+            {std::make_exception_ptr(DbErrorCode::notPrivileged), QStringLiteral("DbErrorCode.notPrivileged")},
+            {std::make_exception_ptr(BackupErrorCode::networkError), QStringLiteral("BackupErrorCode.networkError")},
+            {std::make_exception_ptr(RestoreDataErrorCode::invalidData), QStringLiteral("RestoreDataErrorCode.invalidData")},
+            {std::make_exception_ptr(MediaPlayerError::fileNotFound), QStringLiteral("MediaPlayerError.fileNotFound")},
+        };
+        for (const auto& [failure, text] : cases) QCOMPARE(describeError(KVLocalizations(), failure), text);
+    }
+
     void restfulCodes() {
         QCOMPARE(restfulCodeFromStatus(412), RestfulCode::preconditionFailed);
         QCOMPARE(restfulCodeFromStatus(418), RestfulCode::unknown);
