@@ -158,7 +158,7 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
         if (status < 200 || status > 299) {
             throw ApiError(status, QStringLiteral("Error code %1").arg(status), decodeBody(bytes, true));
         }
-        ApiResult result{status, decodeBody(bytes, false)};
+        ApiResult result{status, decodeBody(bytes, !request.readsReply())};
         request.logInterceptor().onResponse(result.code, result.data);
         co_return result;
     }

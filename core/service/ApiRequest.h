@@ -43,6 +43,9 @@ public:
     virtual std::optional<Json> body() { return std::nullopt; }
     virtual std::optional<MultipartFile> multipartFile() { return std::nullopt; }
     virtual QString contentType() const { return QString::fromLatin1(kJsonContentType); }
+    // Whether the caller uses the reply body; a successful reply that is not JSON is then no
+    // failure (its data is the body as text).
+    virtual bool readsReply() const { return true; }
     // Runs before the query and body are asked for (the gateway's signed requests read the
     // gateway's clock here).
     virtual QCoro::Task<void> prepare() { co_return; }

@@ -116,6 +116,7 @@ public:
     QString path() const override { return QStringLiteral("/value/write"); }
     ApiMethod method() const override { return ApiMethod::post; }
     std::optional<Json> body() override { return Json{{"value", m_value}}; }
+    bool readsReply() const override { return false; }
 
 private:
     qint64 m_value;
@@ -297,4 +298,5 @@ class RemoteUserInviteRequest : public SealedGatewayRequest {
 public:
     explicit RemoteUserInviteRequest(const QString& id) : SealedGatewayRequest(jsonText(Json{{"id", id}})) {}
     QString path() const override { return QStringLiteral("/user/send-invite-email"); }
+    bool readsReply() const override { return false; }
 };

@@ -151,6 +151,21 @@ private Q_SLOTS:
         QCOMPARE(restfulCodeFromStatus(error.code), RestfulCode::internalServerError);
     }
 
+    // A reply that is not JSON fails a call that reads its reply (1010) and is fine for one whose
+    // reply is not used.
+    void plainTextSuccessReply() {
+        const Json okText{{"service", "main"}, {"status", 200}, {"text", "OK"}};
+        Json rule = okText;
+        rule["path"] = "/value/read";
+        m_peer->control("POST", QStringLiteral("/_control/faults"), rule);
+        QCOMPARE(failureOf(callMainService(std::make_unique<ValueReadRequest>(1, QStringList{"kWh"}, 1))).code, 1010);
+        rule["path"] = "/value/write";
+        m_peer->control("POST", QStringLiteral("/_control/faults"), rule);
+        const ApiResult written = awaitTask(callMainService(std::make_unique<ValueWriteRequest>(1, QStringLiteral("kWh"), 5)));
+        QCOMPARE(written.code, 200);
+        QCOMPARE(written.data, std::optional<Json>(Json("OK")));
+    }
+
     void slowReplyTimesOut() {
         m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"service", "main"}, {"path", "/value/read"}, {"delayMs", 2500}});
         const qint64 started = QDateTime::currentMSecsSinceEpoch();

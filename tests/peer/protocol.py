@@ -44,6 +44,8 @@ def make_middleware(state, service):
                 await asyncio.sleep(rule.delay_ms / 1000.0)
             if rule.status is not None:
                 entry["status"] = rule.status
+                if rule.text is not None:
+                    return web.Response(text=rule.text, status=rule.status, content_type="text/plain")
                 return reply(rule.body, rule.status)
         try:
             response = await handler(request)

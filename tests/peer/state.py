@@ -74,13 +74,15 @@ class Session:
 
 class FaultRule:
     """Applies to the next `count` requests of a service whose path matches ("*" for any):
-    waits delayMs, then answers status with body (or goes on normally when status is None)."""
+    waits delayMs, then answers status with body (or goes on normally when status is None);
+    with "text", the body is that plain text instead of JSON."""
 
     def __init__(self, spec):
         self.service = spec.get("service", "main")
         self.path = spec.get("path", "*")
         self.status = spec.get("status")
         self.body = spec.get("body")
+        self.text = spec.get("text")
         self.delay_ms = int(spec.get("delayMs", 0))
         self.count = int(spec.get("count", 1))
 
@@ -89,7 +91,7 @@ class FaultRule:
 
     def to_json(self):
         return {"service": self.service, "path": self.path, "status": self.status,
-                "body": self.body, "delayMs": self.delay_ms, "count": self.count}
+                "body": self.body, "text": self.text, "delayMs": self.delay_ms, "count": self.count}
 
 
 class PeerState:
