@@ -4,8 +4,10 @@
 // ascending order, to in descending order) and asks again. The record at the boundary comes
 // again and is dropped by its key, as is any record seen before. Reading stops at a page shorter
 // than the page size, or at a page that adds nothing new: a full page of records that all share
-// one time would otherwise be asked for again and again.
+// one time would otherwise be asked for again and again. Records at that time beyond one page
+// cannot be reached by moving the bound, so that stop leaves a warning in the log.
 
+#include "core/app/Log.h"
 #include "core/model/Enums.h"
 
 #include <QList>
@@ -37,7 +39,14 @@ QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qi
             seen.insert(std::move(key));
             result.push_back(std::move(record));
         }
-        if (static_cast<int>(page.size()) < limitPerQuery || result.size() == before) co_return result;
+        if (static_cast<int>(page.size()) < limitPerQuery) co_return result;
+        if (result.size() == before) {
+            writeLog(QStringLiteral("Paged read stopped at %1: a full page of %2 records added nothing new; records "
+                                    "sharing that time beyond one page cannot be fetched")
+                         .arg(page.isEmpty() ? QStringLiteral("-") : QString::number(timeOf(page.back())))
+                         .arg(limitPerQuery));
+            co_return result;
+        }
         const qint64 last = timeOf(result.back());
         if (order == OrderType::asc) {
             from = last;

@@ -2,6 +2,9 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -45,6 +48,15 @@ struct FakeService {
             from, to, limit, order, fetch(), [](const Row& r) { return r.key; }, [](const Row& r) { return r.time; }));
     }
 };
+
+QString logText(const QString& folder) {
+    QString text;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
 
 QList<Row> series(int count, qint64 start, qint64 step, const QString& prefix = QStringLiteral("k")) {
     QList<Row> rows;
@@ -108,11 +120,26 @@ private Q_SLOTS:
     void stopsWhenAPageAddsNothing() {
         QFETCH(bool, distinctKeys);
         QFETCH(int, expected);
+        QTemporaryDir logs;
+        initLogger(logs.path());
         FakeService service;
         for (int i = 0; i < 30; ++i) service.rows.push_back({5000, distinctKeys ? QString::number(i) : QStringLiteral("same")});
         const QList<Row> result = service.read(OrderType::asc, 10);
         QCOMPARE(int(result.size()), expected);
         QCOMPARE(int(service.calls.size()), 2);
+        // Nothing is dropped silently: the stop is in the log.
+        QVERIFY(logText(logs.path()).contains(QStringLiteral("Paged read stopped at 5000: a full page of 10 records added nothing new")));
+        resetLoggerForTests();
+    }
+
+    void aCompleteReadLeavesNoWarning() {
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        FakeService service;
+        service.rows = series(25, 1000, 10);
+        QCOMPARE(int(service.read(OrderType::asc, 10).size()), 25);
+        QVERIFY(!logText(logs.path()).contains(QStringLiteral("Paged read stopped")));
+        resetLoggerForTests();
     }
 
     void keepsFirstOccurrenceOfAKey() {
