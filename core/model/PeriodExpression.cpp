@@ -12,16 +12,17 @@
 namespace {
 constexpr std::array<const char*, 7> kWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
+// The patterns must match the whole text: "$" alone would also accept a trailing line feed.
 const QRegularExpression& dailyPattern() {
-    static const QRegularExpression re(
-        QStringLiteral("^Daily (0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]-(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("Daily (0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]-(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]")));
     return re;
 }
 
 const QRegularExpression& weeklyPattern() {
-    static const QRegularExpression re(QStringLiteral(
-        "^Weekly (Sun|Mon|Tue|Wed|Thu|Fri|Sat)\\|(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]-"
-        "(Sun|Mon|Tue|Wed|Thu|Fri|Sat)\\|(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        "Weekly (Sun|Mon|Tue|Wed|Thu|Fri|Sat)\\|(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]-"
+        "(Sun|Mon|Tue|Wed|Thu|Fri|Sat)\\|(0[0-9]|1[0-9]|2[0-3]):[0-5][0-9]")));
     return re;
 }
 

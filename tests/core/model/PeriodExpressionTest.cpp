@@ -44,6 +44,8 @@ private Q_SLOTS:
         QTest::newRow("minute 60") << "Daily 08:60-17:00" << "none";
         QTest::newRow("two spaces") << "Daily  08:00-17:00" << "none";
         QTest::newRow("trailing text") << "Daily 08:00-17:00 " << "none";
+        QTest::newRow("daily trailing line feed") << "Daily 08:00-17:00\n" << "none";
+        QTest::newRow("weekly trailing line feed") << "Weekly Mon|08:00-Fri|18:00\n" << "none";
         QTest::newRow("none lower case") << "none" << "none";
         QTest::newRow("weekly lower-case day") << "Weekly mon|08:00-Fri|18:00" << "none";
         QTest::newRow("weekly localized day") << "Weekly T2|08:00-T6|18:00" << "none";
