@@ -282,7 +282,27 @@ SelectOption<PriceExpression> priceExpressionOption(const PriceExpression& expre
 }
 
 SelectOption<LevelRange> levelRangeOption(const LevelRange& range) { return localLabel(range, &levelRangeLabel); }
-SelectOption<TextStyleSetting> textStyleOption(const TextStyleSetting& style) { return localLabel(style, &textStyleLabel); }
+OptionTextStyle applyTextStyleSetting(const OptionTextStyle& base, const TextStyleSetting& setting) {
+    OptionTextStyle applied = base;
+    if (setting.fontSize) applied.size = *setting.fontSize;
+    if (setting.fontWeight) {
+        switch (*setting.fontWeight) {
+        case FontWeightEnum::normal: applied.weight = 400; break;
+        case FontWeightEnum::medium: applied.weight = 500; break;
+        case FontWeightEnum::bold: applied.weight = 700; break;
+        }
+    }
+    if (setting.fontStyle) applied.italic = *setting.fontStyle == FontStyle::italic;
+    if (setting.color) applied.color = QColor::fromRgba(QRgb(quint32(*setting.color)));
+    return applied;
+}
+
+SelectOption<TextStyleSetting> textStyleOption(const TextStyleSetting& style, const OptionTextStyle& base) {
+    SelectOption<TextStyleSetting> option = localLabel(style, &textStyleLabel);
+    option.textStyle = applyTextStyleSetting(base, style);
+    option.baseTextStyle = base;
+    return option;
+}
 
 SelectOption<qint64> observationPeriodOption(qint64 seconds) {
     return localLabel(seconds, [](qint64 s, const KVLocalizations& language) { return formatDuration(s, language); });

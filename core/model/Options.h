@@ -84,7 +84,12 @@ SelectOption<ValueControlItem> valueControlOption(const ValueControlItem& item, 
 // The expression, or "Price: " + the price + " | " + the expression when it has a price.
 SelectOption<PriceExpression> priceExpressionOption(const PriceExpression& expression);
 SelectOption<LevelRange> levelRangeOption(const LevelRange& range);
-SelectOption<TextStyleSetting> textStyleOption(const TextStyleSetting& style);
+// Carries the base style its editor previews; its label is shown in the base style with the
+// setting applied (applyTextStyleSetting).
+SelectOption<TextStyleSetting> textStyleOption(const TextStyleSetting& style, const OptionTextStyle& base = {});
+// The base style with the parts the setting holds: size, weight (normal 400, medium 500, bold
+// 700), italic, and the ARGB colour.
+OptionTextStyle applyTextStyleSetting(const OptionTextStyle& base, const TextStyleSetting& setting);
 
 // Seconds as words ("1 hour 30 minutes").
 SelectOption<qint64> observationPeriodOption(qint64 seconds);

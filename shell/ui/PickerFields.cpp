@@ -81,7 +81,24 @@ PickerFieldBase::PickerFieldBase(const QString& label, bool required, bool enabl
     });
 }
 
-void PickerFieldBase::showValue(const QString& text, bool hasValue) {
+OptionTextStyle optionTextStyleOf(const AppTextStyle& style) {
+    return OptionTextStyle{style.size, style.weight, false, style.color};
+}
+
+void PickerFieldBase::showValue(const QString& text, bool hasValue, const std::optional<OptionTextStyle>& style) {
+    const AppTheme& theme = appThemeOf(this);
+    if (style) {
+        AppTextStyle shown = theme.darkBodyStyle();
+        shown.size = style->size;
+        shown.weight = style->weight;
+        if (style->color.isValid()) shown.color = style->color;
+        applyTextStyle(m_text, shown);
+        QFont font = m_text->font();
+        font.setItalic(style->italic);
+        m_text->setFont(font);
+    } else {
+        applyTextStyle(m_text, theme.darkBodyStyle());
+    }
     m_text->setText(text);
     if (m_clear) m_clear->setVisible(m_enabled && hasValue);
 }

@@ -45,7 +45,8 @@ public:
 
 protected:
     PickerFieldBase(const QString& label, bool required, bool enabled, std::function<void()> onClear, QWidget* parent);
-    void showValue(const QString& text, bool hasValue);
+    // Shows the value's label, in the style the option supplies (the body style without one).
+    void showValue(const QString& text, bool hasValue, const std::optional<OptionTextStyle>& style = std::nullopt);
     virtual void runPicker() = 0;
 
 private:
@@ -95,12 +96,21 @@ private:
         refreshMessage();
         if (m_onChanged) m_onChanged(*m_value);
     }
-    void refresh() { showValue(m_value ? m_value->label(currentLanguage()) : QString(), m_value.has_value()); }
+    void refresh() {
+        std::optional<OptionTextStyle> style;
+        if constexpr (requires(const V& v) { v.textStyle; }) {
+            if (m_value) style = m_value->textStyle;
+        }
+        showValue(m_value ? m_value->label(currentLanguage()) : QString(), m_value.has_value(), style);
+    }
 
     std::optional<V> m_value;
     Picker m_picker;
     std::function<void(const V&)> m_onChanged;
 };
+
+// A theme text style as an option's text style.
+OptionTextStyle optionTextStyleOf(const AppTextStyle& style);
 
 // The check-box dialog of multi-select fields: a select-all box (ticked, empty or partly), one
 // box per option; cancel gives none, confirm the chosen option indexes in option order.

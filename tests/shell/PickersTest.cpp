@@ -1,4 +1,5 @@
 #include "shell/ui/Dialogs.h"
+#include "core/model/Options.h"
 #include "shell/ui/PickerFields.h"
 #include "tests/support/TestRegistry.h"
 
@@ -9,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +39,37 @@ class PickersTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A text style option carries the base style its editor previews and shows its label in
+    // that style with the setting applied.
+    void pickerFieldShowsTheOptionInItsTextStyle() {
+        const OptionTextStyle base{14, 400, false, QColor(33, 33, 33)};
+        const TextStyleSetting setting{0xFFC62828, 20.0, FontStyle::italic, FontWeightEnum::bold};
+        const auto option = textStyleOption(setting, base);
+        QCOMPARE(option.baseTextStyle, std::optional(base));
+        using Field = PickerFormField<SelectOption<TextStyleSetting>>;
+        Field field(QStringLiteral("Style"), option,
+                    [](QWidget*, std::optional<SelectOption<TextStyleSetting>>)
+                        -> QCoro::Task<std::optional<SelectOption<TextStyleSetting>>> { co_return std::nullopt; },
+                    {});
+        auto* label = field.box()->findChild<QLabel*>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Font size: 20, Font weight: bold, Font style: italic"));
+        QCOMPARE(label->font().pixelSize(), 20);
+        QCOMPARE(label->font().weight(), QFont::Bold);
+        QVERIFY(label->font().italic());
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(198, 40, 40));
+
+        // An option kind without a style keeps the body style.
+        PickerFormField<SelectOption<QString>> plain(
+            QStringLiteral("Plain"), SelectOption<QString>{QStringLiteral("a"), [](const KVLocalizations&) { return QStringLiteral("a"); }},
+            [](QWidget*, std::optional<SelectOption<QString>>) -> QCoro::Task<std::optional<SelectOption<QString>>> {
+                co_return std::nullopt;
+            },
+            {});
+        QCOMPARE(plain.box()->findChild<QLabel*>()->font().pixelSize(), 14);
+        QVERIFY(!plain.box()->findChild<QLabel*>()->font().italic());
+    }
+
     void multiSelectConfirmsInOptionOrder() {
         QWidget window;
         window.resize(800, 600);
