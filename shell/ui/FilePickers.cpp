@@ -102,9 +102,9 @@ QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QSt
         if (view && view->isVisible()) showToast(view, errorText, MessageType::error);
         co_return std::nullopt;
     }
-    if (!view || !view->isVisible()) co_return std::nullopt;
-    bool accepted = true;
-    if (confirm) accepted = co_await confirm(view, cancelText, submitText, *bytes);
+    // Nothing is taken unconfirmed: without a confirmation the answer is none.
+    if (!view || !view->isVisible() || !confirm) co_return std::nullopt;
+    const bool accepted = co_await confirm(view, cancelText, submitText, *bytes);
     if (!accepted) co_return std::nullopt;
     co_return bytes;
 }

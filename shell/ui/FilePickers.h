@@ -38,7 +38,7 @@ QString withExtension(const QString& path, const QString& extension);
 
 // Picks an image and has the user confirm it: none when nothing was picked, when the bytes are
 // no image (the error text is shown as an error toast), when the view has gone, or when the
-// confirmation is refused.
+// confirmation is refused. The confirmation is required: with none nothing is accepted.
 using ImageConfirmation = std::function<QCoro::Task<bool>(QWidget* context, const QString& cancelText,
                                                           const QString& submitText, const QByteArray& bytes)>;
 QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,

@@ -150,6 +150,9 @@ private Q_SLOTS:
                 co_return true;
             }));
         QVERIFY(accepted && !QImage::fromData(*accepted).isNull());
+        // No confirmation given: nothing is accepted unconfirmed.
+        const auto unconfirmed = QCoro::waitFor(pickAndConfirmImage(&window, {}, {}, {}, ImageConfirmation()));
+        QVERIFY(!unconfirmed);
     }
 
     void pagesOfTen_data() {
