@@ -3,6 +3,7 @@
 // the merge that adds a newly fetched tail to them.
 
 #include "core/model/ValueRecords.h"
+#include "trend/ChartPoints.h"
 
 #include <QList>
 
@@ -13,6 +14,8 @@
 // aggregated one (throws std::invalid_argument for a time key that does not unpack).
 inline qint64 valueRecordMillis(const LiveValueRecord& record) { return record.time; }
 inline qint64 valueRecordMillis(const AggregatedValueRecord& record) { return record.epochMillis(); }
+// A chart point stands for its record.
+inline qint64 valueRecordMillis(const ChartPoint& point) { return point.rawTime; }
 
 // The cached records older than the first fetched one, then the fetched ones, all inside
 // [minTime, maxTime] (each bound when present). The fetched records replace every cached record

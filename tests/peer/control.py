@@ -66,7 +66,7 @@ def add_routes(app, state, hubs):
         if kind not in history.KINDS:
             raise web.HTTPBadRequest(text="unknown history kind")
         state.series[kind] = history.Series(spec.get("count", 0), spec.get("start"),
-                                            spec.get("step", 60000))
+                                            spec.get("step", 60000), spec.get("live", False))
         return reply(state.series[kind].to_json())
 
     async def set_gateway_clock(request):

@@ -29,13 +29,23 @@ def sample_value(index: int, param: str) -> float:
 
 
 class Series:
-    def __init__(self, count=0, start=None, step=60000):
-        self.count = int(count)
-        self.start = int(start if start is not None else _now_ms() - self.count * int(step))
+    """A live series keeps growing: a record is added at every step until now, so a client
+    that refreshes sees new records arrive (count is then the number recorded so far)."""
+
+    def __init__(self, count=0, start=None, step=60000, live=False):
         self.step = int(step)
+        self.start = int(start if start is not None else _now_ms() - int(count) * self.step)
+        self.live = bool(live) and self.step > 0
+        self._count = int(count)
+
+    @property
+    def count(self):
+        if self.live:
+            return max(0, (_now_ms() - self.start) // self.step + 1)
+        return self._count
 
     def to_json(self):
-        return {"count": self.count, "start": self.start, "step": self.step}
+        return {"count": self.count, "start": self.start, "step": self.step, "live": self.live}
 
     def time_of(self, index: int) -> int:
         return self.start + index * self.step

@@ -1,0 +1,183 @@
+#include "core/app/AppGlobals.h"
+#include "core/model/ConfigRepository.h"
+#include "core/service/ApiClient.h"
+#include "core/service/ApiError.h"
+#include "core/service/RequestKinds.h"
+#include "trend/ParamSeriesLoader.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::awaitTask;
+
+namespace {
+constexpr qint64 kStart = 1'700'000'000'000;  // 14 Nov 2023, 22:13:20 UTC
+constexpr qint64 kStep = 60'000;
+
+// A window with fixed bounds.
+class FixedRange final : public TimeRange {
+public:
+    FixedRange(std::optional<qint64> start, std::optional<qint64> end) : m_start(start), m_end(end) {}
+    std::optional<QDateTime> start() const override {
+        return m_start ? std::optional(QDateTime::fromMSecsSinceEpoch(*m_start)) : std::nullopt;
+    }
+    std::optional<QDateTime> end() const override {
+        return m_end ? std::optional(QDateTime::fromMSecsSinceEpoch(*m_end)) : std::nullopt;
+    }
+    QString label(const KVLocalizations&) const override { return QStringLiteral("fixed"); }
+
+private:
+    std::optional<qint64> m_start, m_end;
+};
+
+ParamItem feederItem(qint64 deviceId = 1) {
+    ParamItem item;
+    item.id = QStringLiteral("item-kwh");
+    item.param = QStringLiteral("kWh");
+    item.deviceId = deviceId;
+    item.enabled = true;
+    return item;
+}
+
+QList<qint64> times(const QList<LiveValueRecord>& records) {
+    QList<qint64> out;
+    for (const LiveValueRecord& r : records) out << r.time;
+    return out;
+}
+}  // namespace
+
+// Loaders of a parameter's history against the peer of the main service, whose sample
+// installation has device 1 with the parameter "kWh".
+class SeriesLoaderPeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+
+    void setHistory(const char* kind, qint64 count, qint64 step) {
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", kind}, {"count", count}, {"start", kStart}, {"step", step}});
+    }
+    // The "from" of each request to a path, in order.
+    QList<qint64> fromsAsked(const QString& path) {
+        QList<qint64> froms;
+        for (const Json& entry : m_peer->requests(QStringLiteral("main")))
+            if (entry["path"] == path.toStdString()) froms << std::stoll(entry["query"]["from"][0].get<std::string>());
+        return froms;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_peer = std::make_unique<PeerProcess>(m_dir.path());
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(m_dir.path());
+        testsupport::installClientFor(m_dir.path());
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        QVERIFY(configRepository->version());
+    }
+    void init() {
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
+    }
+    void cleanupTestCase() {
+        configRepository.resetForTests();
+        m_peer.reset();
+    }
+
+    // The first load reads the window from its start; the next one from the newest cached
+    // record, which comes again and is held once, then the new records after it.
+    void trendLoaderFetchesOnlyTheTail() {
+        setHistory("monitor", 100, kStep);
+        const auto loader = std::make_shared<TrendSeriesLoader>(std::make_shared<FixedRange>(kStart + 10 * kStep, std::nullopt),
+                                                                feederItem());
+        const auto first = awaitTask(loader->load());
+        QVERIFY(first);
+        QCOMPARE(std::get<QList<LiveValueRecord>>(*first).size(), 90);
+        QCOMPARE(loader->liveRecords().size(), 90);
+        QCOMPARE(loader->points().size(), 90);
+
+        setHistory("monitor", 105, kStep);
+        const auto second = awaitTask(loader->load());
+        QVERIFY(second);
+        QCOMPARE(std::get<QList<LiveValueRecord>>(*second).size(), 6);
+        QCOMPARE(fromsAsked(QStringLiteral("/monitor/value/list")),
+                 (QList<qint64>{kStart + 10 * kStep, kStart + 99 * kStep}));
+        QList<qint64> expected;
+        for (int i = 10; i < 105; ++i) expected << kStart + i * kStep;
+        QCOMPARE(times(loader->liveRecords()), expected);
+        // The points follow the records one for one.
+        QCOMPARE(loader->points().size(), loader->liveRecords().size());
+        QCOMPARE(loader->points().last().rawTime, expected.last());
+        QCOMPARE(loader->points().last().value, *loader->liveRecords().last().valueOf(QStringLiteral("kWh")));
+    }
+
+    // Records older than a running window's start leave the cache at the next merge.
+    void runningWindowDropsOldRecords() {
+        setHistory("monitor", 50, kStep);
+        auto range = std::make_shared<FixedRange>(kStart, std::nullopt);
+        const auto loader = std::make_shared<TrendSeriesLoader>(range, feederItem());
+        awaitTask(loader->load());
+        QCOMPARE(loader->liveRecords().size(), 50);
+        *range = FixedRange(kStart + 20 * kStep, std::nullopt);
+        setHistory("monitor", 52, kStep);
+        awaitTask(loader->load());
+        QCOMPARE(loader->liveRecords().size(), 32);
+        QCOMPARE(loader->liveRecords().first().time, kStart + 20 * kStep);
+        QCOMPARE(loader->points().first().rawTime, kStart + 20 * kStep);
+    }
+
+    void invalidItemEmptiesTheCache() {
+        setHistory("monitor", 10, kStep);
+        const auto range = std::make_shared<FixedRange>(kStart, std::nullopt);
+        const auto deleted = std::make_shared<TrendSeriesLoader>(range, feederItem(99));
+        QVERIFY(!awaitTask(deleted->load()));
+        QVERIFY(deleted->liveRecords().isEmpty());
+        QVERIFY(fromsAsked(QStringLiteral("/monitor/value/list")).isEmpty());
+    }
+
+    void failedFetchKeepsTheCache() {
+        setHistory("monitor", 10, kStep);
+        const auto loader = std::make_shared<TrendSeriesLoader>(std::make_shared<FixedRange>(kStart, std::nullopt), feederItem());
+        awaitTask(loader->load());
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/monitor/value/list"}, {"status", 500}, {"body", "broken"}});
+        setHistory("monitor", 20, kStep);
+        bool failed = false;
+        try {
+            awaitTask(loader->load());
+        } catch (const ApiError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(loader->liveRecords().size(), 10);
+        QCOMPARE(loader->points().size(), 10);
+    }
+
+    // A plain loader of hourly aggregates fetches the newest cached hour again and replaces it.
+    void aggregatedLoaderRefetchesTheNewestStep() {
+        setHistory("aggregated", 5, 3'600'000);
+        const auto loader = std::make_shared<ParamSeriesLoader>(std::make_shared<FixedRange>(kStart - 3'600'000, std::nullopt),
+                                                                TimeMode::hour, feederItem());
+        awaitTask(loader->load());
+        QCOMPARE(std::get<QList<AggregatedValueRecord>>(loader->records()).size(), 5);
+        setHistory("aggregated", 7, 3'600'000);
+        const auto fetched = awaitTask(loader->load());
+        QVERIFY(fetched);
+        const auto& records = std::get<QList<AggregatedValueRecord>>(loader->records());
+        QCOMPARE(records.size(), 7);
+        // The fetch starts at the start of the newest cached hour.
+        const qint64 lastHourStart = records[4].dateTime().toMSecsSinceEpoch();
+        QCOMPARE(fromsAsked(QStringLiteral("/value/list")).last(), lastHourStart);
+        for (qsizetype i = 1; i < records.size(); ++i) QVERIFY(records[i].time > records[i - 1].time);
+    }
+};
+
+KORVANA_TEST(SeriesLoaderPeerTest)
+#include "SeriesLoaderPeerTest.moc"

@@ -1,0 +1,127 @@
+#include "trend/ParamSeriesLoader.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "trend/ValueHistory.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
+
+namespace {
+std::optional<qint64> millisOf(const std::optional<QDateTime>& t) {
+    return t ? std::optional<qint64>(t->toMSecsSinceEpoch()) : std::nullopt;
+}
+
+bool isEmptyHistory(const BoardHistory& history) {
+    return std::visit([](const auto& list) { return list.isEmpty(); }, history);
+}
+
+// The start of the newest cached step: the time of a raw record, the start of an aggregate's
+// step (so that step is fetched again and replaced).
+std::optional<qint64> cutOf(const BoardHistory& records, std::optional<TimeMode> mode) {
+    return std::visit(
+        [mode](const auto& list) -> std::optional<qint64> {
+            if (list.isEmpty()) return std::nullopt;
+            const QDateTime last = QDateTime::fromMSecsSinceEpoch(valueRecordMillis(list.last()));
+            return truncateToTimeMode(last, mode).toMSecsSinceEpoch();
+        },
+        records);
+}
+}  // namespace
+
+ParamSeriesLoader::ParamSeriesLoader(TimeRangeRef range, std::optional<TimeMode> mode, ParamItem item,
+                                     bool mergeInBackground)
+    : m_range(std::move(range)), m_mode(mode), m_item(std::move(item)), m_mergeInBackground(mergeInBackground) {
+    if (m_mode) m_records = QList<AggregatedValueRecord>();
+}
+
+std::optional<qint64> ParamSeriesLoader::rangeStartMs() const { return millisOf(m_range->start()); }
+std::optional<qint64> ParamSeriesLoader::rangeEndMs() const { return millisOf(m_range->end()); }
+
+QCoro::Task<std::optional<BoardHistory>> ParamSeriesLoader::load() {
+    const std::shared_ptr<ParamSeriesLoader> self = shared_from_this();
+    if (!isParamItemValid(*configRepository, m_item)) {
+        std::visit([](auto& list) { list.clear(); }, m_records);
+        co_return std::nullopt;
+    }
+    const std::optional<qint64> cut = cutOf(m_records, m_mode);
+    const std::optional<qint64> start = rangeStartMs();
+    std::optional<qint64> from;
+    if (!cut)
+        from = start;
+    else if (!start)
+        from = cut;
+    else
+        from = *start > *cut ? start : cut;
+    const std::optional<qint64> to = rangeEndMs();
+    BoardHistory fetched = co_await fetch(from, to);
+    co_await mergeFetched(fetched);
+    co_return fetched;
+}
+
+QCoro::Task<BoardHistory> ParamSeriesLoader::fetch(std::optional<qint64> from, std::optional<qint64> to) {
+    if (!from) from = rangeStartMs();
+    if (!to) to = rangeEndMs();
+    BoardHistory fetched = co_await fetchBoardHistory(m_item, from, m_mode, to);
+    co_return fetched;
+}
+
+QCoro::Task<void> ParamSeriesLoader::mergeFetched(BoardHistory fetched) {
+    if (isEmptyHistory(fetched)) co_return;
+    const std::optional<qint64> minTime = rangeStartMs();
+    const std::optional<qint64> maxTime = rangeEndMs();
+    const auto merge = [minTime, maxTime](BoardHistory existed, const BoardHistory& list) -> BoardHistory {
+        return std::visit(
+            [&](auto& cache) -> BoardHistory {
+                using List = std::decay_t<decltype(cache)>;
+                return mergeValueHistory(std::move(cache), std::get<List>(list), minTime, maxTime, std::nullopt);
+            },
+            existed);
+    };
+    if (!m_mergeInBackground) {
+        m_records = merge(std::move(m_records), fetched);
+        co_return;
+    }
+    QFuture<BoardHistory> work = QtConcurrent::run(merge, m_records, fetched);
+    BoardHistory merged = co_await work;
+    m_records = std::move(merged);
+}
+
+TrendSeriesLoader::TrendSeriesLoader(TimeRangeRef range, ParamItem item)
+    : ParamSeriesLoader(std::move(range), std::nullopt, std::move(item), true) {}
+
+QCoro::Task<BoardHistory> TrendSeriesLoader::fetch(std::optional<qint64> from, std::optional<qint64> to) {
+    const QStringList params(m_item.param);
+    QList<LiveValueRecord> fetched = co_await fetchMonitorHistory(m_item.deviceId, from, params, to);
+    co_return BoardHistory(std::move(fetched));
+}
+
+QCoro::Task<void> TrendSeriesLoader::mergeFetched(BoardHistory fetched) {
+    QList<LiveValueRecord> list = std::get<QList<LiveValueRecord>>(fetched);
+    if (list.isEmpty()) co_return;
+    const std::optional<qint64> minTime = rangeStartMs();
+    const std::optional<qint64> maxTime = rangeEndMs();
+    struct Merged {
+        QList<LiveValueRecord> records;
+        QList<ChartPoint> points;
+    };
+    // The cache and its points are handed to the worker and come back merged; the records and
+    // points stay aligned because both are cut at the same times.
+    QFuture<Merged> work = QtConcurrent::run(
+        [minTime, maxTime, item = m_item](QList<LiveValueRecord> records, QList<ChartPoint> points,
+                                          QList<LiveValueRecord> fetchedRecords) {
+            Merged merged;
+            merged.points = mergeValueHistory(std::move(points), chartPointsOf(fetchedRecords, item), minTime, maxTime,
+                                              std::nullopt);
+            merged.records = mergeValueHistory(std::move(records), fetchedRecords, minTime, maxTime, std::nullopt);
+            return merged;
+        },
+        std::get<QList<LiveValueRecord>>(m_records), m_points, list);
+    Merged merged = co_await work;
+    m_records = std::move(merged.records);
+    m_points = std::move(merged.points);
+}
