@@ -129,9 +129,17 @@ QCoro::Task<PageNodePtr> ConfigRepository::duplicateNode(QString id, FeatureType
 
 QCoro::Task<std::shared_ptr<TrendItemNode>> ConfigRepository::setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
                                                                                      bool enabled) {
-    QList<ParamItem> params = node->content.board.params;
+    requirePermission(SettingPermission::trend);
+    std::shared_ptr<TrendItemNode> held;
+    for (const PageNodePtr& candidate : trendPages.list())
+        if (candidate->id == node->id) held = std::dynamic_pointer_cast<TrendItemNode>(candidate);
+    if (!held) {
+        writeLog(QStringLiteral("update trend error: not found"));
+        throw DbErrorCode::notFound;
+    }
+    QList<ParamItem> params = held->content.board.params;
     for (ParamItem& item : params) item = item.copyWith(enabled);
-    const auto changed = node->copyWith(node->content.copyWith(node->content.board.copyWith(params)));
+    const auto changed = held->copyWith(held->content.copyWith(held->content.board.copyWith(params)));
     co_await trendPages.update(changed);
     co_return changed;
 }

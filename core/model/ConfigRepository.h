@@ -114,8 +114,9 @@ public:
     QCoro::Task<PageNodePtr> updateNode(PageNodePtr node);
     QCoro::Task<PageNodePtr> deleteNode(QString id, FeatureType kind);
     QCoro::Task<PageNodePtr> duplicateNode(QString id, FeatureType kind);
-    // Stores a copy of the trend page whose every parameter has the enabled flag; no
-    // permission check.
+    // Stores the trend page held now under the node's id with every parameter's enabled flag
+    // set (the caller's copy may be stale: only its id is used). Needs the trend section;
+    // DbErrorCode::notFound when no trend page has that id.
     QCoro::Task<std::shared_ptr<TrendItemNode>> setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
                                                                       bool enabled);
 

@@ -443,12 +443,26 @@ private Q_SLOTS:
         m_service->config["trend"] = Json::array({trend});
         m_service->version = 2;
         m_repo->applySnapshot(m_service->envelope());
-        m_login->username = QStringLiteral("user");  // no permission needed
         auto node = std::dynamic_pointer_cast<TrendItemNode>(m_repo->nodesOf(FeatureType::trend)[0]);
         QVERIFY(node);
+        // The repository's node has changed since the caller took its copy: the switch starts
+        // from what is held now.
+        Json renamed = trend;
+        renamed["name"] = "Renamed";
+        m_service->config["trend"] = Json::array({renamed});
+        m_service->version = 3;
+        m_repo->applySnapshot(m_service->envelope());
+
+        m_login->username = QStringLiteral("user");  // no trend section
+        auto refused = run(m_repo->setTrendParamsEnabled(node, false));
+        QVERIFY(refused->failure);
+        QCOMPARE(failureAs<DbErrorCode>(refused).value_or(DbErrorCode::unknownError), DbErrorCode::notPrivileged);
+
+        m_login->username = QStringLiteral("root");
         auto out = run(m_repo->setTrendParamsEnabled(node, false));
         QVERIFY(!out->failure);
         const auto stored = std::dynamic_pointer_cast<TrendItemNode>(m_repo->nodesOf(FeatureType::trend)[0]);
+        QCOMPARE(stored->name, QStringLiteral("Renamed"));
         QCOMPARE(stored->content.board.params.size(), 2);
         for (const ParamItem& p : stored->content.board.params) QCOMPARE(p.enabled, false);
         QVERIFY(node->content.board.params[0].enabled);  // the caller's record is left alone
