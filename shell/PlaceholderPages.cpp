@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 QString kindLabel(FeatureType kind) {
     switch (kind) {
@@ -56,7 +58,21 @@ private:
 };
 }  // namespace
 
-QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool, QWidget* parent) {
+namespace {
+std::map<FeatureType, NodePageFactory>& nodePageFactories() {
+    static std::map<FeatureType, NodePageFactory> factories;
+    return factories;
+}
+}  // namespace
+
+bool registerNodePageFactory(FeatureType kind, NodePageFactory factory) {
+    nodePageFactories()[kind] = std::move(factory);
+    return true;
+}
+
+QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) {
+    const auto found = nodePageFactories().find(kind);
+    if (found != nodePageFactories().end()) return found->second(nodes, editable, parent);
     return new NodePlaceholder(kind, nodes, parent);
 }
 

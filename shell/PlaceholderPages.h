@@ -7,7 +7,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool editable, QWidget* parent);
+
+// The page kinds built outside the shell register their page here (once, at load time);
+// createNodePage uses a registered factory in place of the placeholder.
+using NodePageFactory = std::function<QWidget*(const QList<PageNodePtr>& nodes, bool editable, QWidget* parent)>;
+bool registerNodePageFactory(FeatureType kind, NodePageFactory factory);
 
 // The settings page of the main shell's settings mode, with its close button.
 QWidget* createSettingsPage(std::function<void()> onClose, QWidget* parent);

@@ -1,0 +1,521 @@
+#include "trend/TrendChartCard.h"
+
+#include "core/app/AppConfig.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Localization.h"
+#include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "core/service/ApiError.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/BusyOverlay.h"
+#include "shell/ui/Toast.h"
+#include "trend/ChartTooltipContent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGraphicsLineItem>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+const QColor kAccent(54, 146, 84);
+const QColor kDanger(198, 40, 40);
+const QColor kDarkText(33, 33, 33);
+
+QString emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
+
+QColor itemColor(const ParamItem& item) {
+    if (item.style && item.style->color) return QColor::fromRgba(QRgb(*item.style->color));
+    return kDarkText;
+}
+
+bool itemValid(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
+
+// The item's name, then its unit in parentheses when the device's model gives one.
+QString labelWithUnit(const ParamItem& item) {
+    const QString name = item.name.value_or(item.param);
+    const auto unit = configRepository.isSet() ? paramUnitOfItem(*configRepository, item) : std::nullopt;
+    return unit ? name + u'(' + *unit + u')' : name;
+}
+
+QString dateTimePattern() {
+    return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+qint64 nowMs() { return timeRangeNow().toMSecsSinceEpoch(); }
+}  // namespace
+
+QList<AllFilterEnum> TrendChartCard::rangeChoices() {
+    return {AllFilterEnum::lastHour, AllFilterEnum::today, AllFilterEnum::last24h, AllFilterEnum::yesterday,
+            AllFilterEnum::last3d};
+}
+
+TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* parent)
+    : QWidget(parent), m_node(std::move(node)) {
+    setObjectName(QStringLiteral("trendChartCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#trendChartCard { background: white; border: 1px solid #e0e0e0; border-radius: 6px; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("trendCardTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    header->addWidget(m_title, 1);
+    m_rangeBox = new QComboBox(this);
+    m_rangeBox->setObjectName(QStringLiteral("trendRangeBox"));
+    header->addWidget(m_rangeBox);
+    m_liveSwitch = new QCheckBox(this);
+    m_liveSwitch->setObjectName(QStringLiteral("trendLiveSwitch"));
+    header->addWidget(m_liveSwitch);
+    column->addLayout(header);
+
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_chart->setBackgroundRoundness(0);
+    m_xAxis = new QDateTimeAxis(m_chart);
+    m_xAxis->setTickCount(6);
+    m_yAxis = new QValueAxis(m_chart);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_chartView = new QChartView(m_chart);
+    m_chartView->setObjectName(QStringLiteral("trendChartView"));
+    m_chartView->setRenderHint(QPainter::Antialiasing, false);
+    m_chartView->setMinimumHeight(160);
+    m_chartView->viewport()->installEventFilter(this);
+    m_empty = new QLabel(m_chartView);
+    m_empty->setObjectName(QStringLiteral("trendEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyTextStyle(m_empty, appThemeOf(this).darkBodyStyle());
+    m_trackLine = new QGraphicsLineItem(m_chart);
+    m_trackLine->setPen(QPen(kAccent, 1));
+    m_trackLine->setZValue(100);
+    m_trackLine->hide();
+    m_busyOverlay = new BusyOverlay(m_chartView, false, this);
+    column->addWidget(m_busyOverlay, 1);
+
+    m_legend = new QWidget(this);
+    m_legend->setObjectName(QStringLiteral("trendLegend"));
+    m_legendRow = new QHBoxLayout(m_legend);
+    m_legendRow->setContentsMargins(0, 0, 0, 0);
+    m_legendRow->addStretch(1);
+    m_legendRow->addStretch(1);
+    column->addWidget(m_legend);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { refresh(false, m_generation); });
+
+    for (AllFilterEnum choice : rangeChoices()) m_rangeBox->addItem(presetLabel(choice, languageOf(this)), int(choice));
+    connect(m_rangeBox, &QComboBox::activated, this, [this](int index) {
+        const auto choice = AllFilterEnum(m_rangeBox->itemData(index).toInt());
+        if (choice != m_range) selectRange(choice);
+    });
+    connect(m_liveSwitch, &QCheckBox::clicked, this, [this](bool checked) { setLiveEnabled(checked); });
+
+    NotificationCenter::instance().addObserver(notifications::kShiftPress, this, QByteArrayLiteral("trendCardShift"),
+                                               [this](QVariant payload) { setShiftPressed(payload.toBool()); });
+    updateTitle();
+    rebuildSeries();
+    selectRange(AllFilterEnum::last24h);
+}
+
+TrendChartCard::~TrendChartCard() {
+    ++m_generation;  // loads still running find their generation gone
+    m_timer->stop();
+    NotificationCenter::instance().removeObservers(this);
+    m_controllers.clear();
+    m_series.clear();
+}
+
+bool TrendChartCard::isLive() const {
+    const auto& params = m_node->content.board.params;
+    return std::any_of(params.cbegin(), params.cend(), [](const ParamItem& p) { return p.enabled; });
+}
+
+bool TrendChartCard::hasPlottableSeries() const {
+    return std::any_of(m_series.cbegin(), m_series.cend(), [](const TrendSeries& s) { return s.points.size() >= 2; });
+}
+
+bool TrendChartCard::isTimerArmed() const { return m_timer->isActive(); }
+
+qsizetype TrendChartCard::shownPointCount(const QString& itemId) const {
+    const auto it = m_controllers.find(itemId);
+    return it == m_controllers.end() ? 0 : it->second->shownCount();
+}
+
+void TrendChartCard::selectRange(AllFilterEnum range) {
+    m_range = range;
+    m_rangeBox->setCurrentIndex(m_rangeBox->findData(int(range)));
+    const quint64 generation = ++m_generation;
+    m_zoom.reset();
+    hideTrackball();
+    m_loaders.clear();
+    const auto timeRange = std::make_shared<PresetTimeRange>(range);
+    for (const ParamItem& item : m_node->content.board.params)
+        m_loaders.append(std::make_shared<TrendSeriesLoader>(timeRange, item));
+    refresh(true, generation);
+}
+
+QCoro::Task<> TrendChartCard::refresh(bool first, quint64 generation) {
+    QPointer<TrendChartCard> self(this);
+    m_timer->stop();
+    co_await loadSeries(first, generation);
+    if (!self || generation != m_generation) co_return;
+    if (isLive()) m_timer->start(int(std::max<qint64>(1, m_node->content.board.interval) * 1000));
+}
+
+QCoro::Task<> TrendChartCard::loadSeries(bool first, quint64 generation) {
+    QPointer<TrendChartCard> self(this);
+    const auto current = [&] { return self && generation == m_generation; };
+    if (first) setBusy(true);
+    const QList<std::shared_ptr<TrendSeriesLoader>> loaders = m_loaders;
+    struct Update {
+        qsizetype series;
+        QList<ChartPoint> existing;
+        QList<ChartPoint> newList;
+        QList<ChartPoint> result;
+    };
+    try {
+        bool rebuild = first;
+        QList<Update> updates;
+        for (const auto& loader : loaders) {
+            const std::optional<BoardHistory> fetched = co_await loader->load();
+            if (!current()) co_return;
+            if (rebuild || !fetched || std::get<QList<LiveValueRecord>>(*fetched).isEmpty()) continue;
+            const auto found = std::find_if(m_series.cbegin(), m_series.cend(),
+                                            [&](const TrendSeries& s) { return s.item.id == loader->item().id; });
+            if (found == m_series.cend() || !m_controllers.count(loader->item().id)) {
+                rebuild = true;
+                continue;
+            }
+            const QList<ChartPoint>& existing = found->points;
+            const QList<ChartPoint>& result = loader->points();
+            if ((existing.size() >= 2) == (result.size() >= 2))
+                updates.append(Update{found - m_series.cbegin(), existing,
+                                      chartPointsOf(std::get<QList<LiveValueRecord>>(*fetched), loader->item()), result});
+            else
+                rebuild = true;
+        }
+        if (rebuild) {
+            rebuildSeries();
+        } else {
+            for (Update& update : updates) {
+                const ChartPointDiff diff =
+                    co_await diffChartPointsMaybeInBackground(update.existing, update.newList, update.result);
+                if (!current()) co_return;
+                if (diff.isEmpty()) continue;
+                TrendSeries& series = m_series[update.series];
+                series.points = update.result;
+                m_controllers.at(series.item.id)->setPoints(update.result);
+            }
+            redrawLines();
+        }
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("trend load error: ") + QString::fromUtf8(e.what()));
+        if (current()) rebuildSeries();
+    } catch (...) {
+        writeLog(QStringLiteral("trend load error: unknown failure"));
+        if (current()) rebuildSeries();
+    }
+    if (self) ++m_loadsFinished;
+}
+
+void TrendChartCard::rebuildSeries() {
+    m_series.clear();
+    for (const auto& loader : m_loaders) m_series.append(TrendSeries{loader->item(), loader->points()});
+    if (m_loaders.isEmpty())
+        for (const ParamItem& item : m_node->content.board.params) m_series.append(TrendSeries{item, {}});
+    m_controllers.clear();
+    m_chart->removeAllSeries();
+    for (const TrendSeries& s : m_series) {
+        auto* line = new QLineSeries;
+        line->setName(labelWithUnit(s.item));
+        QPen pen(itemColor(s.item));
+        pen.setWidthF(2);
+        line->setPen(pen);
+        line->setPointsVisible(false);
+        m_chart->addSeries(line);
+        line->attachAxis(m_xAxis);
+        line->attachAxis(m_yAxis);
+        auto controller = std::make_unique<ThinnedLineSeries>(line);
+        controller->setPoints(s.points);
+        m_controllers[s.item.id] = std::move(controller);
+    }
+    setBusy(false);
+    redrawLines();
+    rebuildLegend();
+    updateTitle();
+}
+
+std::pair<qint64, qint64> TrendChartCard::fullRange() const {
+    const TimeWindow window = presetWindow(m_range);
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const TrendSeries& s : m_series)
+        if (!s.points.isEmpty()) {
+            first = std::min(first, s.points.first().rawTime);
+            last = std::max(last, s.points.last().rawTime);
+        }
+    const qint64 start = window.start ? window.start->toMSecsSinceEpoch() : (first <= last ? first : nowMs() - 3'600'000);
+    const qint64 end = window.end ? window.end->toMSecsSinceEpoch() : std::max(nowMs(), last);
+    return {start, std::max(end, start + 1)};
+}
+
+std::pair<qint64, qint64> TrendChartCard::visibleRange() const { return m_zoom ? *m_zoom : fullRange(); }
+
+int TrendChartCard::plotColumns() const {
+    const int width = int(m_chart->plotArea().width());
+    return std::max(width > 0 ? width : m_chartView->width(), 1);
+}
+
+void TrendChartCard::redrawLines() {
+    const auto [from, to] = visibleRange();
+    const int columns = plotColumns();
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (auto& [id, controller] : m_controllers) {
+        controller->show(from, to, columns);
+        for (const QPointF& p : controller->series()->points()) {
+            if (p.x() < double(from) || p.x() > double(to)) continue;
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    }
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        low -= 1;
+        high += 1;
+    } else {
+        const double pad = (high - low) * 0.05;
+        low -= pad;
+        high += pad;
+    }
+    m_yAxis->setRange(low, high);
+    updateEmptyState();
+}
+
+void TrendChartCard::updateEmptyState() {
+    const bool plottable = hasPlottableSeries();
+    m_xAxis->setLabelsVisible(plottable);
+    m_yAxis->setLabelsVisible(plottable);
+    m_xAxis->setFormat(plottable ? dateTimePattern() : QString());
+    m_empty->setText(emptyText());
+    m_empty->setVisible(!plottable);
+    m_empty->setGeometry(m_chartView->rect());
+}
+
+void TrendChartCard::rebuildLegend() {
+    while (m_legendRow->count() > 2) {
+        QLayoutItem* item = m_legendRow->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    int at = 1;
+    for (const TrendSeries& s : m_series) {
+        auto* entry = new QLabel(m_legend);
+        entry->setObjectName(QStringLiteral("trendLegendItem"));
+        QString text = QStringLiteral("<span style='color:%1'>&#9644;</span> %2")
+                           .arg(itemColor(s.item).name(), labelWithUnit(s.item).toHtmlEscaped());
+        if (!itemValid(s.item)) text += QStringLiteral(" <span style='color:%1'>!!!</span>").arg(kDanger.name());
+        applyTextStyle(entry, appThemeOf(this).darkBodyStyle());
+        entry->setTextFormat(Qt::RichText);
+        entry->setText(text);
+        m_legendRow->insertWidget(at++, entry);
+    }
+}
+
+void TrendChartCard::updateTitle() {
+    const auto& params = m_node->content.board.params;
+    const bool valid = std::any_of(params.cbegin(), params.cend(), itemValid);
+    m_title->setText(m_node->content.board.name);
+    AppTextStyle style = appThemeOf(this).darkHeadlineStyle();
+    if (const auto& board = m_node->content.board.style) {
+        if (board->fontSize) style.size = *board->fontSize;
+        if (board->fontWeight)
+            style.weight = *board->fontWeight == FontWeightEnum::bold ? 700 : *board->fontWeight == FontWeightEnum::medium ? 500 : 400;
+    }
+    applyTextStyle(m_title, style.withColor(valid ? kAccent : kDanger));
+    const QSignalBlocker blocker(m_liveSwitch);
+    m_liveSwitch->setChecked(isLive());
+}
+
+void TrendChartCard::setBusy(bool busy) {
+    m_busy = busy;
+    m_busyOverlay->setBusy(busy);
+}
+
+QCoro::Task<> TrendChartCard::setLiveEnabled(bool value) {
+    QPointer<TrendChartCard> self(this);
+    setBusy(true);
+    try {
+        const std::shared_ptr<TrendItemNode> current = m_node;
+        const std::shared_ptr<TrendItemNode> stored = co_await configRepository->setTrendParamsEnabled(current, value);
+        if (!self) co_return;
+        m_node = stored;
+        updateTitle();
+        selectRange(m_range);  // a fresh first load: it owns the busy state from here on
+        showSuccessToast(this);
+        co_return;
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("trend live switch error: ") + QString::fromUtf8(e.what()));
+    } catch (const DbErrorCode& code) {
+        writeLog(QStringLiteral("trend live switch error: ") + enumName(code));
+    } catch (...) {
+        writeLog(QStringLiteral("trend live switch error: unknown failure"));
+    }
+    if (!self) co_return;
+    showFailureToast(this);
+    updateTitle();
+    setBusy(false);
+}
+
+void TrendChartCard::setShiftPressed(bool pressed) {
+    m_shiftPressed = pressed;
+    if (!pressed) m_dragFrom.reset();
+}
+
+void TrendChartCard::hideTrackball() {
+    m_trackLine->hide();
+    if (m_tooltip) m_tooltip->deleteLater();
+    m_tooltip = nullptr;
+}
+
+void TrendChartCard::showTrackballAt(qint64 timeMs) {
+    hideTrackball();
+    QList<ChartTooltipPair> pairs;
+    for (const TrendSeries& s : m_series) {
+        if (s.points.isEmpty()) continue;
+        auto it = std::lower_bound(s.points.cbegin(), s.points.cend(), timeMs,
+                                   [](const ChartPoint& p, qint64 t) { return p.rawTime < t; });
+        if (it == s.points.cend() || (it != s.points.cbegin() && timeMs - (it - 1)->rawTime < it->rawTime - timeMs)) --it;
+        pairs.append(ChartTooltipPair{s.item, it->record});
+    }
+    if (pairs.isEmpty()) return;
+    const QPointF top = m_chart->mapToPosition(QPointF(double(timeMs), m_yAxis->max()));
+    const QRectF plot = m_chart->plotArea();
+    m_trackLine->setLine(top.x(), plot.top(), top.x(), plot.bottom());
+    m_trackLine->setVisible(plot.left() <= top.x() && top.x() <= plot.right());
+    ChartTooltipContent::Options options;
+    options.kind = MonitorType::value;
+    options.headerStyle = appThemeOf(this).darkLabelStyle();
+    options.lineStyle = appThemeOf(this).darkBodyStyle();
+    options.decimals = int(m_node->content.board.fractionDigits.value_or(2));
+    options.dateTimePattern = dateTimePattern();
+    m_tooltip = new ChartTooltipContent(pairs, options, m_chartView);
+    m_tooltip->adjustSize();
+    const QPoint at = m_chartView->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
+    int x = at.x() + 8;
+    if (x + m_tooltip->width() > m_chartView->width()) x = at.x() - 8 - m_tooltip->width();
+    m_tooltip->move(std::max(0, x), std::max(0, at.y()));
+    m_tooltip->show();
+}
+
+qint64 TrendChartCard::timeAtViewX(int x) const {
+    const QPointF scene = m_chartView->mapToScene(QPoint(x, 0));
+    return qint64(m_chart->mapToValue(m_chart->mapFromScene(scene)).x());
+}
+
+void TrendChartCard::zoomAround(qint64 timeMs, double factor) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    qint64 newFrom = timeMs - qint64(double(timeMs - from) * factor);
+    qint64 newTo = timeMs + qint64(double(to - timeMs) * factor);
+    newFrom = std::max(newFrom, fullFrom);
+    newTo = std::min(newTo, fullTo);
+    if (newTo - newFrom < 1000) return;
+    if (newFrom <= fullFrom && newTo >= fullTo)
+        m_zoom.reset();
+    else
+        m_zoom = std::pair(newFrom, newTo);
+    hideTrackball();
+    redrawLines();
+}
+
+void TrendChartCard::panBy(qint64 deltaMs) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    const qint64 span = to - from;
+    qint64 newFrom = std::clamp(from + deltaMs, fullFrom, std::max(fullFrom, fullTo - span));
+    m_zoom = std::pair(newFrom, newFrom + span);
+    hideTrackball();
+    redrawLines();
+}
+
+bool TrendChartCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_chartView->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        if (zoomPanEnabled())
+            m_dragFrom = timeAtViewX(mouse->position().toPoint().x());
+        else if (hasPlottableSeries())
+            showTrackballAt(timeAtViewX(mouse->position().toPoint().x()));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragFrom || !zoomPanEnabled()) break;
+        const qint64 at = timeAtViewX(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+        panBy(*m_dragFrom - at);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: m_dragFrom.reset(); break;
+    case QEvent::Resize:
+        // The plot has as many columns as pixels: thin again for the new width.
+        m_empty->setGeometry(m_chartView->rect());
+        hideTrackball();
+        QTimer::singleShot(0, this, [self = QPointer<TrendChartCard>(this)] {
+            if (self) self->redrawLines();
+        });
+        break;
+    case QEvent::Wheel: {
+        if (!zoomPanEnabled()) break;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int steps = wheel->angleDelta().y();
+        if (steps == 0) break;
+        zoomAround(timeAtViewX(wheel->position().toPoint().x()), steps > 0 ? 0.8 : 1.25);
+        return true;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrendChartCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        for (int i = 0; i < m_rangeBox->count(); ++i)
+            m_rangeBox->setItemText(i, presetLabel(AllFilterEnum(m_rangeBox->itemData(i).toInt()), languageOf(this)));
+        m_empty->setText(emptyText());
+        rebuildLegend();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TrendChartCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_empty->setGeometry(m_chartView->rect());
+}
