@@ -220,16 +220,14 @@ QCoro::Task<> TrendChartCard::loadSeries(bool first, quint64 generation) {
         if (rebuild) {
             rebuildSeries();
         } else {
+            QList<std::pair<qsizetype, QList<ChartPoint>>> changed;
             for (Update& update : updates) {
                 const ChartPointDiff diff =
                     co_await diffChartPointsMaybeInBackground(update.existing, update.newList, update.result);
                 if (!current()) co_return;
-                if (diff.isEmpty()) continue;
-                TrendSeries& series = m_series[update.series];
-                series.points = update.result;
-                m_controllers.at(series.item.id)->setPoints(update.result);
+                if (!diff.isEmpty()) changed.append({update.series, update.result});
             }
-            redrawLines();
+            updateSeriesPoints(std::move(changed));
         }
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("trend load error: ") + QString::fromUtf8(e.what()));
@@ -242,13 +240,18 @@ QCoro::Task<> TrendChartCard::loadSeries(bool first, quint64 generation) {
 }
 
 void TrendChartCard::rebuildSeries() {
-    m_series.clear();
-    for (const auto& loader : m_loaders) m_series.append(TrendSeries{loader->item(), loader->points()});
+    QList<TrendSeries> series;
+    for (const auto& loader : m_loaders) series.append(TrendSeries{loader->item(), loader->points()});
     if (m_loaders.isEmpty())
-        for (const ParamItem& item : m_node->content.board.params) m_series.append(TrendSeries{item, {}});
+        for (const ParamItem& item : m_node->content.board.params) series.append(TrendSeries{item, {}});
+    showSeries(std::move(series));
+}
+
+void TrendChartCard::showSeries(QList<TrendSeries> series) {
+    m_series = std::move(series);
     m_controllers.clear();
     m_chart->removeAllSeries();
-    for (const TrendSeries& s : m_series) {
+    for (const TrendSeries& s : std::as_const(m_series)) {
         auto* line = new QLineSeries;
         line->setName(labelWithUnit(s.item));
         QPen pen(itemColor(s.item));
@@ -266,6 +269,16 @@ void TrendChartCard::rebuildSeries() {
     redrawLines();
     rebuildLegend();
     updateTitle();
+}
+
+void TrendChartCard::updateSeriesPoints(QList<std::pair<qsizetype, QList<ChartPoint>>> updates) {
+    if (updates.isEmpty()) return;
+    for (auto& [index, points] : updates) {
+        TrendSeries& series = m_series[index];
+        series.points = std::move(points);
+        m_controllers.at(series.item.id)->setPoints(series.points);
+    }
+    redrawLines();
 }
 
 std::pair<qint64, qint64> TrendChartCard::fullRange() const {

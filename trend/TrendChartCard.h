@@ -64,6 +64,12 @@ public:
     QChartView* chartView() const { return m_chartView; }
     ChartTooltipContent* tooltip() const { return m_tooltip; }
 
+    // Draws the given series in place of the current ones (what a rebuild draws from the
+    // loaders' caches).
+    void showSeries(QList<TrendSeries> series);
+    // Replaces series' points (by series index) by newer versions and redraws the lines once.
+    void updateSeriesPoints(QList<std::pair<qsizetype, QList<ChartPoint>>> updates);
+
     void selectRange(AllFilterEnum range);
     QCoro::Task<> setLiveEnabled(bool value);
     void setShiftPressed(bool pressed);
