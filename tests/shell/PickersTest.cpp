@@ -1,6 +1,7 @@
 #include "shell/ui/Dialogs.h"
 #include "core/model/Options.h"
 #include "shell/ui/PickerFields.h"
+#include "shell/ui/SmallViews.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -30,6 +32,30 @@ QCheckBox* box(ContentDialog* dialog, const QString& text) {
 
 // Check boxes answer clicks on their indicator and text only.
 void tick(QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+
+// The flyout open now over the application, if any.
+Flyout* openFlyout() {
+    auto* flyout = qobject_cast<Flyout*>(QApplication::activePopupWidget());
+    return flyout && flyout->isVisible() ? flyout : nullptr;
+}
+
+// The colour of the box at the left of a colour field's face, read from its pixels.
+QColor faceColour(QAbstractButton* face) { return face->grab().toImage().pixelColor(18, face->height() / 2); }
+
+// Resource images drawn on the fly: every name has an image except "missing.png".
+QPixmap drawnImage(const QString& name, QSize size) {
+    if (name == u"missing.png") return {};
+    QPixmap pixmap(size);
+    pixmap.fill(QColor(54, 146, 84));
+    return pixmap;
+}
+
+FileTree flatIcons() {
+    return FileTree{QStringLiteral("/icons"), {},
+                    {FileEntry{QStringLiteral("pump.png"), QStringLiteral("h1")},
+                     FileEntry{QStringLiteral("fan.png"), QStringLiteral("h2")},
+                     FileEntry{QStringLiteral("missing.png"), QStringLiteral("h3")}}};
+}
 
 const QStringList kOptions{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                            QStringLiteral("E")};
@@ -216,6 +242,117 @@ private Q_SLOTS:
         QTRY_COMPARE(titles.size(), 2);
         QCOMPARE(titles[0], QStringLiteral("Price #2/2"));
         QCOMPARE(reported.size(), 1);
+    }
+
+    // The colour field's flyout: picks show at once on the face and are reported; the flyout
+    // stays open while the user picks; Escape closes it.
+    void colourFieldFlyout() {
+        QWidget window;
+        QList<std::optional<QColor>> reported;
+        auto* field = new ColorField(QStringLiteral("Colour"), QColor(Qt::red), {QColor(Qt::red), QColor(Qt::blue)},
+                                     [&reported](std::optional<QColor> c) { reported << c; }, &window);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(faceColour(field->button()), QColor(Qt::red));
+
+        QTest::mouseClick(field->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openFlyout(), 2000);
+        QPointer<Flyout> flyout = openFlyout();
+        QVERIFY(flyout->width() >= 118);
+        auto* grid = flyout->findChild<ColorGrid*>();
+        QVERIFY(grid);
+        QVERIFY(grid->presetButtons()[0]->isChecked());  // the current colour is marked
+        QTest::mouseClick(grid->presetButtons()[1], Qt::LeftButton);
+        QCOMPARE(reported, QList<std::optional<QColor>>{QColor(Qt::blue)});
+        QCOMPARE(field->value(), std::optional<QColor>(QColor(Qt::blue)));
+        QCOMPARE(faceColour(field->button()), QColor(Qt::blue));
+        QVERIFY(flyout && flyout->isVisible());
+        QTest::mouseClick(grid->clearButton(), Qt::LeftButton);
+        QCOMPARE(reported.last(), std::optional<QColor>());
+        QCOMPARE(field->value(), std::optional<QColor>());
+        QVERIFY(faceColour(field->button()) != QColor(Qt::blue));
+        QTest::keyClick(flyout, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!flyout, 2000);
+        QCOMPARE(reported.size(), 2);
+    }
+
+    // The image field without sub-folders: an icon grid of every name; a choice closes the
+    // flyout, shows the image on the face and is reported; the clear button chooses none.
+    void imageFieldFlyoutWithIconGrid() {
+        QWidget window;
+        QList<std::optional<QString>> reported;
+        auto* field = new ImagePickerField(QStringLiteral("Icon"), std::nullopt, flatIcons(), drawnImage,
+                                           [&reported](std::optional<QString> n) { reported << n; }, &window);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(field->button()->icon().isNull());
+
+        QTest::mouseClick(field->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openFlyout(), 2000);
+        QPointer<Flyout> flyout = openFlyout();
+        QVERIFY(!flyout->findChild<ImageBrowser*>());
+        auto* grid = flyout->findChild<IconGrid*>();
+        QVERIFY(grid);
+        QCOMPARE(grid->imageButtons().size(), 3);
+        QTest::mouseClick(grid->imageButtons()[1], Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!flyout, 2000);
+        QCOMPARE(reported, QList<std::optional<QString>>{QStringLiteral("fan.png")});
+        QCOMPARE(field->value(), std::optional<QString>(QStringLiteral("fan.png")));
+        QVERIFY(!field->button()->icon().isNull());
+
+        // A name whose file is missing shows an empty face.
+        QTest::mouseClick(field->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openFlyout(), 2000);
+        flyout = openFlyout();
+        QTest::mouseClick(flyout->findChild<IconGrid*>()->imageButtons()[2], Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!flyout, 2000);
+        QCOMPARE(field->value(), std::optional<QString>(QStringLiteral("missing.png")));
+        QVERIFY(field->button()->icon().isNull());
+
+        QTest::mouseClick(field->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openFlyout(), 2000);
+        flyout = openFlyout();
+        QTest::mouseClick(flyout->findChild<IconGrid*>()->clearButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!flyout, 2000);
+        QCOMPARE(reported.last(), std::optional<QString>());
+        QCOMPARE(field->value(), std::optional<QString>());
+        QVERIFY(field->button()->icon().isNull());
+    }
+
+    // With sub-folders the flyout browses them: it opens on the folder of the current image.
+    void imageFieldFlyoutBrowsesFolders() {
+        FileTree root = flatIcons();
+        root.sub << FileTree{QStringLiteral("/icons/meters"), {},
+                             {FileEntry{QStringLiteral("meters/kwh.png"), QStringLiteral("h4")},
+                              FileEntry{QStringLiteral("meters/m3.png"), QStringLiteral("h5")}}};
+        QWidget window;
+        QList<std::optional<QString>> reported;
+        auto* field = new ImagePickerField(QStringLiteral("Icon"), QStringLiteral("meters/m3.png"), root, drawnImage,
+                                           [&reported](std::optional<QString> n) { reported << n; }, &window);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!field->button()->icon().isNull());
+
+        QTest::mouseClick(field->button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openFlyout(), 2000);
+        QPointer<Flyout> flyout = openFlyout();
+        QVERIFY(flyout->height() <= 400);
+        auto* browser = flyout->findChild<ImageBrowser*>();
+        QVERIFY(browser);
+        QCOMPARE(browser->tree()->currentItem()->text(0), QStringLiteral("meters"));
+        QCOMPARE(browser->grid()->imageButtons().size(), 2);
+        // "All" shows the images of every folder.
+        QTreeWidgetItem* all = browser->tree()->topLevelItem(0);
+        QTest::mouseClick(browser->tree()->viewport(), Qt::LeftButton, {}, browser->tree()->visualItemRect(all).center());
+        QTRY_COMPARE_WITH_TIMEOUT(browser->grid()->imageButtons().size(), 5, 2000);
+        QTest::mouseClick(browser->grid()->imageButtons()[0], Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!flyout, 2000);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(field->value(), reported.first());
+        QVERIFY(field->value().has_value());
     }
 
     void colorGridClearAndMore() {
