@@ -2,9 +2,11 @@
 // interpolations, serial scan, backups and the remote configuration.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/ApiClient.h"
+#include "core/service/ApiError.h"
 #include "core/service/BackendOperations.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
@@ -167,6 +169,66 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, expected);
         QCOMPARE(valueReadTimeoutSeconds(timeout, delay, count), expected);
+    }
+
+    // A value read waits as long as its device needs: the device's time-out and scan delay, else
+    // its model's, else 5 s and 0 ms. The time-out is read from the log of a failed read.
+    void valueReadTimeoutComesFromTheDeviceElseItsModel_data() {
+        // Time-outs in seconds and scan delays in milliseconds; -1 leaves the value out.
+        QTest::addColumn<int>("deviceTimeout");
+        QTest::addColumn<int>("deviceDelay");
+        QTest::addColumn<int>("modelTimeout");
+        QTest::addColumn<int>("modelDelay");
+        QTest::addColumn<qint64>("deviceId");
+        QTest::addColumn<int>("params");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("the device's own") << 3 << 1000 << 7 << 50 << qint64(1) << 10 << 45;
+        QTest::newRow("the model's") << -1 << -1 << 4 << 500 << qint64(1) << 10 << 50;
+        QTest::newRow("mixed, delay truncated") << 2 << -1 << 9 << 999 << qint64(1) << 20 << 64;
+        QTest::newRow("neither: 5 s and 0 ms") << -1 << -1 << -1 << -1 << qint64(1) << 10 << 55;
+        QTest::newRow("raised to 30") << 5 << 200 << -1 << -1 << qint64(1) << 3 << 30;
+        QTest::newRow("unknown device") << 3 << 1000 << 7 << 50 << qint64(99) << 6 << 35;
+    }
+    void valueReadTimeoutComesFromTheDeviceElseItsModel() {
+        QFETCH(int, deviceTimeout);
+        QFETCH(int, deviceDelay);
+        QFETCH(int, modelTimeout);
+        QFETCH(int, modelDelay);
+        QFETCH(qint64, deviceId);
+        QFETCH(int, params);
+        QFETCH(int, seconds);
+        const auto value = [](int v) { return v < 0 ? Json(nullptr) : Json(v); };
+        Json config = m_peer->control("GET", QStringLiteral("/_control/config"))["data"];
+        Json model = config["model"][0];
+        Json device = config["device"][0];
+        model["timeout"] = value(modelTimeout);
+        model["delayScanInterval"] = value(modelDelay);
+        device["timeout"] = value(deviceTimeout);
+        device["delayScanInterval"] = value(deviceDelay);
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"model", Json::array({model})}, {"device", Json::array({device})}}}});
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        awaitTask(reloadMainConfig());
+
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "/value/read"}, {"status", 500}});
+        QStringList names;
+        for (int i = 0; i < params; ++i) names << QStringLiteral("p%1").arg(i);
+        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(readValues(deviceId, names)));
+        resetLoggerForTests();
+        QString logText;
+        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            logText += QString::fromUtf8(f.readAll());
+        }
+        const qsizetype read = logText.indexOf(QStringLiteral("/value/read?"));
+        QVERIFY2(read >= 0, qPrintable(logText));
+        const QString entry = logText.mid(read);
+        QVERIFY2(entry.contains(QStringLiteral("\nreceiveTimeout: %1\n").arg(seconds)), qPrintable(entry.left(600)));
+        QVERIFY(entry.contains(QStringLiteral("\nconnectTimeout: %1\n").arg(seconds)));
     }
 
     void valuesAreReadAndWritten() {
