@@ -6,10 +6,36 @@
 #include "core/service/BackendOperations.h"
 #include "core/service/RequestKinds.h"
 
+#include <QPointer>
 #include <QTimer>
 
-ServicePoller::ServicePoller(QString notificationName, int periodSeconds, QObject* parent)
-    : QObject(parent), m_notificationName(std::move(notificationName)), m_periodSeconds(periodSeconds) {}
+namespace {
+class QtCycleTimer : public CycleTimer {
+public:
+    QtCycleTimer() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            if (m_callback) m_callback();
+        });
+    }
+    void start(std::chrono::milliseconds delay, std::function<void()> callback) override {
+        m_callback = std::move(callback);
+        m_timer.start(delay);
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_callback;
+};
+}  // namespace
+
+ServicePoller::ServicePoller(QString notificationName, int periodSeconds, QObject* parent,
+                             std::unique_ptr<CycleTimer> timer)
+    : QObject(parent), m_notificationName(std::move(notificationName)), m_periodSeconds(periodSeconds),
+      m_timer(timer ? std::move(timer) : std::make_unique<QtCycleTimer>()) {}
+
+ServicePoller::~ServicePoller() = default;
 
 void ServicePoller::start() {
     if (m_started) return;
@@ -17,37 +43,28 @@ void ServicePoller::start() {
     run();
 }
 
-void ServicePoller::cancelTimer() {
-    if (m_timer) m_timer->stop();
-}
-
 QCoro::Task<void> ServicePoller::run() {
     if (!m_started) co_return;
     QPointer<ServicePoller> self(this);
     if (hasSession()) {
-        cancelTimer();
+        m_timer->stop();
         co_await cycle();
         if (!self) co_return;
     }
-    cancelTimer();
+    m_timer->stop();
     if (!m_started) co_return;
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        QObject::connect(m_timer, &QTimer::timeout, this, [this] { run(); });
-    }
-    m_timer->start(m_periodSeconds * 1000);
+    m_timer->start(std::chrono::seconds(m_periodSeconds), [this] { run(); });
 }
 
-MainServicePoller::MainServicePoller(QObject* parent)
-    : ServicePoller(notifications::kMainServiceDataChangedUnexpected, kPeriodSeconds, parent) {}
+MainServicePoller::MainServicePoller(QObject* parent, std::unique_ptr<CycleTimer> timer)
+    : ServicePoller(notifications::kMainServiceDataChangedUnexpected, kPeriodSeconds, parent, std::move(timer)) {}
 
 bool MainServicePoller::hasSession() const { return sessionCredentials(ServiceKind::main).has_value(); }
 
 QCoro::Task<void> MainServicePoller::cycle() { co_await checkMainServiceVersion(); }
 
-GatewayServicePoller::GatewayServicePoller(QObject* parent)
-    : ServicePoller(notifications::kGatewayDataChanged, kPeriodSeconds, parent) {}
+GatewayServicePoller::GatewayServicePoller(QObject* parent, std::unique_ptr<CycleTimer> timer)
+    : ServicePoller(notifications::kGatewayDataChanged, kPeriodSeconds, parent, std::move(timer)) {}
 
 bool GatewayServicePoller::hasSession() const { return sessionCredentials(ServiceKind::gateway).has_value(); }
 

@@ -8,13 +8,25 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
-class QTimer;
+// The one-shot timer that arms a poller's next cycle. Pollers run on a QTimer unless they are
+// given another (tests give one driven by a fake clock).
+class CycleTimer {
+public:
+    virtual ~CycleTimer() = default;
+    // Runs the callback once after the delay; replaces a pending run.
+    virtual void start(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    virtual void stop() = 0;
+};
 
 class ServicePoller : public QObject {
     Q_OBJECT
 public:
+    ~ServicePoller() override;
     // Sets the started flag and runs the first cycle at once; a second start does nothing.
     void start();
     bool isStarted() const { return m_started; }
@@ -25,16 +37,15 @@ public:
     QCoro::Task<void> run();
 
 protected:
-    ServicePoller(QString notificationName, int periodSeconds, QObject* parent);
+    // Without a timer the poller makes its own on a QTimer.
+    ServicePoller(QString notificationName, int periodSeconds, QObject* parent, std::unique_ptr<CycleTimer> timer);
     virtual bool hasSession() const = 0;
     virtual QCoro::Task<void> cycle() = 0;
 
 private:
-    void cancelTimer();
-
     QString m_notificationName;
     int m_periodSeconds;
-    QTimer* m_timer = nullptr;
+    std::unique_ptr<CycleTimer> m_timer;
     bool m_started = false;
 };
 
@@ -42,7 +53,7 @@ class MainServicePoller : public ServicePoller {
     Q_OBJECT
 public:
     static constexpr int kPeriodSeconds = 300;
-    explicit MainServicePoller(QObject* parent = nullptr);
+    explicit MainServicePoller(QObject* parent = nullptr, std::unique_ptr<CycleTimer> timer = nullptr);
 
 protected:
     bool hasSession() const override;
@@ -53,7 +64,7 @@ class GatewayServicePoller : public ServicePoller {
     Q_OBJECT
 public:
     static constexpr int kPeriodSeconds = 30;
-    explicit GatewayServicePoller(QObject* parent = nullptr);
+    explicit GatewayServicePoller(QObject* parent = nullptr, std::unique_ptr<CycleTimer> timer = nullptr);
 
 protected:
     bool hasSession() const override;

@@ -25,6 +25,44 @@
 using testsupport::PostRecorder;
 
 namespace {
+// A clock that moves only when the test moves it, and the one-shot timer of a poller on it.
+class FakeCycleClock {
+public:
+    class Timer : public CycleTimer {
+    public:
+        explicit Timer(FakeCycleClock& clock) : m_clock(clock) {}
+        void start(std::chrono::milliseconds delay, std::function<void()> callback) override {
+            m_clock.m_due = m_clock.m_now + delay;
+            m_clock.m_lastDelay = delay;
+            m_clock.m_callback = std::move(callback);
+        }
+        void stop() override { m_clock.m_callback = {}; }
+
+    private:
+        FakeCycleClock& m_clock;
+    };
+
+    std::unique_ptr<CycleTimer> timer() { return std::make_unique<Timer>(*this); }
+    bool armed() const { return bool(m_callback); }
+    std::chrono::milliseconds lastDelay() const { return m_lastDelay; }
+    // Moves the clock on, running the timer each time it comes due.
+    void advance(std::chrono::milliseconds step) {
+        const std::chrono::milliseconds end = m_now + step;
+        while (m_callback && m_due <= end) {
+            m_now = m_due;
+            const std::function<void()> callback = std::exchange(m_callback, {});
+            callback();
+        }
+        m_now = end;
+    }
+
+private:
+    std::chrono::milliseconds m_now{0};
+    std::chrono::milliseconds m_due{0};
+    std::chrono::milliseconds m_lastDelay{0};
+    std::function<void()> m_callback;
+};
+
 int countPaths(const Json& requests, const char* path) {
     int n = 0;
     for (const Json& entry : requests) n += entry["path"] == path ? 1 : 0;
@@ -225,6 +263,48 @@ private Q_SLOTS:
         testsupport::awaitTask(poller.run());
         QCOMPARE(changed.posts.size(), 2);
         QCOMPARE(configRepository->version(), std::optional<QString>(QStringLiteral("2")));
+    }
+
+    // Each poller asks for its service's version at once when started, then once a period
+    // (300 s and 30 s) counted from the end of a cycle; a second start changes nothing.
+    void pollersRunAtTheirPeriods_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("periodSeconds");
+        QTest::newRow("main service") << "main" << 300;
+        QTest::newRow("gateway") << "gateway" << 30;
+    }
+    void pollersRunAtTheirPeriods() {
+        QFETCH(QString, service);
+        QFETCH(int, periodSeconds);
+        using std::chrono::seconds;
+        FakeCycleClock clock;
+        std::unique_ptr<ServicePoller> poller;
+        if (service == u"main") poller = std::make_unique<MainServicePoller>(nullptr, clock.timer());
+        else poller = std::make_unique<GatewayServicePoller>(nullptr, clock.timer());
+        const auto versionReads = [&] { return countPaths(m_peer->requests(service), "/config/version"); };
+        // The first cycle's version read is slow: the next cycle is armed only once it ended.
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"service", service.toStdString()}, {"path", "/config/version"}, {"delayMs", 400}});
+
+        poller->start();
+        QTRY_COMPARE_WITH_TIMEOUT(versionReads(), 1, 5000);
+        QVERIFY(!clock.armed());
+        QTRY_VERIFY_WITH_TIMEOUT(clock.armed(), 5000);
+        QCOMPARE(clock.lastDelay(), seconds(periodSeconds));
+        poller->start();
+        QTest::qWait(100);
+        QCOMPARE(versionReads(), 1);
+
+        clock.advance(seconds(periodSeconds - 1));
+        QTest::qWait(100);
+        QCOMPARE(versionReads(), 1);
+        clock.advance(seconds(1));
+        QTRY_COMPARE_WITH_TIMEOUT(versionReads(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(clock.armed(), 5000);
+        clock.advance(seconds(periodSeconds));
+        QTRY_COMPARE_WITH_TIMEOUT(versionReads(), 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(clock.armed(), 5000);
+        QCOMPARE(clock.lastDelay(), seconds(periodSeconds));
     }
 
     void gatewayPollerPostsEveryRefresh() {
