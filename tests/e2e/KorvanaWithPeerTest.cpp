@@ -61,10 +61,14 @@ private Q_SLOTS:
         }
         for (const QString& line : expected) QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral("\n---\n") + text));
 
-        const Json sockets = peer.control("GET", QStringLiteral("/_control/sockets"));
+        // The client logs its connection once it sent its identification; the peer may check it
+        // a moment later.
+        const auto identifications = [&peer](const char* service) {
+            return peer.control("GET", QStringLiteral("/_control/sockets"))[service]["identifications"];
+        };
         for (const char* service : {"main", "gateway"}) {
-            QVERIFY(!sockets[service]["identifications"].empty());
-            QCOMPARE(sockets[service]["identifications"][0]["ok"], Json(true));
+            QTRY_VERIFY_WITH_TIMEOUT(!identifications(service).empty(), 5000);
+            QCOMPARE(identifications(service)[0]["ok"], Json(true));
         }
         int configFetches = 0;
         for (const Json& entry : peer.requests(QStringLiteral("main")))

@@ -188,6 +188,9 @@ private Q_SLOTS:
         QCOMPARE(sockets("gateway")["connections"], Json(0));
         m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}});
         QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 5000);
+        // The client counts as connected once it sent its identification; the peer checks it a
+        // moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("gateway")["identifications"].size(), size_t(1), 3000);
         QCOMPARE(sockets("gateway")["identifications"][0]["ok"], Json(true));
     }
 
