@@ -10,6 +10,7 @@
 #include "core/service/ServerClock.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
@@ -219,12 +220,7 @@ private Q_SLOTS:
         failureOf(callMainService(std::make_unique<DevicesUpdateRequest>(Json::array())));
         resetLoggerForTests();
 
-        QString logText;
-        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            logText += QString::fromUtf8(f.readAll());
-        }
+        const QString logText = testsupport::logFolderText(logs.path());
         QVERIFY(logText.contains(QStringLiteral("/config/setting")));
         QVERIFY(logText.contains(QStringLiteral("*** Error ***")));
         for (const auto& [file, passphrase] : {std::pair{"key.dat", buildsecrets::kMainSessionPassphrase},

@@ -10,6 +10,7 @@
 #include "core/service/BackendOperations.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
@@ -218,12 +219,7 @@ private Q_SLOTS:
         for (int i = 0; i < params; ++i) names << QStringLiteral("p%1").arg(i);
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(readValues(deviceId, names)));
         resetLoggerForTests();
-        QString logText;
-        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            logText += QString::fromUtf8(f.readAll());
-        }
+        const QString logText = testsupport::logFolderText(logs.path());
         const qsizetype read = logText.indexOf(QStringLiteral("/value/read?"));
         QVERIFY2(read >= 0, qPrintable(logText));
         const QString entry = logText.mid(read);

@@ -10,6 +10,7 @@
 #include "core/service/ServicePollers.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
@@ -171,12 +172,7 @@ private Q_SLOTS:
         listener.start();
         QTest::qWait(1500);
         resetLoggerForTests();
-        QString logText;
-        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            logText += QString::fromUtf8(f.readAll());
-        }
+        const QString logText = testsupport::logFolderText(logs.path());
         QVERIFY2(logText.count(QStringLiteral("ListenMainService the remote computer refused the network connection")) >= 1, qPrintable(logText));
     }
 
@@ -225,12 +221,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 2, 5000);
         QCOMPARE(remoteConfigStore->version(), std::optional<QString>(QStringLiteral("2")));
         resetLoggerForTests();
-        QString logText;
-        for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            logText += QString::fromUtf8(f.readAll());
-        }
+        const QString logText = testsupport::logFolderText(logs.path());
         QVERIFY2(logText.contains(QStringLiteral(R"(ListenGatewayService error parsing message: {"type": 5}, error: )")), qPrintable(logText));
         QVERIFY(listener.isConnected());
         QCOMPARE(sockets("gateway")["open"], Json(1));
