@@ -47,11 +47,18 @@ private Q_SLOTS:
                                    QStringLiteral("Configuration version 1 applied"),
                                    QStringLiteral("Application started with language en")};
         const QString logs = data.path() + QStringLiteral("/logs");
-        QDeadlineTimer deadline(20000);
+        // The client logs its connection once it queued its identification; the peer checks it
+        // a moment later, so both are awaited before the program is stopped.
+        const auto identifications = [&peer](const char* service) {
+            return peer.control("GET", QStringLiteral("/_control/sockets"))[service]["identifications"];
+        };
+        QDeadlineTimer deadline(30000);
         QString text;
         while (!deadline.hasExpired()) {
             text = logText(logs);
-            if (std::all_of(expected.begin(), expected.end(), [&](const QString& line) { return text.contains(line); })) break;
+            if (std::all_of(expected.begin(), expected.end(), [&](const QString& line) { return text.contains(line); }) &&
+                !identifications("main").empty() && !identifications("gateway").empty())
+                break;
             QTest::qWait(200);
         }
         korvana.terminate();
@@ -61,13 +68,8 @@ private Q_SLOTS:
         }
         for (const QString& line : expected) QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral("\n---\n") + text));
 
-        // The client logs its connection once it sent its identification; the peer may check it
-        // a moment later.
-        const auto identifications = [&peer](const char* service) {
-            return peer.control("GET", QStringLiteral("/_control/sockets"))[service]["identifications"];
-        };
         for (const char* service : {"main", "gateway"}) {
-            QTRY_VERIFY_WITH_TIMEOUT(!identifications(service).empty(), 5000);
+            QVERIFY(!identifications(service).empty());
             QCOMPARE(identifications(service)[0]["ok"], Json(true));
         }
         int configFetches = 0;
