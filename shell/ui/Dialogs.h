@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -106,6 +107,47 @@ private:
     QAbstractButton* m_cancel;
 };
 
+// Closes the dialog that showAppDialog opened, with a value or with none. Copies share one
+// dialog; only the first close counts, and closing a dialog that is gone does nothing.
+template <typename T>
+class AppDialogCloser {
+public:
+    struct State {
+        QPointer<ContentDialog> dialog;
+        std::optional<T> value;
+        bool closed = false;
+    };
+    explicit AppDialogCloser(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    void close(T value) const {
+        if (m_state->closed || !m_state->dialog) return;
+        m_state->closed = true;
+        m_state->value = std::move(value);
+        m_state->dialog->accept();
+    }
+    void dismiss() const {
+        if (m_state->closed || !m_state->dialog) return;
+        m_state->closed = true;
+        m_state->dialog->reject();
+    }
+    ContentDialog* dialog() const { return m_state->dialog; }
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// What showAppDialog builds: the dialog over the context's window, given the closer that its
+// buttons close it with.
+template <typename T>
+using AppDialogBuilder = std::function<ContentDialog*(QWidget* context, AppDialogCloser<T> closer)>;
+
+// Opens the dialog the builder makes as a modal dialog over the context's window and completes
+// with the value it was closed with, or none (closed with none, by Escape or a tap outside when
+// dismissible, or destroyed). Not dismissible, neither a tap outside nor Escape closes it (an
+// editor dialog's Escape still runs its Cancel). The dialog is deleted afterwards.
+template <typename T>
+QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, AppDialogBuilder<T> builder, bool dismissible = false);
+
 // Runs an editor over a form: the content sits in a vertical scroll panel. "Cancel" closes the
 // dialog with none; "Save"/"Done" asks the form for its record and closes with it, or, when
 // the form gives none, turns the form's ShowErrors on and stays open.
@@ -121,24 +163,37 @@ QCoro::Task<int> execDialog(ContentDialog* dialog);
 
 QWidget* makeEditorScrollPanel(QWidget* content);
 
+template <typename T>
+QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, AppDialogBuilder<T> builder, bool dismissible) {
+    auto state = std::make_shared<typename AppDialogCloser<T>::State>();
+    QPointer<ContentDialog> dialog = builder(context, AppDialogCloser<T>(state));
+    if (!dialog) co_return std::nullopt;
+    state->dialog = dialog;
+    dialog->setDismissible(dismissible);
+    dialog->setEscapeCloses(dismissible);
+    co_await execDialog(dialog);
+    state->closed = true;
+    if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
+    co_return std::move(state->value);
+}
+
 template <typename R>
 QCoro::Task<std::optional<R>> runEditorDialog(QWidget* context, QWidget* content, EditorDialog::Options options,
                                               std::function<std::optional<R>()> formResult,
                                               ShowErrors* showErrors) {
-    auto result = std::make_shared<std::optional<R>>();
-    QPointer<EditorDialog> dialog;
-    dialog = new EditorDialog(
-        context, makeEditorScrollPanel(content), std::move(options),
-        [result, formResult, showErrors, &dialog] {
-            if (std::optional<R> r = formResult()) {
-                *result = std::move(r);
-                dialog->accept();
-            } else if (showErrors) {
-                showErrors->turnOn();
-            }
-        },
-        [&dialog] { dialog->reject(); });
-    co_await execDialog(dialog);
-    if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
-    co_return *result;
+    AppDialogBuilder<R> builder = [content, options = std::move(options), formResult, showErrors](
+                                      QWidget* where, AppDialogCloser<R> closer) mutable -> ContentDialog* {
+        return new EditorDialog(
+            where, makeEditorScrollPanel(content), std::move(options),
+            [closer, formResult, showErrors] {
+                if (std::optional<R> r = formResult()) {
+                    closer.close(std::move(*r));
+                } else if (showErrors) {
+                    showErrors->turnOn();
+                }
+            },
+            [closer] { closer.dismiss(); });
+    };
+    std::optional<R> result = co_await showAppDialog<R>(context, std::move(builder));
+    co_return result;
 }

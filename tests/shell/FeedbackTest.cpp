@@ -180,6 +180,85 @@ private Q_SLOTS:
         if (result) QCOMPARE(int(*result), expected);
     }
 
+    // A typed dialog: its buttons close it with a value or none; Escape and a tap outside close
+    // it (with none) only when it is dismissible; a dialog destroyed while open gives none.
+    void appDialogClosesWithItsValue_data() {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("expected");  // empty: none
+        QTest::newRow("value") << false << QStringLiteral("pick") << true << QStringLiteral("COM3");
+        QTest::newRow("value twice: the first counts") << false << QStringLiteral("pick twice") << true
+                                                       << QStringLiteral("COM3");
+        QTest::newRow("none") << false << QStringLiteral("none") << true << QString();
+        QTest::newRow("tap outside, dismissible") << true << QStringLiteral("tap") << true << QString();
+        QTest::newRow("tap outside, not dismissible") << false << QStringLiteral("tap") << false << QString();
+        QTest::newRow("escape, dismissible") << true << QStringLiteral("escape") << true << QString();
+        QTest::newRow("escape, not dismissible") << false << QStringLiteral("escape") << false << QString();
+        QTest::newRow("closed by its window") << false << QStringLiteral("destroy") << true << QString();
+    }
+    void appDialogClosesWithItsValue() {
+        QFETCH(bool, dismissible);
+        QFETCH(QString, action);
+        QFETCH(bool, closes);
+        QFETCH(QString, expected);
+        Window w;
+        QWidget* builtFor = nullptr;
+        AppDialogBuilder<QString> builder = [&builtFor](QWidget* context, AppDialogCloser<QString> closer) {
+            builtFor = context;
+            auto* dialog = new ContentDialog(context);
+            dialog->setTitle(QStringLiteral("Available port"));
+            auto* pick = new QPushButton(QStringLiteral("COM3"), dialog->card());
+            pick->setObjectName(QStringLiteral("pick"));
+            QObject::connect(pick, &QPushButton::clicked, [closer] {
+                closer.close(QStringLiteral("COM3"));
+                closer.close(QStringLiteral("COM4"));
+            });
+            auto* none = new QPushButton(QStringLiteral("Cancel"), dialog->card());
+            none->setObjectName(QStringLiteral("none"));
+            QObject::connect(none, &QPushButton::clicked, [closer] { closer.dismiss(); });
+            dialog->body()->addWidget(pick);
+            dialog->actions()->addWidget(none);
+            return dialog;
+        };
+        auto task = showAppDialog<QString>(&w.widget, builder, dismissible);
+        QPointer<ContentDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(builtFor, &w.widget);
+        QCOMPARE(dialog->title(), QStringLiteral("Available port"));
+        QVERIFY(dialog->isModal());
+        if (action == u"pick" || action == u"pick twice" || action == u"none")
+            QTest::mouseClick(dialog->findChild<QPushButton*>(action == u"none" ? action : QStringLiteral("pick")),
+                              Qt::LeftButton);
+        else if (action == u"tap") QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        else if (action == u"escape") QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (action == u"destroy") delete dialog;
+        if (!closes) {
+            QTest::qWait(50);
+            QVERIFY(dialog && dialog->isVisible());
+            QVERIFY(!task.isReady());
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("none")), Qt::LeftButton);
+        }
+        const std::optional<QString> result = QCoro::waitFor(task);
+        QCOMPARE(result.value_or(QString()), expected);
+        QCOMPARE(result.has_value(), !expected.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 2000);  // deleted once closed
+    }
+
+    // The runner of editor dialogs is a typed dialog too: Save closes it with the form's record.
+    void editorRunnerGivesTheRecord() {
+        Window w;
+        auto* name = new QLineEdit(QStringLiteral("Pump"));
+        auto task = runEditorDialog<QString>(&w.widget, name, {QStringLiteral("Add Item")},
+                                             [name] { return std::optional<QString>(name->text()); }, nullptr);
+        auto* editor = qobject_cast<EditorDialog*>(openDialog());
+        QVERIFY(editor);
+        QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(3, 3));  // not dismissible
+        QVERIFY(editor->isVisible());
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("Pump")));
+    }
+
     void messageDialogCloses_data() {
         QTest::addColumn<bool>("dismissible");
         QTest::addColumn<bool>("tapOutside");
