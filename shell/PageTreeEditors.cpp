@@ -124,17 +124,11 @@ ItemContent contentOf(const PageNode& node) {
     return std::monostate{};
 }
 
-namespace {
-// The name and icon fields shared by both editors, writing into the form's two members.
-QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>* icon, ShowErrors* showErrors,
-                           int gap) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(gap);
+AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErrors, bool required, QWidget* parent) {
     AppTextField::Options options;
     options.label = t("名稱", "Tên", "Name");
     options.initialText = name->value_or(QString());
+    options.required = required;
     options.check = [name](const QString&) { return nameValid(*name); };
     // The message follows the name: too short or too long.
     const auto messageOf = [name] {
@@ -146,16 +140,31 @@ QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>*
             *name = text;
             if (*field) (*field)->setMessage(messageOf());
         },
-        options, box);
+        options, parent);
     *field = nameField;
     nameField->setObjectName(QStringLiteral("editorName"));
     nameField->setMessage(messageOf());
     nameField->attachShowErrors(showErrors);
-    column->addWidget(nameField);
+    return nameField;
+}
+
+ImagePickerField* editorIconField(std::optional<QString>* icon, QWidget* parent) {
     auto* iconField = new ImagePickerField(t("圖標", "Biểu tượng", "Icon"), ImageDataType::item, *icon,
-                                           [icon](std::optional<QString> chosen) { *icon = std::move(chosen); }, box);
+                                           [icon](std::optional<QString> chosen) { *icon = std::move(chosen); }, parent);
     iconField->setObjectName(QStringLiteral("editorIcon"));
-    column->addWidget(iconField);
+    return iconField;
+}
+
+namespace {
+// The name and icon fields of the folder editor and the name-and-icon item editor.
+QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>* icon, ShowErrors* showErrors,
+                           int gap) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    column->addWidget(editorNameField(name, showErrors, false, box));
+    column->addWidget(editorIconField(icon, box));
     return box;
 }
 }  // namespace

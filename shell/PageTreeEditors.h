@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 
+class AppTextField;
+class ImagePickerField;
 class PageTreePanel;
+class ShowErrors;
 
 enum class PageTreeText { AddFolder, AddItem, UpdateFolder, UpdateItem, Item, Folder };
 QString pageTreeText(PageTreeText text);
@@ -54,6 +57,13 @@ struct TreeItemForm {
 ItemContent emptyContentOf(FeatureType kind);
 // The content of an item node.
 ItemContent contentOf(const PageNode& node);
+
+// The "Name" field of the page-tree editors: edits write the text into *name; its length
+// message shows once showErrors is on (marked required when asked).
+AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErrors, bool required,
+                              QWidget* parent = nullptr);
+// The "Icon" field of the page-tree editors: an image of the item group, written into *icon.
+ImagePickerField* editorIconField(std::optional<QString>* icon, QWidget* parent = nullptr);
 
 QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QString title, FeatureType kind,
                                                         std::optional<QString> parentId, PageNodePtr folder);

@@ -8,6 +8,7 @@
 #include "shell/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -87,6 +88,18 @@ inline void answerDialog(const QString& buttonText) {
     QVERIFY2(button, qPrintable(buttonText));
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3000);
+}
+
+// Picks the entry of a combo box that shows the text, the way a keyboard user does: focus the
+// box and step to the entry with the arrow keys (each step is a choice the box reports).
+inline void chooseComboEntry(QComboBox* combo, const QString& text) {
+    QVERIFY(combo);
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setFocus();
+    for (int steps = 0; combo->currentIndex() != index && steps <= combo->count(); ++steps)
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(combo->currentIndex(), index);
 }
 
 }  // namespace testsupport

@@ -118,8 +118,10 @@ private Q_SLOTS:
         shell.resize(1600, 900);
         shell.show();
         shell.setConfigurationMode(true);
+        // Without a trend editor: no "Add Item", and "Update Item" opens nothing.
+        const PageItemEditor installed = pageItemEditorOf(FeatureType::trend);
+        setPageItemEditor(FeatureType::trend, {});
         shell.selectKind(FeatureType::trend);
-        // No trend editor: no "Add Item", and "Update Item" opens nothing.
         QCOMPARE(shell.panel()->pane()->footerButtons().size(), 1);
         const PageNodePtr trend = shell.panel()->shownNodes().first();
         shell.panel()->openEdit(trend);
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QTest::mouseClick(shell.panel()->pane()->footerButtons().first(), Qt::LeftButton);
         QTRY_COMPARE(calls.size(), 2);
         QCOMPARE(calls[1], QStringLiteral("Add Item"));
-        setPageItemEditor(FeatureType::trend, {});
+        setPageItemEditor(FeatureType::trend, installed);
     }
 
     void alarmIndicatorSitsBetweenTheStretches() {

@@ -56,4 +56,23 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000) {
     if (state->failure) std::rethrow_exception(state->failure);
     if constexpr (!std::is_void_v<T>) return std::move(*state->result);
 }
+// A coroutine started from a test that goes on while the test drives the screen (a dialog it
+// awaits, for example); the test waits for done() with a bounded QTRY.
+template <typename T>
+class StartedTask {
+public:
+    explicit StartedTask(QCoro::Task<T> task)
+        : m_state(std::make_shared<detail::AwaitState<T>>()), m_runner(detail::runInto<T>(std::move(task), m_state)) {}
+    bool done() const { return m_state->done; }
+    // The result of a finished coroutine; its failure is thrown again.
+    T result() const {
+        if (!m_state->done) throw std::runtime_error("the coroutine has not finished");
+        if (m_state->failure) std::rethrow_exception(m_state->failure);
+        if constexpr (!std::is_void_v<T>) return *m_state->result;
+    }
+
+private:
+    std::shared_ptr<detail::AwaitState<T>> m_state;
+    QCoro::Task<void> m_runner;
+};
 }  // namespace testsupport

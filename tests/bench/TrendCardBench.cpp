@@ -1,0 +1,215 @@
+// A trend card holding a year of one-minute data in each of four series (525,600 points each):
+// the first paint of the loaded series, a live refresh that appends 10 points to every series,
+// and a wheel zoom, each painted offscreen and timed as the best of five runs. The baseline is
+// the same chart fed every point of every series (no thinning), measured in the same run.
+// Two figures complete the picture: the point difference of a refresh, which runs on a worker,
+// and the thinning of a whole year into the plot's columns, the widest view the model layer
+// could be asked for.
+
+#include "shell/ui/AppTheme.h"
+#include "trend/TimeRanges.h"
+#include "trend/TrendChartCard.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr qsizetype kYear = 525'600;
+constexpr qint64 kMinute = 60'000;
+constexpr int kSeries = 4;
+
+double bestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& run) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < runs; ++i) {
+        if (prepare) prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return double(best) / 1e6;
+}
+
+ParamItem item(int k) {
+    ParamItem p;
+    p.id = QStringLiteral("s%1").arg(k);
+    p.name = QStringLiteral("Series %1").arg(k);
+    p.param = QStringLiteral("kWh");
+    p.deviceId = 1;
+    return p;
+}
+
+// One-minute points of a series from `first` on; a daily wave with a little per-series noise.
+QList<ChartPoint> points(int series, qint64 startMs, qsizetype first, qsizetype count) {
+    QList<ChartPoint> out;
+    out.reserve(count);
+    for (qsizetype i = first; i < first + count; ++i) {
+        LiveValueRecord r;
+        r.time = startMs + i * kMinute;
+        r.deviceId = 1;
+        const double v = 100 * series + 50 * std::sin(double(i) * 2 * M_PI / 1440) + double((i * 7919) % 13);
+        r.data.append({QStringLiteral("kWh"), v});
+        out.append(ChartPoint{r, r.time, v});
+    }
+    return out;
+}
+
+std::shared_ptr<TrendItemNode> node() {
+    TrendContent content;
+    content.board.name = QStringLiteral("Year of minutes");
+    content.board.interval = 60;
+    for (int k = 0; k < kSeries; ++k) content.board.params.append(item(k));
+    return std::make_shared<TrendItemNode>(QStringLiteral("t1"), std::nullopt, QStringLiteral("Year of minutes"), true,
+                                           std::nullopt, content);
+}
+
+QString ms(double v) { return QString::number(v, 'f', 2); }
+}  // namespace
+
+class TrendCardBench : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void yearOfMinutesInFourSeries() {
+        applyAppTheme(*qApp);
+        ShellFixture fixture;  // no devices: the card's own loads find nothing to fetch
+        const QDateTime now(QDate(2026, 6, 30), QTime(12, 0));
+        ScopedTimeRangeClock clock(now);
+        const qint64 startMs = now.toMSecsSinceEpoch() - (kYear - 1) * kMinute;
+
+        QList<TrendSeries> year;
+        QList<TrendSeries> grown;  // the same after a refresh that brought 10 new points each
+        for (int k = 0; k < kSeries; ++k) {
+            year.append(TrendSeries{item(k), points(k, startMs, 0, kYear)});
+            QList<ChartPoint> more = year.last().points;
+            more.append(points(k, startMs, kYear, 10));
+            grown.append(TrendSeries{item(k), std::move(more)});
+        }
+
+        TrendChartCard card(node());
+        card.resize(1400, 520);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.selectRange(AllFilterEnum::last3d);  // the widest window the card offers
+        QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 2 && !card.isBusy(), 10000);
+        QCoreApplication::processEvents();
+
+        const double firstPaint = bestOf(5, {}, [&] {
+            card.showSeries(year);
+            card.grab();
+        });
+        for (const TrendSeries& s : card.series())
+            QVERIFY(card.shownPointCount(s.item.id) <= 4 * card.chartView()->width() + 2);
+        const qsizetype shownPerSeries = card.shownPointCount(QStringLiteral("s0"));
+
+        QList<std::pair<qsizetype, QList<ChartPoint>>> updates;
+        const double refresh = bestOf(
+            5,
+            [&] {
+                card.showSeries(year);
+                card.grab();  // the card as it stood before the refresh, painted
+                updates.clear();
+                for (int k = 0; k < kSeries; ++k) updates.append({k, grown[k].points});
+            },
+            [&] {
+                card.updateSeriesPoints(std::move(updates));
+                card.grab();
+            });
+        QCOMPARE(card.series()[0].points.size(), kYear + 10);
+
+        const double repaint = bestOf(5, {}, [&] { card.grab(); });
+
+        ChartPointDiff diff;
+        const QList<ChartPoint> fetched = points(0, startMs, kYear - 1, 11);
+        const double diffMs = bestOf(5, {}, [&] { diff = diffChartPoints(year[0].points, fetched, grown[0].points); });
+        QCOMPARE(diff.added.size(), 10);
+
+        const qint64 centre = now.toMSecsSinceEpoch() - 36 * 3'600'000;
+        const double zoom = bestOf(
+            5,
+            [&] {
+                card.showSeries(year);
+                card.grab();
+            },
+            [&] {
+                card.zoomAround(centre, 0.8);
+                card.grab();
+            });
+        QVERIFY(card.visibleRange().second - card.visibleRange().first < 3 * 86'400'000LL);
+
+        QList<QPointF> thinned;
+        const int columns = card.chartView()->width();
+        const double wholeYear = bestOf(5, {}, [&] {
+            for (int k = 0; k < kSeries; ++k)
+                thinned = thinToColumns(year[k].points, startMs, now.toMSecsSinceEpoch(), columns);
+        });
+        QVERIFY(thinned.size() <= 4 * columns + 2);
+
+        // The baseline: one chart of the same size fed every point.
+        QChartView naiveView;
+        auto* chart = new QChart;
+        chart->legend()->hide();
+        naiveView.setChart(chart);
+        naiveView.resize(card.chartView()->size());
+        auto* xAxis = new QDateTimeAxis(chart);
+        auto* yAxis = new QValueAxis(chart);
+        chart->addAxis(xAxis, Qt::AlignBottom);
+        chart->addAxis(yAxis, Qt::AlignLeft);
+        QList<QLineSeries*> lines;
+        for (int k = 0; k < kSeries; ++k) {
+            auto* line = new QLineSeries;
+            chart->addSeries(line);
+            line->attachAxis(xAxis);
+            line->attachAxis(yAxis);
+            lines.append(line);
+        }
+        yAxis->setRange(-60, 100 * kSeries + 60);
+        const auto feed = [&](const QList<TrendSeries>& series) {
+            for (int k = 0; k < kSeries; ++k) {
+                QList<QPointF> all;
+                all.reserve(series[k].points.size());
+                for (const ChartPoint& p : series[k].points) all.append(QPointF(double(p.rawTime), p.value));
+                lines[k]->replace(all);
+            }
+        };
+        const QDateTime windowStart = now.addDays(-3);
+        const double naiveFirst = bestOf(2, [&] { for (QLineSeries* l : lines) l->clear(); }, [&] {
+            feed(year);
+            xAxis->setRange(windowStart, now);
+            naiveView.grab();
+        });
+        const double naiveRefresh = bestOf(2, [&] { feed(year); }, [&] {
+            feed(grown);
+            naiveView.grab();
+        });
+        const double naiveZoom = bestOf(2, {}, [&] {
+            xAxis->setRange(windowStart.addSecs(3600), now.addSecs(-3600));
+            naiveView.grab();
+        });
+
+        qInfo().noquote() << QStringLiteral("trend card, 4 series x 525,600 points, window of 3 days, %1 points shown per series")
+                                 .arg(shownPerSeries);
+        qInfo().noquote() << QStringLiteral("first paint: %1 ms (limit 150 ms); baseline (every point to the chart) %2 ms; ratio %3")
+                                 .arg(ms(firstPaint), ms(naiveFirst), QString::number(firstPaint / naiveFirst, 'f', 3));
+        qInfo().noquote() << QStringLiteral("10-point live refresh: %1 ms (limit 16 ms); baseline %2 ms; ratio %3")
+                                 .arg(ms(refresh), ms(naiveRefresh), QString::number(refresh / naiveRefresh, 'f', 3));
+        qInfo().noquote() << QStringLiteral("zoom: %1 ms (limit 50 ms); baseline %2 ms; ratio %3")
+                                 .arg(ms(zoom), ms(naiveZoom), QString::number(zoom / naiveZoom, 'f', 3));
+        qInfo().noquote() << QStringLiteral("repaint of the card with nothing changed: %1 ms").arg(ms(repaint));
+        qInfo().noquote() << QStringLiteral("point difference of one refreshed series (on a worker): %1 ms").arg(ms(diffMs));
+        qInfo().noquote() << QStringLiteral("thinning a whole year of 4 series into %1 columns: %2 ms").arg(columns).arg(ms(wholeYear));
+    }
+};
+
+KORVANA_TEST(TrendCardBench)
+#include "TrendCardBench.moc"
