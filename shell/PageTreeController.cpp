@@ -26,7 +26,13 @@ QList<PageNodePtr> PageTreeController::allNodes() const {
     return all;
 }
 
+void PageTreeController::refreshIfStale() {
+    if (m_changing || !m_source.revision || m_loadedRevision == m_source.revision()) return;
+    loadFolder(m_loaded.folder ? FolderKey(m_loaded.folder->id) : FolderKey(), m_loaded.folderPath);
+}
+
 void PageTreeController::loadFolder(const FolderKey& folderId, const QStringList& knownPath) {
+    if (m_source.revision) m_loadedRevision = m_source.revision();
     const QList<PageNodePtr> all = allNodes();
     const auto findFolder = [&](const QString& id) -> PageNodePtr {
         for (const PageNodePtr& node : all) {
@@ -72,6 +78,7 @@ QCoro::Task<> PageTreeController::deleteNode(PageNodePtr node) { return runChang
 
 QCoro::Task<> PageTreeController::runChange(Change change, PageNodePtr node) {
     QPointer<PageTreeController> self(this);
+    m_changing = true;
     emitState(PageTreeBusy{true});
     PageNodePtr result;
     bool ok = false;
@@ -87,6 +94,7 @@ QCoro::Task<> PageTreeController::runChange(Change change, PageNodePtr node) {
         ok = false;
     }
     if (!self) co_return;
+    m_changing = false;
     static constexpr NodeChangeKind success[] = {NodeChangeKind::Added, NodeChangeKind::Updated,
                                                  NodeChangeKind::Duplicated, NodeChangeKind::Deleted};
     static constexpr NodeChangeKind failure[] = {NodeChangeKind::AddFailed, NodeChangeKind::UpdateFailed,
@@ -97,6 +105,9 @@ QCoro::Task<> PageTreeController::runChange(Change change, PageNodePtr node) {
         if (self) loadFolder(result->parentId, m_loaded.folderPath);
     } else {
         emitState(NodeChanged{failure[index], node});
+        // A failed change may still have brought the service's newer lists (fetched before
+        // it was built): show them.
+        if (self) refreshIfStale();
     }
     if (self) emitState(PageTreeBusy{false});
 }

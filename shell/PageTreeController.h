@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 // What the controller needs of the configuration repository.
@@ -29,6 +30,9 @@ struct PageTreeSource {
     std::function<QCoro::Task<PageNodePtr>(QString, FeatureType)> duplicateNode;
     // The removed node.
     std::function<QCoro::Task<PageNodePtr>(QString, FeatureType)> deleteNode;
+    // Changes whenever the stored lists were replaced (none: the lists never change but
+    // through this controller's own changes).
+    std::function<quint64()> revision;
 };
 
 // The source backed by the application's configuration repository.
@@ -79,6 +83,10 @@ public:
     // Loads the folder (none for the root). A folder that no longer exists gives its nearest
     // ancestor that still does, as last seen, or the root.
     void loadFolder(const FolderKey& folderId, const QStringList& knownPath = {});
+    // Loads the shown folder again when the stored lists changed since it was loaded (another
+    // client's change applied, or a snapshot fetched before a change of ours). Not while a
+    // change runs: it reloads when it ends.
+    void refreshIfStale();
 
 Q_SIGNALS:
     void stateChanged();
@@ -94,4 +102,6 @@ private:
     PageTreeSource m_source;
     PageTreeState m_state;
     PageTreeLoaded m_loaded;
+    std::optional<quint64> m_loadedRevision;
+    bool m_changing = false;
 };

@@ -26,6 +26,7 @@ PageTreeSource repositoryPageTreeSource() {
         [](PageNodePtr node) { return configRepository->updateNode(std::move(node)); },
         [](QString id, FeatureType kind) { return configRepository->duplicateNode(std::move(id), kind); },
         [](QString id, FeatureType kind) { return configRepository->deleteNode(std::move(id), kind); },
+        [] { return configRepository.isSet() ? configRepository->revision() : quint64(0); },
     };
 }
 
@@ -60,6 +61,10 @@ PageTreePanel::PageTreePanel(FeatureType kind, bool editable, bool multiSelect, 
     row->setSpacing(0);
     m_controller = new PageTreeController(kind, std::move(builtInNodes), m_env.source, m_ui, this);
     connect(m_controller, &PageTreeController::stateChanged, this, &PageTreePanel::onState);
+    // A snapshot applied (another client's change, the poller's reload) shows at once.
+    if (configRepository.isSet())
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, m_controller,
+                &PageTreeController::refreshIfStale, Qt::QueuedConnection);
     rebuildPane();
 }
 

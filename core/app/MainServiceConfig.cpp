@@ -2,7 +2,9 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/LocalSettingsStore.h"
+#include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
+#include "core/service/RequestKinds.h"
 #include "core/service/ServiceLinks.h"
 
 namespace {
@@ -19,6 +21,13 @@ std::unique_ptr<ConfigUpdateRequest> updateRequest(const QString& section, const
 QCoro::Task<ConfigEnvelope> MainServiceConfigTransport::send(QString section, Json payload) {
     co_return co_await requestConfigEnvelope(updateRequest(section, payload));
 }
+
+QCoro::Task<std::optional<QString>> MainServiceConfigTransport::currentVersion() {
+    const ApiResult result = co_await callMainService(std::make_unique<ConfigVersionRequest>());
+    co_return replyText(replyObject(result), "version");
+}
+
+QCoro::Task<ConfigEnvelope> MainServiceConfigTransport::fetchSnapshot() { co_return co_await fetchConfigEnvelope(); }
 
 ConfigData decodeWithMainSession(const ConfigEnvelope& envelope) {
     const auto session = sessionCredentials(ServiceKind::main);

@@ -10,6 +10,9 @@ public:
     // "account", "device", "model", a page kind → the list update of that path; "setting" →
     // the title setting update. Fails with the call's ApiError.
     QCoro::Task<ConfigEnvelope> send(QString section, Json payload) override;
+    // "/config/version" and "/config": fail with the call's ApiError.
+    QCoro::Task<std::optional<QString>> currentVersion() override;
+    QCoro::Task<ConfigEnvelope> fetchSnapshot() override;
 };
 
 // The login remembered by the local settings store (none while that store is not set up).

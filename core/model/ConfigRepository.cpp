@@ -4,6 +4,7 @@
 
 QCoro::Task<void> TitleSettingStore::setTitle(QString title) {
     auto turn = co_await m_changes.next();
+    co_await m_sender.catchUp();
     TitleSetting next = m_setting.value_or(TitleSetting{});
     next.title = title;
     co_await m_sender.sendAndApply(QStringLiteral("setting"), next.toJson());
@@ -77,9 +78,19 @@ void ConfigRepository::applySnapshot(const ConfigEnvelope& envelope) {
         accounts.commit(std::move(stagedAccounts));
         title.set(data.setting);
         m_version = envelope.version;
+        ++m_revision;
     } catch (...) {
         writeLog(QStringLiteral("set error: ") + failureText(std::current_exception()));
+        return;
     }
+    Q_EMIT m_events->applied();
+}
+
+QCoro::Task<void> ConfigRepository::catchUp() {
+    const std::optional<QString> current = co_await m_transport->currentVersion();
+    if (!current || current == m_version) co_return;
+    const ConfigEnvelope envelope = co_await m_transport->fetchSnapshot();
+    applySnapshot(envelope);
 }
 
 QCoro::Task<void> ConfigRepository::sendAndApply(QString section, Json payload) {

@@ -16,6 +16,7 @@
 #include "core/model/ResourceImage.h"
 #include "core/model/SnapshotRecords.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 // Carries a change to the main service: a section of the configuration ("account", "device",
 // "model", "setting" or a page kind's name) with its payload; answers with the snapshot the
@@ -32,6 +34,21 @@ class ConfigTransport {
 public:
     virtual ~ConfigTransport() = default;
     virtual QCoro::Task<ConfigEnvelope> send(QString section, Json payload) = 0;
+    // The version of the configuration the service holds now. None when this transport cannot
+    // tell: a change is then built on the list held. Fails with the call's error.
+    virtual QCoro::Task<std::optional<QString>> currentVersion() { co_return std::nullopt; }
+    // The service's current snapshot. Fails with the call's error.
+    virtual QCoro::Task<ConfigEnvelope> fetchSnapshot() {
+        throw std::logic_error("this configuration transport cannot fetch a snapshot");
+        co_return ConfigEnvelope{};
+    }
+};
+
+// Tells the views that read the repository that a snapshot of a new version was applied.
+class ConfigRepositoryEvents : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void applied();
 };
 
 // Who is logged in: the user name of the remembered login, and how a changed name is kept.
@@ -103,6 +120,15 @@ public:
     void applySnapshot(const ConfigEnvelope& envelope);
     // Sends a section of the configuration and applies the answer.
     QCoro::Task<void> sendAndApply(QString section, Json payload) override;
+    // Before a change builds its list: asks the service for its version and, when it differs
+    // from the one held, fetches and applies its snapshot, so a change never sends a list that
+    // lacks what another client (or an earlier change whose answer was lost) stored.
+    QCoro::Task<void> catchUp() override;
+
+    // Counts the snapshots of a new version applied; views compare it to know they are stale.
+    quint64 revision() const { return m_revision; }
+    // Emits applied() after each snapshot of a new version.
+    ConfigRepositoryEvents* events() const { return m_events.get(); }
 
     // The title of the held title setting, or none.
     std::optional<QString> appTitle() const;
@@ -156,6 +182,8 @@ private:
     std::optional<QString> m_version;
     std::optional<ResourceIndex> m_images;
     std::optional<FileTree> m_pageImageFiles;
+    quint64 m_revision = 0;
+    std::unique_ptr<ConfigRepositoryEvents> m_events = std::make_unique<ConfigRepositoryEvents>();
 };
 
 // The setting permission of a page kind (the one of the same name).

@@ -12,7 +12,11 @@
 //    validation, so deleting or fixing the offending record goes out and anything that keeps
 //    the fault is refused with its DbErrorCode;
 //  - changes to one store run one after another: each builds its list once the previous
-//    change's answer has been applied, so two quick changes cannot drop one another.
+//    change's answer has been applied, so two quick changes cannot drop one another;
+//  - before a change builds its list, the store catches up with the service's current version
+//    (another client's change, or an earlier change of ours whose answer never came, is applied
+//    first), so the list sent never erases what the service stored meanwhile. A change to a
+//    record that changed meanwhile fails with DbErrorCode::conflict instead of overwriting it.
 
 #include "core/app/Json.h"
 #include "core/app/Log.h"
@@ -35,6 +39,9 @@ class ConfigChangeSender {
 public:
     virtual ~ConfigChangeSender() = default;
     virtual QCoro::Task<void> sendAndApply(QString section, Json payload) = 0;
+    // Makes sure the lists held are the service's current ones before a change builds on them
+    // (see ConfigRepository::catchUp). Fails with the call's error.
+    virtual QCoro::Task<void> catchUp() { co_return; }
 };
 
 // How a store reads and copies its records; records with `id`, `copyWithId` and `toJson`.
@@ -86,6 +93,7 @@ public:
         auto turn = co_await m_changes.next();
         try {
             checkRecordKind(record);
+            co_await m_sender.catchUp();
             List next = m_list;
             const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
             const T added = Traits::withId(record, id);
@@ -100,16 +108,29 @@ public:
     }
 
     // Replaces the record that has the same id; returns the record as given.
+    // Fails with conflict when the service's record changed since this store last held it.
     QCoro::Task<T> update(T record) {
         auto turn = co_await m_changes.next();
-        List next = m_list;
         const QString id = Traits::idOf(record);
-        const qsizetype at = indexOf(next, id);
-        if (at < 0) {
+        const auto notFound = [this] {
             writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: not found"));
-            throw DbErrorCode::notFound;
-        }
+            return DbErrorCode::notFound;
+        };
+        const qsizetype before = indexOf(m_list, id);
+        if (before < 0) throw notFound();
+        const Json base = Traits::jsonOf(m_list[before]);
         try {
+            co_await m_sender.catchUp();
+        } catch (...) {
+            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
+                     failureText(std::current_exception()));
+            throw;
+        }
+        List next = m_list;
+        const qsizetype at = indexOf(next, id);
+        if (at < 0) throw notFound();  // another client removed it meanwhile
+        try {
+            if (Traits::jsonOf(next[at]) != base) throw DbErrorCode::conflict;
             checkRecordKind(record);
             next[at] = record;
             co_await validateAndPersist(std::move(next));
@@ -126,6 +147,7 @@ public:
     // would leave the fault in place: it fails with the list's DbErrorCode.
     QCoro::Task<std::optional<T>> removeById(QString id) {
         auto turn = co_await m_changes.next();
+        if (indexOf(m_list, id) >= 0) co_await m_sender.catchUp();
         const qsizetype at = indexOf(m_list, id);
         if (at < 0) {
             if (m_invalid) {
@@ -140,9 +162,13 @@ public:
         co_return removed;
     }
 
-    // Validates the list (a DbErrorCode is thrown) and sends it.
+    // Validates the list (a DbErrorCode is thrown) and sends it. The list replaces the whole
+    // held one, so it fails with conflict when the service's list changed since it was held.
     QCoro::Task<void> save(List list) {
         auto turn = co_await m_changes.next();
+        const quint64 held = m_generation;
+        co_await m_sender.catchUp();
+        if (m_generation != held) throw DbErrorCode::conflict;
         co_await validateAndPersist(std::move(list));
     }
 
@@ -167,6 +193,7 @@ public:
             writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
         m_list = std::move(staged.list);
         m_invalid = std::move(staged.failure);
+        ++m_generation;
     }
     void set(List list) { commit(stage(std::move(list))); }
 
@@ -197,6 +224,7 @@ protected:
     static bool containsId(const List& list, const QString& id) { return indexOf(list, id) >= 0; }
 
     ChangeQueue& changes() { return m_changes; }
+    ConfigChangeSender& sender() { return m_sender; }
     const List& heldList() const { return m_list; }
 
 private:
@@ -205,4 +233,5 @@ private:
     List m_list;
     std::optional<QString> m_invalid;
     ChangeQueue m_changes;
+    quint64 m_generation = 0;  // lists held so far
 };

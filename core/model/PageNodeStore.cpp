@@ -45,6 +45,7 @@ void PageNodeStore::checkRecordKind(const PageNodePtr& node) const {
 
 QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id) {
     auto turn = co_await changes().next();
+    co_await sender().catchUp();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
     const PageNodePtr removed = heldList()[at];
@@ -63,6 +64,7 @@ QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id) {
 
 QCoro::Task<PageNodePtr> PageNodeStore::duplicateNode(QString id) {
     auto turn = co_await changes().next();
+    co_await sender().catchUp();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
     const QList<PageNodePtr> original = heldList();

@@ -6,6 +6,7 @@
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/MainServiceConfig.h"
 #include "core/service/ApiClient.h"
+#include "core/service/ApiError.h"
 #include "core/service/RequestKinds.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
@@ -164,6 +165,105 @@ private Q_SLOTS:
         QCOMPARE(localSettingsStore->sessionUsername(), std::optional(QStringLiteral("chief")));
         QCOMPARE(m_repo->currentAccount()->id, QStringLiteral("r"));
         QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/account"))[0]["payload"].size(), size_t(2));
+    }
+
+    // Two clients against one service. B still holds the snapshot both started from when it
+    // adds a folder after A added one: B catches up with the service's version first, so the
+    // list it sends keeps A's folder, and B shows both at once.
+    void aSecondClientKeepsTheFirstClientsFolder() {
+        ConfigRepository other;
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        other.applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        int appliedInOther = 0;
+        QObject::connect(other.events(), &ConfigRepositoryEvents::applied, [&] { ++appliedInOther; });
+
+        const auto folder = [](const char* name) {
+            return std::make_shared<FolderNode>(QString(), std::nullopt, QString::fromUtf8(name), FeatureType::dashboard);
+        };
+        const PageNodePtr first = awaitTask(m_repo->addNode(folder("Tòa A")));
+        const PageNodePtr second = awaitTask(other.addNode(folder("大樓 B")));
+
+        const Json stored = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["dashboard"];
+        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored[0]["id"].get<QString>(), first->id);
+        QCOMPARE(stored[1]["id"].get<QString>(), second->id);
+        QStringList held;
+        for (const PageNodePtr& node : other.nodesOf(FeatureType::dashboard)) held << node->name;
+        QCOMPARE(held, (QStringList{QStringLiteral("Tòa A"), QStringLiteral("大樓 B")}));
+        QCOMPARE(appliedInOther, 2);  // the service's snapshot, then the answer to B's change
+        const Json requests = m_peer->requests(QStringLiteral("main"));
+        QStringList paths;
+        for (const Json& entry : requests) paths << entry["path"].get<QString>();
+        QCOMPARE(paths, (QStringList{"/config", "/config/version", "/config/dashboard", "/config/version", "/config",
+                                     "/config/dashboard"}));
+    }
+
+    // B edits a device that A changed meanwhile: the service's record is not overwritten, B
+    // gets the conflict and shows A's record.
+    void changingARecordChangedMeanwhileIsAConflict() {
+        ConfigRepository other;
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        other.applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+
+        Device byA = m_repo->devices.list().first();
+        byA.name = QStringLiteral("Renamed by A");
+        awaitTask(m_repo->updateDevice(byA));
+        Device byB = other.devices.list().first();
+        byB.interval = 5;
+        try {
+            awaitTask(other.updateDevice(byB));
+            QFAIL("B's stale copy overwrote A's change");
+        } catch (DbErrorCode code) {
+            QCOMPARE(code, DbErrorCode::conflict);
+        }
+        const Json stored = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"];
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored[0]["name"].get<QString>(), QStringLiteral("Renamed by A"));
+        QCOMPARE(stored[0]["interval"].get<int>(), 60);
+        QCOMPARE(other.devices.list().first().name, QStringLiteral("Renamed by A"));
+
+        // Built on the record it now holds, B's change goes through.
+        Device again = other.devices.list().first();
+        again.interval = 5;
+        awaitTask(other.updateDevice(again));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["device"][0]["interval"].get<int>(), 5);
+    }
+
+    // The service stored a change but its answer was lost (a time-out, a dropped connection):
+    // the next change starts from what the service holds, so the lost answer's change stays.
+    void aChangeWhoseAnswerWasLostIsNotErased() {
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/config/dashboard"}, {"status", 504}, {"afterHandling", true}});
+        const auto folder = [](const char* name) {
+            return std::make_shared<FolderNode>(QString(), std::nullopt, QString::fromUtf8(name), FeatureType::dashboard);
+        };
+        try {
+            awaitTask(m_repo->addNode(folder("Lost answer")));
+            QFAIL("the lost answer was taken for a success");
+        } catch (const ApiError& error) {
+            QCOMPARE(error.code, 504);
+        }
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 0);
+
+        awaitTask(m_repo->addNode(folder("Next")));
+        const Json config = m_peer->control("GET", QStringLiteral("/_control/config"));
+        QStringList stored;
+        for (const Json& node : config["data"]["dashboard"]) stored << node["name"].get<QString>();
+        QCOMPARE(stored, (QStringList{"Lost answer", "Next"}));
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 2);
+    }
+
+    // The service cannot say its version: the change is not sent on a list that may be stale.
+    void aChangeWithoutTheServicesVersionIsNotSent() {
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/config/version"}, {"status", 500}, {"body", {{"message", "busy"}}}});
+        try {
+            awaitTask(m_repo->title.setTitle(QStringLiteral("Never sent")));
+            QFAIL("the change went out without the service's version");
+        } catch (const ApiError& error) {
+            QCOMPARE(error.code, 500);
+        }
+        QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/setting")).size(), size_t(0));
     }
 
     void titleChangeIsApplied() {

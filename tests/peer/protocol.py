@@ -39,19 +39,26 @@ def make_middleware(state, service):
         request["entry"] = entry
         state.requests.append(entry)
         rule = state.take_fault(service, entry["path"])
+
+        def faulty_answer():
+            entry["status"] = rule.status
+            if rule.text is not None:
+                return web.Response(text=rule.text, status=rule.status, content_type="text/plain")
+            return reply(rule.body, rule.status)
+
         if rule is not None:
             if rule.delay_ms:
                 await asyncio.sleep(rule.delay_ms / 1000.0)
-            if rule.status is not None:
-                entry["status"] = rule.status
-                if rule.text is not None:
-                    return web.Response(text=rule.text, status=rule.status, content_type="text/plain")
-                return reply(rule.body, rule.status)
+            if rule.status is not None and not rule.after_handling:
+                return faulty_answer()
         try:
             response = await handler(request)
         except Refusal as refusal:
             response = reply({"message": refusal.message}, refusal.status)
         entry["status"] = response.status
+        if rule is not None and rule.status is not None and rule.after_handling:
+            entry["handledStatus"] = response.status
+            return faulty_answer()
         return response
     return middleware
 

@@ -75,7 +75,9 @@ class Session:
 class FaultRule:
     """Applies to the next `count` requests of a service whose path matches ("*" for any):
     waits delayMs, then answers status with body (or goes on normally when status is None);
-    with "text", the body is that plain text instead of JSON."""
+    with "text", the body is that plain text instead of JSON. With "afterHandling", the request
+    is handled first (a change is stored) and only its answer is replaced: a reply lost on its
+    way back."""
 
     def __init__(self, spec):
         self.service = spec.get("service", "main")
@@ -85,13 +87,15 @@ class FaultRule:
         self.text = spec.get("text")
         self.delay_ms = int(spec.get("delayMs", 0))
         self.count = int(spec.get("count", 1))
+        self.after_handling = bool(spec.get("afterHandling", False))
 
     def matches(self, service, path):
         return self.count > 0 and self.service == service and self.path in ("*", path)
 
     def to_json(self):
         return {"service": self.service, "path": self.path, "status": self.status,
-                "body": self.body, "text": self.text, "delayMs": self.delay_ms, "count": self.count}
+                "body": self.body, "text": self.text, "delayMs": self.delay_ms, "count": self.count,
+                "afterHandling": self.after_handling}
 
 
 class PeerState:

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 #include <stdexcept>
 
 namespace {
@@ -19,6 +21,10 @@ PageNodePtr item(const QString& id, std::optional<QString> parent = std::nullopt
 struct FakeTree {
     QList<PageNodePtr> nodes;
     bool refuse = false;
+    // Another client's node the service hands out with the next refusal, as a snapshot fetched
+    // before a change that then failed.
+    PageNodePtr arrivesWithRefusal;
+    quint64 revision = 0;
     int nextId = 1;
     QStringList requests;
 
@@ -35,7 +41,11 @@ struct FakeTree {
             },
             [this](PageNodePtr node) -> QCoro::Task<PageNodePtr> {
                 requests << QStringLiteral("update ") + node->id;
-                if (refuse) throw std::runtime_error("DbErrorCode.notPrivileged");
+                if (arrivesWithRefusal) {
+                    nodes.append(std::exchange(arrivesWithRefusal, nullptr));
+                    ++revision;
+                }
+                if (refuse) throw std::runtime_error("DbErrorCode.conflict");
                 for (auto& n : nodes)
                     if (n->id == node->id) n = node;
                 co_return node;
@@ -63,6 +73,7 @@ struct FakeTree {
                 removeSubtree(id);
                 co_return removed;
             },
+            [this] { return revision; },
         };
     }
     void removeSubtree(const QString& id) {
@@ -151,6 +162,31 @@ private Q_SLOTS:
         QCOMPARE(rec.states,
                  (QStringList{"busy 1", "update failed a", "busy 0", "busy 1", "delete failed d", "busy 0"}));
         QCOMPARE(tree.nodes.size(), 6);
+    }
+
+    // Lists replaced from outside (another client's change applied) show at once in the folder
+    // shown; an unchanged revision reloads nothing.
+    void storedListsReplacedElsewhereAreShown() {
+        FakeTree tree = sampleTree();
+        PageTreeUiState ui;
+        ui.currentFolderId = QStringLiteral("F1");
+        PageTreeController controller(FeatureType::dashboard, {}, tree.source(), ui);
+        Recorder rec;
+        rec.follow(controller);
+        controller.refreshIfStale();
+        QCOMPARE(rec.states, QStringList{});
+
+        tree.nodes.append(item("e", "F1"));
+        ++tree.revision;
+        controller.refreshIfStale();
+        QCOMPARE(rec.states, QStringList{"loaded F1: b,F2,e"});
+
+        // A change that failed after the newer lists were fetched still shows them.
+        tree.refuse = true;
+        tree.arrivesWithRefusal = item("f", "F1");
+        controller.updateNode(tree.nodes[2]);
+        QCOMPARE(rec.states, (QStringList{"loaded F1: b,F2,e", "busy 1", "update failed b", "loaded F1: b,F2,e,f",
+                                          "busy 0"}));
     }
 
     void vanishedFolderReturnsToNearestParent_data() {

@@ -207,6 +207,18 @@ private Q_SLOTS:
         QCOMPARE(storedIds(*fixture.service, "dashboard"), (QStringList{"f1", "d1", "d2", "d3"}));
     }
 
+    // Another client's change, applied by the poller's reload, shows in the open folder at once.
+    void aSnapshotAppliedElsewhereShowsAtOnce() {
+        ShellFixture fixture(plant(rootOnly()));
+        fixture.login(QStringLiteral("root"));
+        ShownPanel shown(FeatureType::dashboard, true);
+        fixture.service->config["dashboard"].push_back(dashboardItem("d4", nullptr, "Water"));
+        ++fixture.service->version;
+        configRepository->applySnapshot(fixture.service->envelope());
+        QTRY_COMPARE_WITH_TIMEOUT(titles(shown.panel->pane()->bodyButtons()),
+                                  (QStringList{"Building A", "Overview", "Energy", "Water"}), 3000);
+    }
+
     void alarmItemsAreNotDuplicated() {
         ShellFixture fixture(plant(rootOnly()));
         fixture.login(QStringLiteral("root"));

@@ -35,6 +35,19 @@ public:
     }
     void releaseOne() { Q_EMIT released(); }
 
+    // Like the service's "/config/version" and "/config"; counted.
+    int versionAsks = 0;
+    int snapshotFetches = 0;
+    QCoro::Task<std::optional<QString>> currentVersion() override {
+        ++versionAsks;
+        if (failWith) throw std::runtime_error(failWith->toStdString());
+        co_return envelope().version;
+    }
+    QCoro::Task<ConfigEnvelope> fetchSnapshot() override {
+        ++snapshotFetches;
+        co_return envelope();
+    }
+
     // Keeps what a change sent, like the service: default models stay its own.
     void store(const QString& section, const Json& payload) {
         if (section == QStringLiteral("model")) {
