@@ -6,6 +6,7 @@
 #include "core/model/JsonRead.h"
 #include "core/model/RecordText.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,6 +56,29 @@ Json ServiceSession::textJson() const {
 
 QString ServiceSession::toString() const { return textOf(*this); }
 
+namespace {
+QByteArray digestOf(const QByteArray& content) { return QCryptographicHash::hash(content, QCryptographicHash::Sha256); }
+
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    return file.readAll();
+}
+}  // namespace
+
+ServiceSession ServiceSessionFile::decode(const QByteArray& content) const {
+    const QString plain = aesDecryptSalted(QString::fromUtf8(content).trimmed(), m_passphrase);
+    Json j;
+    try {
+        j = parseJson(plain);
+    } catch (const Json::parse_error& e) {
+        // The parser's own message quotes the text it read, which here is decrypted key
+        // material: report only where it failed.
+        throw std::runtime_error("invalid JSON at byte " + std::to_string(e.byte));
+    }
+    return ServiceSession::fromJson(j);
+}
+
 std::optional<ServiceSession> ServiceSessionFile::load() {
     if (m_loaded) return m_loaded;
     if (!QFileInfo::exists(m_path)) {
@@ -62,22 +86,32 @@ std::optional<ServiceSession> ServiceSessionFile::load() {
         return std::nullopt;
     }
     try {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-        const QString plain = aesDecryptSalted(QString::fromUtf8(file.readAll()).trimmed(), m_passphrase);
-        Json j;
-        try {
-            j = parseJson(plain);
-        } catch (const Json::parse_error& e) {
-            // The parser's own message quotes the text it read, which here is decrypted key
-            // material: report only where it failed.
-            throw std::runtime_error("invalid JSON at byte " + std::to_string(e.byte));
-        }
-        m_loaded = ServiceSession::fromJson(j);
+        const QByteArray content = readWhole(m_path);
+        m_loaded = decode(content);
+        m_loadedDigest = digestOf(content);
         return m_loaded;
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
+    }
+}
+
+bool ServiceSessionFile::reloadIfChanged() {
+    if (!m_loaded) return load().has_value();
+    try {
+        const QByteArray content = readWhole(m_path);
+        const QByteArray digest = digestOf(content);
+        if (digest == m_loadedDigest) return false;
+        const ServiceSession session = decode(content);
+        m_loadedDigest = digest;
+        if (session == *m_loaded) return false;
+        m_loaded = session;
+        writeLog(QStringLiteral("session ") + m_path + QStringLiteral(" changed: read again"));
+        return true;
+    } catch (const std::exception& e) {
+        // Missing or half-written: the session read before stays.
+        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
+        return false;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/app/Json.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,10 @@ public:
     // The loaded session; reads the file while none is loaded. A missing or unreadable file is
     // logged (every attempt) and gives none.
     std::optional<ServiceSession> load();
+    // For a service that refused the loaded session (it restarted and wrote a new file): reads
+    // the file again when its content differs from what was read, and keeps the new session when
+    // it reads. True when the session changed (the refused call may then be tried again).
+    bool reloadIfChanged();
     bool isLoaded() const { return m_loaded.has_value(); }
 
     // The private key text of the loaded session's key pair (loads first), or none.
@@ -54,9 +59,13 @@ public:
     QString path() const { return m_path; }
 
 private:
+    // Decrypts and reads the file's content; throws std::exception.
+    ServiceSession decode(const QByteArray& content) const;
+
     QString m_path;
     QString m_passphrase;
     std::optional<ServiceSession> m_loaded;
+    QByteArray m_loadedDigest;  // SHA-256 of the file content the loaded session was read from
 };
 
 // True when the main service's session file gives a session.

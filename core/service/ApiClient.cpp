@@ -179,20 +179,45 @@ QCoro::Task<ApiResult> executeRequest(ApiRequest& request) {
     throw error;
 }
 
+namespace {
+// The service refused the session the call was signed or sealed with.
+bool refusesSession(const ApiError& error) {
+    return error.code == restfulStatus(RestfulCode::unAuthorized) || error.code == restfulStatus(RestfulCode::forbidden);
+}
+}  // namespace
+
+// A service that restarted writes new session files; the one read at the first call would be
+// refused for the rest of the run. So a refused call reads the file again when it changed and
+// is sent once more with the new session.
 QCoro::Task<ApiResult> callMainService(std::unique_ptr<ApiRequest> request) {
-    if (!sessionCredentials(ServiceKind::main)) throw ApiError(apicode::kNoSession);
-    co_return co_await executeRequest(*request);
+    bool reread = false;
+    while (true) {
+        if (!sessionCredentials(ServiceKind::main)) throw ApiError(apicode::kNoSession);
+        try {
+            co_return co_await executeRequest(*request);
+        } catch (const ApiError& error) {
+            if (reread || !refusesSession(error) || !rereadChangedSession(ServiceKind::main)) throw;
+        }
+        reread = true;
+        request->setLogInterceptor(ApiLogInterceptor());
+    }
 }
 
 QCoro::Task<ApiResult> callGateway(std::unique_ptr<SignedGatewayRequest> request) {
+    bool reread = false;
     while (true) {
         if (!sessionCredentials(ServiceKind::gateway)) throw ApiError(apicode::kNoSession);
         try {
             co_return co_await executeRequest(*request);
         } catch (const ApiError& error) {
-            if (error.code != restfulStatus(RestfulCode::preconditionFailed) || request->resync) throw;
+            if (error.code == restfulStatus(RestfulCode::preconditionFailed) && !request->resync) {
+                request->resync = true;
+            } else if (!reread && refusesSession(error) && rereadChangedSession(ServiceKind::gateway)) {
+                reread = true;
+            } else {
+                throw;
+            }
         }
-        request->resync = true;
         request->setLogInterceptor(ApiLogInterceptor());
     }
 }

@@ -18,6 +18,8 @@ std::optional<SessionCredentials> sessionCredentials(ServiceKind service) {
     return credentials;
 }
 
+bool rereadChangedSession(ServiceKind service) { return sessionFile(service).reloadIfChanged(); }
+
 QString serviceBaseUrl(ServiceKind service) {
     return service == ServiceKind::main ? mainServiceBaseUrl() : gatewayBaseUrl();
 }

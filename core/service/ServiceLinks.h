@@ -19,6 +19,10 @@ struct SessionCredentials {
 // file is missing or unreadable.
 std::optional<SessionCredentials> sessionCredentials(ServiceKind service);
 
+// After the service refused the session: reads its session file again when the file changed
+// since it was read (a restarted service writes new keys). True when the session changed.
+bool rereadChangedSession(ServiceKind service);
+
 // "http://<host>:<port>/api/app" of the service.
 QString serviceBaseUrl(ServiceKind service);
 

@@ -60,7 +60,8 @@ void ServiceListener::onSocketConnected(QWebSocket* socket) {
     try {
         socket->sendTextMessage(identifyMessage());
     } catch (const std::exception& e) {
-        onSocketFailure(socket, QStringLiteral("unable to connect to socket server: ") + QString::fromUtf8(e.what()));
+        onSocketFailure(socket, QStringLiteral("unable to connect to socket server: ") + QString::fromUtf8(e.what()) +
+                                    QStringLiteral(" (") + serviceSocketUrl(m_service).toString() + u')');
         return;
     }
     log(QStringLiteral("connected to socket server"));
@@ -69,13 +70,16 @@ void ServiceListener::onSocketConnected(QWebSocket* socket) {
 }
 
 QString ServiceListener::failureLine(QWebSocket* socket) const {
+    // Each line names the address tried, so a wrong host or port shows in the log.
+    const QString address = QStringLiteral(" (") + serviceSocketUrl(m_service).toString() + u')';
     if (m_connected) {
-        if (socket->error() == QAbstractSocket::UnknownSocketError) return QStringLiteral("socket connection closed");
-        return QStringLiteral("socket error: ") + socket->errorString();
+        if (socket->error() == QAbstractSocket::UnknownSocketError)
+            return QStringLiteral("socket connection closed") + address;
+        return QStringLiteral("socket error: ") + socket->errorString() + address;
     }
     if (socket->error() == QAbstractSocket::ConnectionRefusedError)
-        return QStringLiteral("the remote computer refused the network connection");
-    return QStringLiteral("unable to connect to socket server: ") + socket->errorString();
+        return QStringLiteral("the remote computer refused the network connection") + address;
+    return QStringLiteral("unable to connect to socket server: ") + socket->errorString() + address;
 }
 
 void ServiceListener::onSocketFailure(QWebSocket* socket, const QString& logLine) {
@@ -85,6 +89,9 @@ void ServiceListener::onSocketFailure(QWebSocket* socket, const QString& logLine
 }
 
 void ServiceListener::disconnect() {
+    // A service that closes the socket right after our identification may have refused it: when
+    // it restarted and wrote a new session file, the next connect identifies with the new keys.
+    if (m_connected) rereadChangedSession(m_service);
     if (QWebSocket* socket = m_channel) {
         m_channel = nullptr;  // later signals of this socket belong to a loss already handled
         socket->abort();

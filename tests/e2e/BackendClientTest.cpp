@@ -108,6 +108,43 @@ private Q_SLOTS:
         QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["version"], Json("1"));
     }
 
+    // Both services restart and write new session files while the client runs: the first call to
+    // each is refused (signed with the old keys), the file is read again and the call goes
+    // through once more, sealed and signed with the new session.
+    void aRestartedServicesNewSessionIsReadWhenRefused() {
+        QCOMPARE(awaitTask(callMainService(std::make_unique<ConfigVersionRequest>())).code, 200);
+        QCOMPARE(awaitTask(callGateway(std::make_unique<RemoteConfigVersionRequest>())).code, 200);
+        for (const char* service : {"main", "gateway"})
+            m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", service}, {"action", "renew"}});
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+
+        const ApiResult saved =
+            awaitTask(callMainService(std::make_unique<TitleSettingUpdateRequest>(Json{{"title", "After restart"}})));
+        QCOMPARE(saved.code, 200);
+        QCOMPARE(awaitTask(callGateway(std::make_unique<RemoteConfigVersionRequest>())).code, 200);
+
+        const Json main = requestsTo(*m_peer, QStringLiteral("main"), QStringLiteral("/config/setting"));
+        QCOMPARE(main.size(), size_t(2));
+        QCOMPARE(main[0]["status"], Json(401));
+        QCOMPARE(main[1]["status"], Json(200));
+        QCOMPARE(main[1]["sealOk"], Json(true));
+        const Json gateway = requestsTo(*m_peer, QStringLiteral("gateway"), QStringLiteral("/config/version"));
+        QCOMPARE(gateway.size(), size_t(2));
+        QCOMPARE(gateway[0]["status"], Json(401));
+        QCOMPARE(gateway[1]["status"], Json(200));
+        QCOMPARE(m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["setting"]["title"], Json("After restart"));
+    }
+
+    // A refusal while the session file is unchanged is the call's failure: sent once, no retry.
+    void aRefusalWithTheSameSessionFileIsNotRetried() {
+        QCOMPARE(awaitTask(callMainService(std::make_unique<ConfigVersionRequest>())).code, 200);
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/config/version"}, {"status", 401}, {"body", {{"message", "invalid signature"}}}});
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        QCOMPARE(failureOf(callMainService(std::make_unique<ConfigVersionRequest>())).code, 401);
+        QCOMPARE(m_peer->requests(QStringLiteral("main")).size(), size_t(1));
+    }
+
     void missingSessionFileFailsBeforeSending() {
         m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "main"}, {"action", "remove"}});
         m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}, {"action", "remove"}});

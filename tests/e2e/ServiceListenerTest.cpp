@@ -173,7 +173,34 @@ private Q_SLOTS:
         QTest::qWait(1500);
         resetLoggerForTests();
         const QString logText = testsupport::logFolderText(logs.path());
-        QVERIFY2(logText.count(QStringLiteral("ListenMainService the remote computer refused the network connection")) >= 1, qPrintable(logText));
+        QVERIFY2(logText.count(QStringLiteral("ListenMainService the remote computer refused the network connection (ws://127.0.0.1:%1)")
+                                   .arg(m_peer->mainWsPort)) >= 1,
+                 qPrintable(logText));
+    }
+
+    // A restarted service writes a new session file. Its first identifications, signed with the
+    // keys read at start, are refused while the file is not written yet; once it is, the next
+    // refusal reads it again and the listener identifies with the new keys.
+    void identifiesWithTheNewSessionOfARestartedService() {
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        ListenMainService listener;
+        listener.start();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("main")["identifications"].size(), size_t(1), 3000);
+
+        m_peer->control("POST", QStringLiteral("/_control/session"),
+                        Json{{"service", "main"}, {"action", "renew"}, {"writeFile", false}});
+        QTRY_VERIFY_WITH_TIMEOUT(sockets("main")["identifications"].size() >= 3, 6000);
+        const Json refused = sockets("main")["identifications"];
+        for (size_t i = 1; i < refused.size(); ++i) QCOMPARE(refused[i]["ok"], Json(false));
+
+        m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "main"}});
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("main")["identifications"].back()["ok"], Json(true), 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("main")["open"], Json(1), 3000);
+        QVERIFY(listener.isConnected());
+        resetLoggerForTests();
+        QVERIFY(testsupport::logFolderText(logs.path()).contains(QStringLiteral("/data/key.dat changed: read again")));
     }
 
     void waitsForTheSessionFile() {

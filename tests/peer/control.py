@@ -80,6 +80,13 @@ def add_routes(app, state, hubs):
         service = service_of(spec)
         if spec.get("action") == "remove":
             state.remove_session_file(service)
+        elif spec.get("action") == "renew":
+            # As a restarted service: new keys and secret in a new file (unless "writeFile" is
+            # false: then a later plain session action writes it), the sockets dropped.
+            state.renew_session(service)
+            if spec.get("writeFile", True):
+                state.write_session_file(service)
+            await hubs[service].close_all()
         else:
             state.write_session_file(service, spec.get("keyPair", True), spec.get("session", True))
         return reply({})

@@ -129,6 +129,10 @@ class PeerState:
         with open(path, "w", encoding="utf-8") as f:
             f.write(self.sessions[service].file_content(with_key_pair, with_session))
 
+    def renew_session(self, service):
+        old = self.sessions[service]
+        self.sessions[service] = Session(service, old.passphrase)
+
     def remove_session_file(self, service):
         try:
             os.remove(self.session_path(service))

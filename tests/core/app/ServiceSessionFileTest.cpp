@@ -56,6 +56,37 @@ private Q_SLOTS:
         QCOMPARE(file.sessionSecret(), QStringLiteral("s1"));
     }
 
+    // Only a refusal by the service reads the file again, and only a changed file that reads
+    // replaces the session: the same session re-encrypted, a half-written or a removed file keep
+    // the one held.
+    void refusalReadsAChangedFileAgain() {
+        const QString first = QStringLiteral(R"({"keyPair": {"privateKey": "%1", "publicKey": "pub"}, "session": "s1"})")
+                                  .arg(kPrivateKey);
+        const QString path = writeSessionFile(QStringLiteral("renewed.dat"), first);
+        ServiceSessionFile file(path, kPassphrase);
+        QCOMPARE(file.sessionSecret(), QStringLiteral("s1"));
+        QVERIFY(!file.reloadIfChanged());  // unchanged
+
+        writeSessionFile(QStringLiteral("renewed.dat"), first);  // new salt, same session
+        QVERIFY(!file.reloadIfChanged());
+
+        QFile half(path);
+        QVERIFY(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        half.write("U2FsdGVkX1");
+        half.close();
+        QVERIFY(!file.reloadIfChanged());
+        QCOMPARE(file.sessionSecret(), QStringLiteral("s1"));
+
+        QFile::remove(path);
+        QVERIFY(!file.reloadIfChanged());
+        QCOMPARE(file.sessionSecret(), QStringLiteral("s1"));
+
+        writeSessionFile(QStringLiteral("renewed.dat"), QStringLiteral(R"({"keyPair": null, "session": "s2"})"));
+        QVERIFY(file.reloadIfChanged());
+        QCOMPARE(file.sessionSecret(), QStringLiteral("s2"));
+        QVERIFY(!file.privateKey());
+    }
+
     void optionalMembers_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<bool>("hasKeyPair");
