@@ -1,5 +1,7 @@
 #include "shell/AccessRules.h"
 
+#include "core/model/ConfigRepository.h"
+
 #include <initializer_list>
 
 namespace {
@@ -40,3 +42,5 @@ bool hasPageEditAccess(const std::optional<Account>& account) {
     using P = SettingPermission;
     return hasAccess(account, {P::dashboard, P::diagram, P::control, P::trend, P::alarm, P::report});
 }
+
+bool canOpenSettings(const ConfigRepository& repository) { return hasSettingsAccess(repository.currentAccount()); }

@@ -4,6 +4,8 @@
 
 #include "core/model/DeviceRecords.h"
 
+class ConfigRepository;
+
 #include <optional>
 
 // The reach of a role: root → all, admin → some, user → none.
@@ -15,3 +17,7 @@ bool hasSettingsAccess(const std::optional<Account>& account);
 // all → yes; some → when the permissions hold one of dashboard, diagram, control, trend, alarm,
 // report; otherwise no.
 bool hasPageEditAccess(const std::optional<Account>& account);
+
+// Whether the user menu offers "Setting": hasSettingsAccess of the repository's current account
+// (an admin holding only page sections, alarm included, is not offered it).
+bool canOpenSettings(const ConfigRepository& repository);

@@ -274,7 +274,7 @@ void MainShell::openUserMenu() {
     menu.setMinimumWidth(118);
     const QColor dark = appThemeOf(this).palette().darkText();
     QAction* settings = nullptr;
-    if (hasSettingsAccess(currentAccountNow()))
+    if (configRepository.isSet() && canOpenSettings(*configRepository))
         settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設置", "Cài đặt", "Setting"));
     QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout"));
     const QPoint at = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();

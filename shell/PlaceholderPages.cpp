@@ -76,7 +76,20 @@ QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool 
     return new NodePlaceholder(kind, nodes, parent);
 }
 
+namespace {
+SettingsPageFactory& settingsPageFactory() {
+    static SettingsPageFactory factory;
+    return factory;
+}
+}  // namespace
+
+bool registerSettingsPageFactory(SettingsPageFactory factory) {
+    settingsPageFactory() = std::move(factory);
+    return true;
+}
+
 QWidget* createSettingsPage(std::function<void()> onClose, QWidget* parent) {
+    if (const SettingsPageFactory& factory = settingsPageFactory()) return factory(std::move(onClose), parent);
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("settingsPage"));
     auto* column = new QVBoxLayout(page);

@@ -16,5 +16,8 @@ QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool 
 using NodePageFactory = std::function<QWidget*(const QList<PageNodePtr>& nodes, bool editable, QWidget* parent)>;
 bool registerNodePageFactory(FeatureType kind, NodePageFactory factory);
 
-// The settings page of the main shell's settings mode, with its close button.
+// The settings page of the main shell's settings mode. The settings subsystem registers its page
+// (once, at load time); without one the shell shows an empty page with a close button.
+using SettingsPageFactory = std::function<QWidget*(std::function<void()> onClose, QWidget* parent)>;
+bool registerSettingsPageFactory(SettingsPageFactory factory);
 QWidget* createSettingsPage(std::function<void()> onClose, QWidget* parent);

@@ -49,6 +49,14 @@ const QList<QPair<char32_t, char32_t>>& table() {
         {Glyph::clock, 0xE8B5},         // schedule
         {Glyph::picture, 0xE3F4},       // image
         {Glyph::color, 0xE40A},         // palette
+        {Glyph::model, 0xE322},         // memory
+        {Glyph::gateway, 0xE328},       // router
+        {Glyph::person, 0xE7FD},        // person
+        {Glyph::accounts, 0xF02E},      // manage_accounts
+        {Glyph::backup, 0xE864},        // backup
+        {Glyph::restore, 0xE8B3},       // restore
+        {Glyph::play, 0xE037},          // play_arrow
+        {Glyph::stop, 0xE047},          // stop
     };
     return entries;
 }

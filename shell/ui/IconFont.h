@@ -51,6 +51,14 @@ constexpr char32_t calendar = 0xE787;
 constexpr char32_t clock = 0xE823;
 constexpr char32_t picture = 0xEB9F;
 constexpr char32_t color = 0xE790;
+constexpr char32_t model = 0xE950;
+constexpr char32_t gateway = 0xE968;
+constexpr char32_t person = 0xE77B;
+constexpr char32_t accounts = 0xE910;
+constexpr char32_t backup = 0xE753;
+constexpr char32_t restore = 0xE777;
+constexpr char32_t play = 0xE768;
+constexpr char32_t stop = 0xE71A;
 }  // namespace Glyph
 
 // The bundled font's code point of an icon (0 when the icon is not in the table).
