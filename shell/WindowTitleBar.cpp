@@ -3,6 +3,7 @@
 #include "core/app/Localization.h"
 #include "core/app/PlatformPlugins.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/BusyOverlay.h"
 #include "shell/ui/SmallViews.h"
 
 #include <QEnterEvent>
@@ -99,6 +100,9 @@ void WindowDragArea::mousePressEvent(QMouseEvent* event) {
 WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("windowTitleBar"));
     setFixedHeight(kHeight);
+    // A call that hangs behind the busy overlay never locks the window: it can still be moved,
+    // minimised, maximised and closed.
+    setProperty(BusyOverlay::kUncovered, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, appThemeOf(this).palette().titleBarBackground());
@@ -116,6 +120,7 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
 
     m_dragArea = new WindowDragArea(this);
     m_dragArea->setObjectName(QStringLiteral("titleBarDragArea"));
+    m_dragArea->setProperty(BusyOverlay::kUsable, true);
     row->addWidget(m_dragArea, 1);
 
     m_switchBox = new QWidget(this);
@@ -138,6 +143,7 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     const auto addButton = [&](WindowButton::Kind kind, const char* name, auto action) {
         auto* button = new WindowButton(kind, this);
         button->setObjectName(QString::fromLatin1(name));
+        button->setProperty(BusyOverlay::kUsable, true);
         connect(button, &QAbstractButton::clicked, this, [action] {
             if (WindowFrame* frame = windowFrame()) action(frame);
         });

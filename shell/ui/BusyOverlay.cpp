@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +111,7 @@ void BusyOverlay::setBusy(bool busy) {
         m_focusBefore = QApplication::focusWidget();
         qApp->installEventFilter(this);
         m_backdrop->setGeometry(rect());
+        updateHoles();
         m_backdrop->show();
         m_backdrop->raise();
         m_backdrop->setFocus(Qt::OtherFocusReason);
@@ -124,6 +127,17 @@ void BusyOverlay::setBusy(bool busy) {
 void BusyOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_backdrop->setGeometry(rect());
+    if (m_busy) updateHoles();
+}
+
+void BusyOverlay::updateHoles() {
+    QRegion covered(rect());
+    for (QWidget* widget : m_child->findChildren<QWidget*>()) {
+        if (widget->property(kUncovered).toBool() && widget->isVisibleTo(this))
+            covered -= QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    }
+    if (covered == QRegion(rect())) m_backdrop->clearMask();
+    else m_backdrop->setMask(covered);
 }
 
 bool BusyOverlay::blocks(QObject* receiver) const {
@@ -135,11 +149,24 @@ bool BusyOverlay::blocks(QObject* receiver) const {
                 if ((widget = qobject_cast<QWidget*>(o))) break;
         }
     }
-    return widget && (widget == m_child || m_child->isAncestorOf(widget));
+    if (!widget || !(widget == m_child || m_child->isAncestorOf(widget))) return false;
+    for (QWidget* at = widget; at && at != m_child; at = at->parentWidget())
+        if (at->property(kUsable).toBool()) return false;
+    return true;
 }
 
 bool BusyOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (m_busy && isInputEvent(event->type()) && blocks(watched)) {
+    if (!m_busy) return false;
+    // The page under the backdrop may change while it is busy: its uncovered widgets follow.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+        watched->isWidgetType() && watched->property(kUncovered).toBool()) {
+        QWidget* widget = static_cast<QWidget*>(watched);
+        if (m_child->isAncestorOf(widget)) QTimer::singleShot(0, this, [this] {
+            if (m_busy) updateHoles();
+        });
+    }
+    if (isInputEvent(event->type()) && blocks(watched)) {
         if (event->type() == QEvent::ShortcutOverride) event->accept();
         return true;
     }

@@ -11,6 +11,13 @@
 class BusyOverlay : public QWidget {
     Q_OBJECT
 public:
+    // Boolean widget properties. A widget marked kUncovered is left out of the backdrop (the
+    // window title bar: the window can be moved, minimised and closed while a call hangs); a
+    // widget marked kUsable, and what it holds, keeps its input (the window buttons, the drag
+    // area). Anything else under an uncovered widget is still refused its input.
+    static constexpr const char* kUncovered = "busyOverlayUncovered";
+    static constexpr const char* kUsable = "busyOverlayUsable";
+
     explicit BusyOverlay(QWidget* child, bool busy = false, QWidget* parent = nullptr);
     ~BusyOverlay() override;
 
@@ -25,6 +32,8 @@ protected:
 
 private:
     bool blocks(QObject* receiver) const;
+    // Cuts the uncovered widgets out of the backdrop.
+    void updateHoles();
 
     QWidget* m_child;
     QWidget* m_backdrop;

@@ -9,7 +9,10 @@
 #include "shell/AppWiring.h"
 #include "shell/LoginPages.h"
 #include "shell/MainShell.h"
+#include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/Toast.h"
+#include "tests/shell/FakeWindowFrame.h"
 #include "shell/ui/TextFields.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
@@ -143,6 +146,67 @@ private Q_SLOTS:
         QCOMPARE(openDialogs().first()->title(), QStringLiteral("Username or password is incorrect"));
         openDialogs().first()->reject();
         QCOMPARE(page(), std::optional<GatePage>(GatePage::Login));
+        m_root.reset();
+    }
+
+    // Sign-up against a service that stops answering: the busy overlay covers the page but not
+    // the window's title bar, whose buttons answer as ever; when the service goes away the page
+    // shows the failure, and a sign-up with the service down shows the connection message.
+    void aHangingServiceNeverLocksTheWindow() {
+        startApp();
+        auto peer = std::make_unique<PeerProcess>(m_dir.path());
+        QStringList ports;
+        for (int p : m_ports) ports << QString::number(p);
+        QVERIFY(peer->start({QStringLiteral("--ports"), ports.join(u',')}));
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::SignUp), 15000);
+        ScopedFakeWindowFrame frame;
+        peer->control("POST", QStringLiteral("/_control/faults"),
+                      Json{{"path", "/config/account"}, {"delayMs", 60000}, {"status", 500}});
+
+        auto* signUp = qobject_cast<SignUpPage*>(m_root->gateView()->currentPageWidget());
+        QVERIFY(signUp);
+        type(signUp->userNameField()->lineEdit(), QStringLiteral("admin"));
+        type(signUp->passwordField()->lineEdit(), QStringLiteral("s3cret"));
+        type(signUp->confirmationField()->lineEdit(), QStringLiteral("s3cret"));
+        signUp->submitButton()->click();
+        auto* overlay = static_cast<BusyOverlay*>(m_root->gateView()->overlay());
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isBusy(), 5000);
+        const auto accountSent = [&] {
+            for (const Json& entry : peer->requests(QStringLiteral("main")))
+                if (entry["path"] == "/config/account") return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(accountSent(), 5000);  // and the peer holds its answer
+
+        // Pressed where a user presses: the window's own hit test finds the buttons, which act.
+        for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
+            auto* button = signUp->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(button);
+            const QPoint at = button->mapTo(m_root.get(), button->rect().center());
+            QCOMPARE(m_root->childAt(at), button);
+            QTest::mouseClick(m_root->windowHandle(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(frame.frame.calls, (QStringList{"minimize", "toggleMaximized", "close"}));
+        // The page itself stays covered.
+        const QPoint submitAt = signUp->submitButton()->mapTo(m_root.get(), signUp->submitButton()->rect().center());
+        QVERIFY(m_root->childAt(submitAt) != signUp->submitButton());
+        QVERIFY(overlay->isBusy());
+
+        // The service goes away: the wait ends in a failure the page shows.
+        peer->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isBusy(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleToasts(m_root.get()).size(), 1, 3000);
+
+        // Down: Submit shows the connection message.
+        const QString message = QStringLiteral("502 | Missing connection to service.\nPlease restart service and try again.");
+        const auto shown = [&] {
+            for (ToastBar* toast : visibleToasts(m_root.get()))
+                if (toast->title() == message) return true;
+            return false;
+        };
+        signUp->submitButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 5000);
+        QCOMPARE(page(), std::optional<GatePage>(GatePage::SignUp));
         m_root.reset();
     }
 };
