@@ -266,6 +266,33 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(*m_peer, QStringLiteral("/config/setting")).size(), size_t(0));
     }
 
+    // A peer with a state file (scripts/run) keeps what a user created across its restarts.
+    void aPeerWithAStateFileKeepsTheInstallation() {
+        const QString folder = m_peer->dataFolder();
+        const QStringList keep{QStringLiteral("--state-file"), folder + QStringLiteral("/installation.json")};
+        m_peer = std::make_unique<PeerProcess>(folder);
+        QVERIFY(m_peer->start(keep));
+        m_peer->writeClientConfig(folder);
+        testsupport::installClientFor(folder);
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"account", Json::array({account("r", "root", "root", nullptr)})}}}});
+        m_repo = std::make_unique<ConfigRepository>();
+        reload();
+        const QString version = *m_repo->version();
+        awaitTask(m_repo->addNode(std::make_shared<FolderNode>(QString(), std::nullopt, QStringLiteral("Kept"),
+                                                               FeatureType::dashboard)));
+
+        m_peer = std::make_unique<PeerProcess>(folder);  // stops the first, starts another
+        QVERIFY(m_peer->start(keep));
+        m_peer->writeClientConfig(folder);
+        testsupport::installClientFor(folder);
+        m_repo = std::make_unique<ConfigRepository>();
+        reload();
+        QCOMPARE(m_repo->version(), std::optional(QString::number(version.toInt() + 1)));
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).size(), 1);
+        QCOMPARE(m_repo->nodesOf(FeatureType::dashboard).first()->name, QStringLiteral("Kept"));
+    }
+
     void titleChangeIsApplied() {
         awaitTask(m_repo->title.setTitle(QStringLiteral("Nhà máy 電表")));
         QCOMPARE(m_repo->appTitle(), std::optional(QStringLiteral("Nhà máy 電表")));

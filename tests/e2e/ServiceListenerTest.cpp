@@ -217,6 +217,20 @@ private Q_SLOTS:
         QCOMPARE(sockets("gateway")["identifications"][0]["ok"], Json(true));
     }
 
+    // The sample installation's gateway (scripts/run) tells each identified client it is ready.
+    void aGatewayStartedReadySaysOk() {
+        m_peer->stop();
+        m_peer = std::make_unique<PeerProcess>(m_peer->dataFolder());
+        QVERIFY(m_peer->start({QStringLiteral("--gateway-status"), QStringLiteral("ok")}));
+        m_peer->writeClientConfig(m_peer->dataFolder());
+        testsupport::installClientFor(m_peer->dataFolder());
+        PostRecorder status(notifications::kGatewayStatusChanged);
+        ListenGatewayService listener;
+        listener.start();
+        QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 1, 5000);
+        QCOMPARE(status.posts[0].value<GatewayStatus>(), GatewayStatus::ok);
+    }
+
     // Status messages post only changes; an unknown status is noGateway; "data" refreshes the
     // remote configuration; a malformed message is logged and the socket stays open.
     void gatewayMessages() {

@@ -2,6 +2,8 @@
 
     /usr/bin/python3 tests/peer/run_peer.py --data FOLDER --passphrases BUILD/generated/passphrases.json
 
+With --state-file the installation it holds survives a restart; with --gateway-status ok the
+gateway tells each identified client it is ready.
 It writes FOLDER/data/key.dat and FOLDER/data/gateway_key.dat, binds free ports on 127.0.0.1
 for the four listeners and prints one JSON line with them:
 {"mainPort", "mainWsPort", "gatewayPort", "gatewayWsPort"} (also written to --ports-file).
@@ -35,6 +37,10 @@ def parse_args():
     parser.add_argument("--no-session-files", action="store_true",
                         help="do not write the session files at start")
     parser.add_argument("--ports", help="the four ports to listen on, main,mainWs,gateway,gatewayWs (default: free ones)")
+    parser.add_argument("--state-file",
+                        help="keep the installation in this file between runs (read at start, written on change)")
+    parser.add_argument("--gateway-status", choices=("ok", "noDomain", "badDomain", "noService"),
+                        help="the status the gateway sends each client once it is identified")
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end")
     return parser.parse_args()
@@ -52,7 +58,8 @@ async def main():
     args = parse_args()
     with open(args.passphrases, encoding="utf-8") as f:
         passphrases = json.load(f)
-    state = PeerState(os.path.abspath(args.data), passphrases)
+    state = PeerState(os.path.abspath(args.data), passphrases, args.state_file)
+    state.gateway_status = args.gateway_status
     if not args.no_session_files:
         for service in ("main", "gateway"):
             state.write_session_file(service)

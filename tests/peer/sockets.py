@@ -51,6 +51,8 @@ class SocketHub:
             await ws.close(code=4001, message=b"identification refused")
             return ws
         self.clients.add(ws)
+        if self.service == "gateway" and self.state.gateway_status:
+            await ws.send_str(json.dumps({"type": "status", "data": self.state.gateway_status}))
         try:
             async for _ in ws:
                 pass  # the client only listens

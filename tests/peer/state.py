@@ -3,6 +3,7 @@ configuration and the gateway's remote configuration (each with a version bumped
 change), the histories, the fault rules set through the control channel and a log of the
 requests received, which tests read back."""
 
+import base64
 import copy
 import json
 import os
@@ -99,8 +100,11 @@ class FaultRule:
 
 
 class PeerState:
-    def __init__(self, data_folder: str, passphrases: dict):
+    def __init__(self, data_folder: str, passphrases: dict, state_file: str = None):
         self.data_folder = data_folder
+        # With a state file the installation (configuration, remote configuration, page images)
+        # outlives the process: read at start when present, written after every change.
+        self.state_file = state_file
         self.sessions = {s: Session(s, passphrases[s]) for s in SERVICES}
         self.config = sample_config()
         self.config_version = 1
@@ -118,6 +122,31 @@ class PeerState:
         # The monitor values of the trend charts: a day of one-minute values that keeps growing.
         self.series["monitor"] = history.Series(count=1440, live=True)
         self.series["aggregated"] = history.Series(count=48, step=3600000)
+        self.gateway_status = None
+        if state_file and os.path.exists(state_file):
+            self.load_installation()
+
+    # Installation kept between runs ------------------------------------------------------
+    def load_installation(self):
+        with open(self.state_file, encoding="utf-8") as f:
+            saved = json.load(f)
+        self.config = saved["config"]
+        self.config_version = int(saved["configVersion"])
+        self.remote = saved["remote"]
+        self.remote_version = int(saved["remoteVersion"])
+        self.images = {name: base64.b64decode(data) for name, data in saved.get("images", {}).items()}
+
+    def save_installation(self):
+        if not self.state_file:
+            return
+        saved = {"config": self.config, "configVersion": self.config_version,
+                 "remote": self.remote, "remoteVersion": self.remote_version,
+                 "images": {name: base64.b64encode(data).decode("ascii")
+                            for name, data in self.images.items()}}
+        temporary = self.state_file + ".tmp"
+        with open(temporary, "w", encoding="utf-8") as f:
+            f.write(json_text(saved))
+        os.replace(temporary, self.state_file)
 
     # Session files ---------------------------------------------------------------------------
     def session_path(self, service):
@@ -147,6 +176,7 @@ class PeerState:
     def change_config(self, changes: dict):
         self.config.update(copy.deepcopy(changes))
         self.config_version += 1
+        self.save_installation()
 
     def remote_envelope(self):
         data = salted.encrypt(json_text(self.remote), self.sessions["gateway"].secret)
@@ -155,6 +185,7 @@ class PeerState:
     def change_remote(self, changes: dict):
         self.remote.update(copy.deepcopy(changes))
         self.remote_version += 1
+        self.save_installation()
 
     # Gateway clock -----------------------------------------------------------------------------
     def gateway_now(self) -> int:

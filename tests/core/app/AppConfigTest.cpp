@@ -93,6 +93,25 @@ private Q_SLOTS:
         QCOMPARE(log.text(), QString());  // a missing user file is not an error
     }
 
+    // The example a newcomer copies from the README is one the client accepts.
+    void readmeExampleIsAccepted() {
+        QFile readme(QStringLiteral(KORVANA_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype section = text.indexOf(QStringLiteral("## Pointing it at the services"));
+        QVERIFY(section >= 0);
+        const qsizetype start = text.indexOf(QStringLiteral("```json\n"), section);
+        QVERIFY(start >= 0);
+        const qsizetype end = text.indexOf(QStringLiteral("```"), start + 8);
+        QVERIFY(end > start);
+        LogCapture log;
+        const AppConfigHolder holder = loadWithUserFile(text.mid(start + 8, end - start - 8).toUtf8());
+        QVERIFY2(holder.user(), qPrintable(log.text()));
+        QCOMPARE(holder.mainServiceBaseUrl(AppDefaults()), QStringLiteral("http://192.168.1.20:8427/api/app"));
+        QCOMPARE(holder.gatewayWsPort(AppDefaults()), 9098);
+        QCOMPARE(holder.lineBoardSize().width, holder.defaults().lineBoardSize.width);
+    }
+
     void addressesComeFromUserFileOnly() {
         // A default file that sets addresses changes nothing: only the user file counts.
         AppConfig defaults = loadDefaultAppConfig();
