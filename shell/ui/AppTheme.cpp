@@ -20,6 +20,7 @@ QFont AppTextStyle::font() const {
     f.setFamilies(appFontFamilies());
     f.setPixelSize(qRound(size));
     f.setWeight(QFont::Weight(weight));
+    f.setItalic(italic);
     return f;
 }
 

@@ -14,13 +14,14 @@
 class QApplication;
 class QWidget;
 
-// A text style: size and line height in logical pixels, CSS weight (100..900), colour (an
-// invalid colour means "no colour of its own").
+// A text style: size and line height in logical pixels (a line height of 0: the font's own),
+// CSS weight (100..900), colour (an invalid colour means "no colour of its own"), italic.
 struct AppTextStyle {
     qreal size = 14;
     qreal lineHeight = 20;
     int weight = 400;
     QColor color;
+    bool italic = false;
 
     AppTextStyle withColor(const QColor& c) const {
         AppTextStyle s = *this;

@@ -82,7 +82,7 @@ PickerFieldBase::PickerFieldBase(const QString& label, bool required, bool enabl
 }
 
 OptionTextStyle optionTextStyleOf(const AppTextStyle& style) {
-    return OptionTextStyle{style.size, style.weight, false, style.color};
+    return OptionTextStyle{style.size, style.weight, style.italic, style.color};
 }
 
 void PickerFieldBase::showValue(const QString& text, bool hasValue, const std::optional<OptionTextStyle>& style) {
