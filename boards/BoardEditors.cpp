@@ -41,6 +41,11 @@ public:
         m_column->setSpacing(8);
     }
     QVBoxLayout* column() const { return m_column; }
+    // Adds the widget, shown at once.
+    void add(QWidget* widget) {
+        m_column->addWidget(widget);
+        widget->show();
+    }
     void clear() {
         while (QLayoutItem* item = m_column->takeAt(0)) {
             if (QWidget* w = item->widget()) {
@@ -258,8 +263,8 @@ private:
             SelectField<MonitorType>::Options settings;
             settings.required = true;
             settings.message = EditorForm::requiredMessage();
-            settings.check = [form = m_form](const std::optional<SelectOption<MonitorType>>&) {
-                return form->boardType == BoardType::text || form->monitorType.has_value();
+            settings.check = [form = m_form](const std::optional<SelectOption<MonitorType>>& chosen) {
+                return form->boardType == BoardType::text || chosen.has_value() || form->monitorType.has_value();
             };
             std::optional<SelectOption<MonitorType>> current;
             if (m_form->monitorType) current = monitorTypeOption(*m_form->monitorType);
@@ -271,7 +276,7 @@ private:
                 settings);
             monitor->setObjectName(QStringLiteral("monitorType"));
             monitor->attachShowErrors(m_showErrors);
-            m_typeSection->column()->addWidget(monitor);
+            m_typeSection->add(monitor);
         }
         if (m_isNew) {
             for (const auto& [label, name, target, options] :
@@ -279,11 +284,16 @@ private:
                   std::tuple{boardText::widthPercent(), "boardWidth", &m_form->width, boardWidthOptions(type)}}) {
                 auto* field = doubleSelectField(
                     *target, options, label, [target](std::optional<double> v) { *target = v; },
-                    [target](std::optional<double>) { return *target && **target > 0; },
+                    // The field's own choice, else the form's value (kept across graph types even
+                    // when the new type does not offer it).
+                    [target](std::optional<double> chosen) {
+                        const std::optional<double> value = chosen ? chosen : *target;
+                        return value && *value > 0;
+                    },
                     EditorForm::requiredMessage(), true, 1);
                 field->setObjectName(QString::fromLatin1(name));
                 field->attachShowErrors(m_showErrors);
-                m_typeSection->column()->addWidget(field);
+                m_typeSection->add(field);
             }
         }
         m_typeSection->setVisible(m_typeSection->column()->count() > 0);
@@ -301,7 +311,7 @@ private:
                     rebuildItems();
                 });
             field->setObjectName(QStringLiteral("paramItemField"));
-            m_items->column()->addWidget(field);
+            m_items->add(field);
         }
         refreshRequired();
     }
@@ -439,8 +449,8 @@ public:
         SelectField<qint64>::Options intervalSettings;
         intervalSettings.required = true;
         intervalSettings.message = EditorForm::requiredMessage();
-        intervalSettings.check = [form = m_form](const std::optional<SelectOption<qint64>>&) {
-            return form->interval && *form->interval >= 1;
+        intervalSettings.check = [](const std::optional<SelectOption<qint64>>& chosen) {
+            return chosen && chosen->value >= 1;
         };
         std::optional<SelectOption<qint64>> currentInterval;
         if (m_form->interval) currentInterval = readIntervalOption(*m_form->interval);
@@ -481,7 +491,7 @@ protected:
         m_items->clear();
         for (const Item& item : m_form->items) {
             QWidget* field = fieldOf(item);
-            m_items->column()->addWidget(field);
+            m_items->add(field);
         }
         refreshRequired();
     }

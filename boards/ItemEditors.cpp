@@ -122,7 +122,7 @@ private:
         settings.required = true;
         settings.allowEmpty = true;
         settings.message = EditorForm::requiredMessage();
-        settings.check = [choice = m_choice](const std::optional<SelectOption<Device>>&) { return choice->hasDevice(); };
+        settings.check = [](const std::optional<SelectOption<Device>>& chosen) { return chosen.has_value(); };
         auto* field = new SelectField<Device>(
             boardText::device(), m_choice->deviceChoices(), m_choice->selectedDevice(),
             [this](const std::optional<SelectOption<Device>>& chosen) {
@@ -142,7 +142,12 @@ private:
                 m_choice->param = std::move(chosen);
                 replace(0, deviceField());
             },
-            [choice = m_choice](std::optional<QString>) { return choice->hasValidParam(); });
+            // The field checks its own choice (it is stored in the form after the check ran).
+            [choice = m_choice](std::optional<QString> chosen) {
+                ItemChoiceForm form = *choice;
+                form.param = std::move(chosen);
+                return form.hasValidParam();
+            });
         field->setObjectName(QStringLiteral("itemParam"));
         field->attachShowErrors(m_showErrors);
         return field;
@@ -154,6 +159,7 @@ private:
         QLayoutItem* old = m_column->itemAt(m_choiceIndex + which);
         QWidget* oldWidget = old ? old->widget() : nullptr;
         m_column->insertWidget(m_choiceIndex + which, field);
+        field->show();
         if (oldWidget) {
             m_column->removeWidget(oldWidget);
             oldWidget->hide();
