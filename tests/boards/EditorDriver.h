@@ -46,12 +46,28 @@ inline bool choose(QWidget* root, const QString& name, const QString& text) {
     QComboBox* combo = field->comboBox();
     const int index = combo->findText(text);
     if (index < 0) return false;
-    combo->showPopup();
     QAbstractItemView* view = combo->view();
-    if (!QTest::qWaitForWindowExposed(view->window())) return false;
-    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    // Right after another popup closed, the first opening may not take: try a few times.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        combo->showPopup();
+        opened = QTest::qWaitFor([view] { return view->isVisible(); }, 500) &&
+                 QTest::qWaitForWindowExposed(view->window(), 1000);
+        if (!opened) combo->hidePopup();
+    }
+    if (!opened) {
+        qWarning("the list did not open");
+        return false;
+    }
+    const QModelIndex entry = view->model()->index(index, 0);
+    view->scrollTo(entry);
+    const QRect rect = view->visualRect(entry);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    return QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+    if (!QTest::qWaitFor([view] { return !view->isVisible(); }, 2000)) {
+        qWarning() << "the list stayed open" << rect << view->viewport()->rect();
+        return false;
+    }
+    return combo->currentIndex() == index;
 }
 
 // Replaces the text of the text field by typing: select all, erase, then the keys.
