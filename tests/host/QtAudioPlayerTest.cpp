@@ -1,4 +1,6 @@
+#include "core/app/Log.h"
 #include "host/QtAudioPlayer.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -11,7 +13,7 @@
 
 #include <stdexcept>
 
-// The audio plugin's native half over QtMultimedia, on short sounds written by the test.
+// The audio plugin's native half over QtMultimedia, playing short sounds written by the test.
 class QtAudioPlayerTest : public QObject {
     Q_OBJECT
 
@@ -72,16 +74,19 @@ private Q_SLOTS:
 
     void completionCallbackMayReleaseThePlayer() {
         // The owner may go away when the sound ends (a preview closed, say).
-        auto player = std::make_unique<QtAudioPlayer>();
+        QVERIFY(!writeFile(QStringLiteral("assets/sounds/low_alarm.wav"), wavBytes(150)).isEmpty());
+        auto player = std::make_unique<QtAudioPlayer>(m_dir.filePath(QStringLiteral("assets/")));
         QPointer<QMediaPlayer> media = player->mediaPlayer();
         int completions = 0;
+        bool aliveInCallback = false;
         player->setOnComplete([&] {
             ++completions;
             player.reset();
+            aliveInCallback = !media.isNull();  // still alive while its signal is being delivered
         });
-        emit media->mediaStatusChanged(QMediaPlayer::EndOfMedia);
-        QCOMPARE(completions, 1);
-        QVERIFY(media);  // still alive while its signal is being delivered
+        player->playAsset(QStringLiteral("sounds/low_alarm.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 10000);
+        QVERIFY(aliveInCallback);
         QTRY_VERIFY(!media);
     }
 
@@ -93,25 +98,58 @@ private Q_SLOTS:
         QVERIFY(player.mediaPlayer()->source().isEmpty());
     }
 
-    // Machines without a sound device or decoders cannot play here, so the completion callback
-    // is driven by the player's own status signal.
-    void completionFollowsTheEndOfMedia_data() {
-        QTest::addColumn<QList<QMediaPlayer::MediaStatus>>("statuses");
-        QTest::addColumn<int>("completions");
-        using S = QMediaPlayer::MediaStatus;
-        QTest::newRow("loading and playing") << QList<S>{S::LoadingMedia, S::LoadedMedia, S::BufferedMedia} << 0;
-        QTest::newRow("played to the end") << QList<S>{S::LoadedMedia, S::BufferedMedia, S::EndOfMedia} << 1;
-        QTest::newRow("played twice") << QList<S>{S::EndOfMedia, S::LoadedMedia, S::EndOfMedia} << 2;
-        QTest::newRow("unplayable") << QList<S>{S::LoadingMedia, S::InvalidMedia} << 0;
+    // This machine has no sound device: the media framework plays to a silent sink, and the
+    // completion follows each real end of the sound, not its loading or its start.
+    void completionFollowsEachEndOfASound() {
+        QVERIFY(!writeFile(QStringLiteral("assets/sounds/high_alarm.wav"), wavBytes(200)).isEmpty());
+        QtAudioPlayer player(m_dir.filePath(QStringLiteral("assets/")));
+        QList<QMediaPlayer::MediaStatus> statuses;
+        QObject::connect(player.mediaPlayer(), &QMediaPlayer::mediaStatusChanged,
+                         [&statuses](QMediaPlayer::MediaStatus status) { statuses << status; });
+        int completions = 0;
+        QList<QMediaPlayer::MediaStatus> statusAtCompletion;
+        player.setOnComplete([&] {
+            ++completions;
+            statusAtCompletion << player.mediaPlayer()->mediaStatus();
+        });
+        player.setVolume(0.5);
+        player.playAsset(QStringLiteral("sounds/high_alarm.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QMediaPlayer::BufferedMedia), 10000);
+        QCOMPARE(completions, 0);  // loaded and playing, not yet ended
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 10000);
+        QCOMPARE(statusAtCompletion, QList<QMediaPlayer::MediaStatus>{QMediaPlayer::EndOfMedia});
+        QCOMPARE(player.mediaPlayer()->error(), QMediaPlayer::NoError);
+
+        // Played again (as a repeating alarm does), it ends again.
+        player.playAsset(QStringLiteral("sounds/high_alarm.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 2, 10000);
+        // Stopped before its end, it never completes.
+        player.playFile(writeFile(QStringLiteral("long.wav"), wavBytes(3000)));
+        QTRY_COMPARE_WITH_TIMEOUT(player.mediaPlayer()->playbackState(), QMediaPlayer::PlayingState, 10000);
+        player.stop();
+        QTest::qWait(300);
+        QCOMPARE(completions, 2);
     }
-    void completionFollowsTheEndOfMedia() {
-        QFETCH(QList<QMediaPlayer::MediaStatus>, statuses);
-        QFETCH(int, completions);
+
+    // A sound the media framework cannot play is the player's error: it is logged, it never
+    // completes, and the player plays the next sound.
+    void unplayableSoundIsLoggedAndNeverCompletes() {
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        initLogger(logs.path());
+        const QString broken = writeFile(QStringLiteral("broken.wav"), QByteArray("RIFF\x10\0\0\0WAVEnot a sound at all", 28));
         QtAudioPlayer player;
-        int seen = 0;
-        player.setOnComplete([&seen] { ++seen; });
-        for (const auto status : statuses) emit player.mediaPlayer()->mediaStatusChanged(status);
-        QCOMPARE(seen, completions);
+        int completions = 0;
+        player.setOnComplete([&completions] { ++completions; });
+        player.playFile(broken);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(logs.path()).contains(QStringLiteral("Audio player error: ")), 10000);
+        QVERIFY(player.mediaPlayer()->error() != QMediaPlayer::NoError);
+        QTest::qWait(300);
+        QCOMPARE(completions, 0);
+
+        player.playFile(writeFile(QStringLiteral("after.wav"), wavBytes(100)));
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 10000);
+        resetLoggerForTests();
     }
 };
 
