@@ -1,27 +1,18 @@
 // korvana itself, started offscreen in a data folder next to the peer of both services: both
 // sockets connect and identify, and the main service's configuration is fetched and applied.
 
+#include "tests/support/LogFolder.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 class KorvanaWithPeerTest : public QObject {
     Q_OBJECT
-
-    static QString logText(const QString& folder) {
-        QString text;
-        for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
-            QFile f(file.filePath());
-            if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
 
 private Q_SLOTS:
     void connectsToBothServices() {
@@ -55,7 +46,7 @@ private Q_SLOTS:
         QDeadlineTimer deadline(30000);
         QString text;
         while (!deadline.hasExpired()) {
-            text = logText(logs);
+            text = testsupport::logFolderText(logs);
             if (std::all_of(expected.begin(), expected.end(), [&](const QString& line) { return text.contains(line); }) &&
                 !identifications("main").empty() && !identifications("gateway").empty())
                 break;

@@ -1,9 +1,8 @@
 #include "core/app/Log.h"
 #include "shell/NodeTreeView.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +37,7 @@ private Q_SLOTS:
         const QList<PageNodePtr> nodes{item("a"), folder("lost", "gone"), item("child", "lost")};
         QCOMPARE(shape(buildNodeForest(nodes)), QStringLiteral("a"));
         resetLoggerForTests();
-        QString logged;
-        for (const QFileInfo& file : QDir(dir.path()).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            logged += QString::fromUtf8(f.readAll());
-        }
+        const QString logged = testsupport::logFolderText(dir.path());
         QVERIFY2(logged.contains(QStringLiteral("Node with id lost has parentId gone, but parent node not found.")),
                  qPrintable(logged));
         QVERIFY(!logged.contains(QStringLiteral("Node with id child")));  // its parent exists; the subtree just goes

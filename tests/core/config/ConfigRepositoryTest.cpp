@@ -1,9 +1,9 @@
 #include "core/app/Log.h"
 #include "tests/core/config/AsyncOutcome.h"
 #include "tests/core/config/FakeConfigService.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,15 +98,7 @@ class ConfigRepositoryTest : public QObject {
     std::unique_ptr<ConfigRepository> m_repo;
     QTemporaryDir m_logs;
 
-    QString logText() const {
-        QString text;
-        for (const QString& name : QDir(m_logs.path()).entryList(QDir::Files)) {
-            QFile file(m_logs.filePath(name));
-            file.open(QIODevice::ReadOnly);
-            text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
+    QString logText() const { return testsupport::logFolderText(m_logs.path()); }
 
     template <typename T>
     std::shared_ptr<Outcome<T>> run(QCoro::Task<T> task) {
