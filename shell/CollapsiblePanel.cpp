@@ -1,5 +1,7 @@
 #include "shell/CollapsiblePanel.h"
 
+#include "shell/ui/SmallViews.h"
+
 #include "shell/PageTreeUiState.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
@@ -84,8 +86,7 @@ void PaneEntryButton::paintEvent(QPaintEvent*) {
     int right = width() - 8;
     if (m_trailing) right = m_trailing->geometry().left() - 4;
     const QRect textRect(CollapsiblePanel::kCollapsedWidth, 0, right - CollapsiblePanel::kCollapsedWidth, height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, oneLineName(m_title, style.font(), textRect.width()));
 }
 
 CollapsiblePanel::CollapsiblePanel(Config config, QWidget* parent)

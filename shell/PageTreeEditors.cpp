@@ -267,9 +267,18 @@ QCoro::Task<> ItemActionMenu::choose(ItemMenuChoice choice) {
     if (self && answer.value_or(false)) action();
 }
 
+namespace {
+// Of the 320 px a confirmation's title has, what a node's name may take.
+constexpr int kConfirmNameWidth = 260;
+}  // namespace
+
 QWidget* createNodeActionMenu(PageTreePanel* panel, const PageNodePtr& node) {
-    const QString title = pageTreeText(node->isFolder() ? PageTreeText::Folder : PageTreeText::Item) + u' ' + u'"' +
-                          node->displayName(currentLanguage()) + u'"';
+    // A name too long for the confirmation (or holding line feeds) is cut to one line, so the
+    // question after it always shows.
+    const QString name = oneLineName(node->displayName(currentLanguage()),
+                                     appThemeOf(panel).darkHeadlineStyle().font(), kConfirmNameWidth);
+    const QString title =
+        pageTreeText(node->isFolder() ? PageTreeText::Folder : PageTreeText::Item) + u' ' + u'"' + name + u'"';
     QPointer<PageTreePanel> owner(panel);
     // Duplicating an alarm page repeats its rule keys, which the tree refuses: not offered there.
     std::function<void()> duplicate;

@@ -163,6 +163,14 @@ QToolButton[kvButton="icon"]:hover { background: $lightGrey; }
 QToolButton[kvButton="icon"]:pressed { background: $border; }
 QScrollArea { border: none; background: transparent; }
 QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 0 2px; }
+QScrollBar::handle { background: $border; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 24px; margin: 0 1px; }
+QScrollBar::handle:horizontal { min-width: 24px; margin: 1px 0; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: $midGrey; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QDialog { background: $white; }
 QMenu { background: $white; color: $text; border: 1px solid $border; border-radius: 4px; padding: 4px; }
 QMenu::item { padding: 6px 16px; border-radius: 4px; }

@@ -25,6 +25,12 @@ ScrollPanel::ScrollPanel(QWidget* child, QMargins padding, Qt::Orientation axis,
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     setWidget(holder);
+    holder->installEventFilter(this);
+}
+
+bool ScrollPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ScrollPanel::sizeHint() const {

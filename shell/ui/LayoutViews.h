@@ -14,6 +14,11 @@ public:
     ScrollPanel(QWidget* child, QMargins padding = {}, Qt::Orientation axis = Qt::Vertical, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
+protected:
+    // The content asked for a new layout (an error text appeared): the panel's wish changes
+    // with it, so the dialog around it grows up to its limit before it scrolls.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Qt::Orientation m_axis;
 };

@@ -1,5 +1,9 @@
 #include "shell/ui/SmallViews.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
@@ -306,4 +310,12 @@ NoPermissionView::NoPermissionView(QWidget* parent) : QWidget(parent) {
 QString NoPermissionView::text() {
     return tr3(QStringLiteral("您沒有權限訪問此頁面"), QStringLiteral("Bạn không có quyền truy cập vào trang này."),
                QStringLiteral("You do not have permission to access this feature"));
+}
+
+QString oneLineName(const QString& name, const QFont& font, int width) {
+    QString line = name;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return QFontMetrics(font).elidedText(line, Qt::ElideMiddle, std::max(width, 0));
 }

@@ -9,6 +9,7 @@
 #include "shell/ui/FormFieldFrame.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPixmap>
 #include <QWidget>
 
@@ -20,6 +21,11 @@ class QTreeWidget;
 
 // The logo drawing, made once from its vector text and kept for the process.
 QSvgRenderer& logoPicture();
+
+// A name from the service shown on one line: line feeds, tabs and other control characters
+// become spaces, and a name wider than width pixels in the font is cut in the middle with an
+// ellipsis (its start and its end stay readable).
+QString oneLineName(const QString& name, const QFont& font, int width);
 // The logo scaled to fit a box of that height (aspect kept), centred.
 QWidget* logoImage(int height, QWidget* parent = nullptr);
 

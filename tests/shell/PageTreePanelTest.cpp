@@ -11,6 +11,11 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,6 +25,10 @@ using testsupport::buttonWithText;
 using testsupport::openDialogs;
 
 namespace {
+QString languageText(KVLocalizations::Kind language, const char* zhHant, const char* vi, const char* en) {
+    return localText(KVLocalizations(language), QString::fromUtf8(zhHant), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+
 Json dashboardItem(const char* id, const char* parent, const char* name) {
     return Json{{"id", id}, {"parentId", parent ? Json(parent) : Json(nullptr)}, {"name", name}, {"editable", true},
                 {"icon", nullptr}, {"content", {{"boards", Json::array()}}}, {"type", "dashboard"}};
@@ -217,6 +226,80 @@ private Q_SLOTS:
         configRepository->applySnapshot(fixture.service->envelope());
         QTRY_COMPARE_WITH_TIMEOUT(titles(shown.panel->pane()->bodyButtons()),
                                   (QStringList{"Building A", "Overview", "Energy", "Water"}), 3000);
+    }
+
+    // Names the service may hand out that fit no line: 500 letters without a space, a line feed,
+    // emoji. The rows and the confirmations show them on one line, cut in the middle, and the
+    // question always shows; an editor whose Save failed shows its error with Save and Cancel in
+    // the card. Pictures in build/screenshots/long-names/<language>/.
+    void longNamesStayReadable_data() {
+        QTest::addColumn<KVLocalizations::Kind>("language");
+        QTest::newRow("en") << KVLocalizations::Kind::En;
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi;
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant;
+    }
+    void longNamesStayReadable() {
+        QFETCH(KVLocalizations::Kind, language);
+        setCurrentLanguage(KVLocalizations(language));
+        const QString folderName = QStringLiteral("Building") + QString(492, u'W');
+        const std::string longName = folderName.toStdString();
+        Json nodes = Json::array({Json{{"id", "f1"}, {"parentId", nullptr}, {"name", longName}, {"type", "dashboard"},
+                                       {"editable", true}, {"icon", nullptr}},
+                                  dashboardItem("d1", nullptr, "Bơm 🚰 nước\nTầng 2 — 二樓水泵"),
+                                  dashboardItem("d2", nullptr, "Energy")});
+        ShellFixture fixture(Json{{"account", rootOnly()}, {"dashboard", nodes}});
+        fixture.login(QStringLiteral("root"));
+        ShownPanel shown(FeatureType::dashboard, true);
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots/long-names/") +
+                               KVLocalizations(language).localeName();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(shown.window.grab().save(folder + QStringLiteral("/tree.png")));
+        const QString question = languageText(language, " 將被刪除。要繼續嗎？", " sẽ bị xóa. Bạn có muốn tiếp tục không?",
+                                              " will be removed. Do you want to continue?");
+
+        const auto cardHolds = [](ContentDialog* dialog, QWidget* part) {
+            const QRect inCard(part->mapTo(dialog->card(), QPoint(0, 0)), part->size());
+            return part->isVisible() && dialog->card()->rect().contains(inCard);
+        };
+        for (const char* id : {"f1", "d1"}) {
+            chooseFromMenu(shown.menuOf(QString::fromLatin1(id)), languageText(language, "刪除", "Xóa", "Delete"));
+            QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+            ContentDialog* dialog = openDialogs().first();
+            QTest::qWait(50);
+            QVERIFY(!dialog->title().contains(u'\n'));
+            QVERIFY2(dialog->title().endsWith(question), qPrintable(dialog->title()));
+            QVERIFY(dialog->card()->width() <= dialog->maxSize().width());
+            for (QPushButton* button : dialog->card()->findChildren<QPushButton*>())
+                QVERIFY2(cardHolds(dialog, button), qPrintable(button->text()));
+            QLabel* title = nullptr;
+            for (QLabel* label : dialog->card()->findChildren<QLabel*>())
+                if (label->text() == dialog->title()) title = label;
+            QVERIFY(title);
+            QVERIFY(cardHolds(dialog, title));
+            // Nothing of it is cut: its longest unbreakable piece fits, and so do its lines.
+            QVERIFY(title->minimumSizeHint().width() <= title->width());
+            QVERIFY(title->heightForWidth(title->width()) <= title->height());
+            QVERIFY(dialog->card()->grab().save(folder + QStringLiteral("/confirm-") + QString::fromLatin1(id) + QStringLiteral(".png")));
+            answerDialog(languageText(language, "取消", "Hủy", "Cancel"));
+            QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 0, 3000);
+        }
+
+        // The folder editor with the long name: Save fails on its length and shows why.
+        chooseFromMenu(shown.menuOf(QStringLiteral("f1")), languageText(language, "編輯", "Chỉnh sửa", "Edit"));
+        QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+        ContentDialog* editor = openDialogs().first();
+        QTest::mouseClick(buttonWithText(editor, languageText(language, "保存", "Lưu", "Save")), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(openDialogs().size(), 1);  // refused: too long
+        QVERIFY(fixture.service->sections.isEmpty());
+        QVERIFY(editor->card()->height() <= editor->maxSize().height());
+        // With room in the window the dialog grew for the error: nothing needs scrolling.
+        for (QScrollArea* area : editor->card()->findChildren<QScrollArea*>())
+            QTRY_VERIFY_WITH_TIMEOUT(!area->verticalScrollBar()->isVisible(), 2000);
+        for (QPushButton* button : editor->card()->findChildren<QPushButton*>())
+            QVERIFY2(cardHolds(editor, button), qPrintable(button->text()));
+        QVERIFY(editor->card()->grab().save(folder + QStringLiteral("/folder-editor-error.png")));
+        delete editor;
     }
 
     void alarmItemsAreNotDuplicated() {
