@@ -6,6 +6,7 @@
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/SmallViews.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,7 +81,22 @@ void WindowButton::paintEvent(QPaintEvent*) {
     const qreal h = 5;
     switch (m_kind) {
     case Kind::Minimize: painter.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y())); break;
-    case Kind::Maximize: painter.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h)); break;
+    case Kind::Maximize:
+        if (window()->isMaximized()) {
+            // Restore: two overlapping squares, the back one shifted up and right.
+            const qreal s = 2 * h - 2;
+            painter.drawRect(QRectF(c.x() - h, c.y() - h + 2, s, s));
+            QPainterPath back;
+            back.moveTo(c.x() - h + 2, c.y() - h + 2);
+            back.lineTo(c.x() - h + 2, c.y() - h);
+            back.lineTo(c.x() + h, c.y() - h);
+            back.lineTo(c.x() + h, c.y() + h - 2);
+            back.lineTo(c.x() + h - 2, c.y() + h - 2);
+            painter.drawPath(back);
+        } else {
+            painter.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h));
+        }
+        break;
     case Kind::Close:
         painter.drawLine(QPointF(c.x() - h, c.y() - h), QPointF(c.x() + h, c.y() + h));
         painter.drawLine(QPointF(c.x() - h, c.y() + h), QPointF(c.x() + h, c.y() - h));
@@ -90,11 +106,38 @@ void WindowButton::paintEvent(QPaintEvent*) {
 
 void WindowDragArea::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        if (WindowFrame* frame = windowFrame()) frame->startDragging();
+        m_pressedAt = event->position().toPoint();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
+    // Moving starts once the pointer travelled a little, so a double click still arrives here.
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        if (WindowFrame* frame = windowFrame()) frame->startDragging();
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void WindowDragArea::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt.reset();
+        if (WindowFrame* frame = windowFrame()) frame->toggleMaximized();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
@@ -148,9 +191,10 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
             if (WindowFrame* frame = windowFrame()) action(frame);
         });
         row->addWidget(button);
+        return button;
     };
     addButton(WindowButton::Kind::Minimize, "minimizeButton", [](WindowFrame* f) { f->minimize(); });
-    addButton(WindowButton::Kind::Maximize, "maximizeButton", [](WindowFrame* f) { f->toggleMaximized(); });
+    m_maximize = addButton(WindowButton::Kind::Maximize, "maximizeButton", [](WindowFrame* f) { f->toggleMaximized(); });
     addButton(WindowButton::Kind::Close, "closeButton", [](WindowFrame* f) { f->close(); });
 
     // The title is centred over the whole bar and lets the pointer through to the drag area.
@@ -184,6 +228,21 @@ void WindowTitleBar::resizeEvent(QResizeEvent* event) {
 void WindowTitleBar::placeTitle() {
     m_title->setGeometry(0, 0, width(), height());
     m_title->raise();
+}
+
+void WindowTitleBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    m_maximize->update();
+}
+
+bool WindowTitleBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange) m_maximize->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WindowTitleBar::changeEvent(QEvent* event) {

@@ -4,6 +4,8 @@
 // minimise, maximise and close buttons. Window actions go through the window-frame plugin.
 
 #include <QAbstractButton>
+#include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,7 +43,8 @@ private:
     bool m_hovered = false;
 };
 
-// The empty part of the bar: pressing it starts moving the window.
+// The empty part of the bar: pressing and moving the pointer moves the window; a double click
+// maximises it, or restores it when maximised.
 class WindowDragArea : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +52,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<QPoint> m_pressedAt;
 };
 
 class WindowTitleBar : public QWidget {
@@ -71,6 +80,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Follows the window's state, so the maximise button shows the restore symbol while the
+    // window is maximised.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void retranslate();
@@ -78,6 +91,8 @@ private:
 
     QLabel* m_title = nullptr;
     WindowDragArea* m_dragArea = nullptr;
+    QWidget* m_maximize = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     QWidget* m_switchBox = nullptr;
     QLabel* m_switchLabel = nullptr;
     ToggleSwitch* m_switch = nullptr;

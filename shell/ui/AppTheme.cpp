@@ -157,6 +157,7 @@ QPushButton:pressed { background: $lightGrey; }
 QPushButton:disabled { color: $midGrey; }
 QPushButton[kvButton="primary"] { background: $accent; color: $white; border: none; }
 QPushButton[kvButton="primary"]:hover, QPushButton[kvButton="primary"]:pressed { background: $accentPressed; }
+QPushButton[kvButton="primary"]:disabled { background: $lightGrey; color: $midGrey; }
 QPushButton[kvButton="flat"], QToolButton[kvButton="flat"] { background: transparent; border: none; border-radius: 4px; }
 QToolButton[kvButton="icon"] { background: transparent; border: none; border-radius: 4px; padding: 2px; }
 QToolButton[kvButton="icon"]:hover { background: $lightGrey; }

@@ -1,5 +1,6 @@
 #include "shell/GateController.h"
 #include "shell/LoginPages.h"
+#include "shell/ui/AppTheme.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -74,6 +75,29 @@ private Q_SLOTS:
         QTRY_COMPARE(host.refreshes.count(), 1);
         QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("root")));
         QVERIFY(openDialogTitles().isEmpty());
+    }
+
+    // Disabled, the Login button is grey, not the accent colour of a button that can be pressed.
+    void loginButtonLooksDisabledWhileDisabled() {
+        applyAppTheme(*qApp);
+        ShellFixture fixture(twoAccounts());
+        GateHost host;
+        auto* page = new LoginPage(&host.root);
+        host.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host.root));
+        const QColor accent = appThemeOf(page).palette().accent();
+        const auto background = [&] {
+            const QImage image = page->loginButton()->grab().toImage();
+            return image.pixelColor(image.width() / 2, 3);
+        };
+        QVERIFY(!page->loginButton()->isEnabled());
+        QVERIFY(background() != accent);
+        type(page->userNameField()->lineEdit(), QStringLiteral("root"));
+        type(page->passwordField()->lineEdit(), QStringLiteral("secret"));
+        QVERIFY(page->loginButton()->isEnabled());
+        QCOMPARE(background(), accent);
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
     }
 
     void enterSubmitsTheLoginForm() {

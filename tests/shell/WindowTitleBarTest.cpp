@@ -5,7 +5,9 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 class WindowTitleBarTest : public QObject {
@@ -25,8 +27,38 @@ private Q_SLOTS:
         bar.setTitle(QStringLiteral("Plant A"));
         QWidget* under = bar.childAt(bar.width() / 2, bar.height() / 2);
         QCOMPARE(under, bar.dragArea());
-        QTest::mousePress(under, Qt::LeftButton);
+        // A press alone moves nothing; moving the pointer with the button held moves the window.
+        const QPoint at(under->width() / 2, under->height() / 2);
+        QTest::mousePress(under, Qt::LeftButton, {}, at);
+        QVERIFY(fake.frame.calls.isEmpty());
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 0)), under->mapToGlobal(QPointF(at + QPoint(20, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &move);
+        QTest::mouseRelease(under, Qt::LeftButton, {}, at + QPoint(20, 0));
         QCOMPARE(fake.frame.calls, QStringList{"drag"});
+        // A double click maximises, and restores.
+        fake.frame.calls.clear();
+        QTest::mouseDClick(under, Qt::LeftButton, {}, at);
+        QCOMPARE(fake.frame.calls, QStringList{"toggleMaximized"});
+    }
+
+    // The maximise button shows the restore symbol while the window is maximised.
+    void maximiseButtonShowsRestoreWhileMaximised() {
+        QWidget window;
+        auto* bar = new WindowTitleBar(&window);
+        window.resize(800, 600);
+        bar->resize(800, WindowTitleBar::kHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = bar->findChild<QWidget*>(QStringLiteral("maximizeButton"));
+        const QImage normal = button->grab().toImage();
+        window.setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), 2000);
+        const QImage restore = button->grab().toImage();
+        QVERIFY(normal != restore);
+        window.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), 2000);
+        QCOMPARE(button->grab().toImage(), normal);
     }
 
     void titleAndSwitchFollowTheirValues() {
