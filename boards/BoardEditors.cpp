@@ -30,6 +30,8 @@ const QString& idOfParam(const ParamItem& item) { return item.id; }
 const QString& idOfControl(const ControlItem& item) { return paramItemOf(item).id; }
 
 constexpr QSize kBoardEditorSize{540, 756};
+// The board editors' content takes the card's width (540 less its padding and a scroll bar).
+constexpr int kBoardEditorContentWidth = 470;
 
 // The widgets of a section built again from the form; the old ones go later, since the signal
 // that asked for the rebuild may still be running in one of them.
@@ -195,6 +197,7 @@ public:
                         ShowErrors* showErrors)
         : m_form(std::move(form)), m_devices(std::move(devices)), m_isNew(isNew), m_showErrors(showErrors) {
         showErrors->setParent(this);
+        setMinimumWidth(kBoardEditorContentWidth);
         QVBoxLayout* column = editorColumn(this);
         const AppTheme& theme = appThemeOf(this);
 
@@ -426,6 +429,7 @@ public:
                          const QString& heading)
         : m_form(std::move(form)), m_devices(std::move(devices)), m_showErrors(showErrors) {
         showErrors->setParent(this);
+        setMinimumWidth(kBoardEditorContentWidth);
         QVBoxLayout* column = editorColumn(this);
         const AppTheme& theme = appThemeOf(this);
 

@@ -40,6 +40,7 @@ class ItemEditorView : public QWidget {
 public:
     ItemEditorView(std::shared_ptr<ItemChoiceForm> choice, ShowErrors* showErrors)
         : m_choice(std::move(choice)), m_showErrors(showErrors) {
+        setMinimumWidth(300);  // the item editor's card is at most 368 px wide
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(8);

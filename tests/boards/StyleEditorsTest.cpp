@@ -98,7 +98,7 @@ private Q_SLOTS:
         ContentDialog* dialog = dialogAbove();
         QVERIFY(choose(dialog, u"fontSize"_qs, u"40"_qs));
         pressCancel(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
         QCOMPARE(reports, 0);
         QCOMPARE(field->shownText(), u"Font size: 12"_qs);
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(entries(dialog, u"fontSize"_qs), QStringList{u""_qs});
         pressCancel(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
     }
 };
 
