@@ -9,6 +9,7 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/InputFormatters.h"
+#include "shell/ui/LayoutViews.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
@@ -246,15 +247,7 @@ void PriceListFields::changed() {
 void PriceListFields::rebuild() {
     // The rows are made again after each change; a row whose picker is still open keeps running
     // from its own copy and finds itself gone.
-    for (QWidget* row : rows()) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
-    delete m_rows->layout();
-    auto* column = new QVBoxLayout(m_rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = renewColumn(m_rows, 4);
     const bool allDay = someAllDayPrice(m_expressions);
     const Opener opener = m_openEditor;
     const PriceExpressionEditorOpener open = [opener](QWidget* context, const QString& title,

@@ -93,8 +93,13 @@ std::optional<ReportQuery> reportQueryOf(const ReportParams& p, const ConfigRepo
     q.kind = p.kind;
     q.deviceId = *p.deviceId;
     q.params = p.params;
-    q.from = *p.range->start();
-    q.to = p.range->end().value_or(now);
+    // A preset's window is worked out once, at `now`: its start and a running end then lie
+    // exactly one window apart.
+    const TimeWindow window = p.range->preset() ? presetWindow(*p.range->preset(), now)
+                                                : TimeWindow{p.range->start(), p.range->end()};
+    if (!window.start) return std::nullopt;
+    q.from = *window.start;
+    q.to = window.end.value_or(now);
     q.dataType = p.dataType;
     q.accuracy = p.accuracy.value_or(0);
     if (p.currency) q.currency = *p.currency;

@@ -10,6 +10,19 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+QVBoxLayout* renewColumn(QWidget* box, int spacing) {
+    delete box->layout();
+    for (QWidget* old : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 ScrollPanel::ScrollPanel(QWidget* child, QMargins padding, Qt::Orientation axis, QWidget* parent)
     : QScrollArea(parent), m_axis(axis) {
     setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,13 @@
 #include <functional>
 
 // A scrollable area along one axis, with padding around its child, clipped to its bounds.
+class QVBoxLayout;
+
+// Makes a box's content again: its child widgets leave at once (hidden, deleted later, so a
+// callback of one of them may still run to its end) and it gets a new vertical layout with the
+// spacing and no margins.
+QVBoxLayout* renewColumn(QWidget* box, int spacing);
+
 class ScrollPanel : public QScrollArea {
     Q_OBJECT
 public:

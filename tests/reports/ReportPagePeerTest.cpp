@@ -1,0 +1,342 @@
+// Report pages against the peer of the main service (device 1 with "kWh" and "V"): configured
+// and saved in configuration mode, generated in normal mode, viewed and exported. Expected
+// figures come from the peer's generator, worked out here in whole hundredths: the value of
+// parameter p at record index i is ((37 i + 11 len(p)) mod 1000) / 10 + 0.25, and a value
+// interpolated at time t is the one at index t div 1000.
+
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Localization.h"
+#include "core/model/ConfigRepository.h"
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "reports/ReportConfigForm.h"
+#include "reports/ReportPage.h"
+#include "reports/ReportResultView.h"
+#include "shell/PlaceholderPages.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/PickerFields.h"
+#include "shell/ui/SelectFields.h"
+#include "shell/ui/TextFields.h"
+#include "shell/ui/Toast.h"
+#include "tests/shell/PopupDriver.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::awaitTask;
+using testsupport::chooseComboEntry;
+
+namespace {
+const QString kWh = QStringLiteral("kWh");
+
+qint64 peerHundredths(qint64 index, const QString& param) {
+    return ((index * 37 + param.size() * 11) % 1000) * 10 + 25;
+}
+qint64 interpolatedHundredths(qint64 timeMs, const QString& param) { return peerHundredths(timeMs / 1000, param); }
+qint64 hundredths(const QVariant& value) { return qRound64(value.toDouble() * 100); }
+
+Json reportNode(const char* id, const char* name, Json config) {
+    return Json{{"id", id}, {"parentId", nullptr}, {"name", name}, {"editable", true},
+                {"icon", nullptr}, {"content", {{"config", std::move(config)}}}, {"type", "report"}};
+}
+
+Json costConfig() {
+    return Json{{"deviceId", 1},
+                {"fractionDigits", 2},
+                {"params", {"kWh", "V"}},
+                {"currency", "usd"},
+                {"price", 2.0},
+                {"priceExpressions", Json::array({{{"expression", "Daily 08:00-17:00"}, {"price", 3.0}},
+                                                  {{"expression", "Weekly Sat|00:00-Mon|00:00"}, {"price", 1.0}}})},
+                {"timeAccuracy", 3600},
+                {"type", "cost"}};
+}
+
+Json monitoringConfig(const char* dataType) {
+    return Json{{"deviceId", 1}, {"fractionDigits", 2}, {"params", {"kWh", "V"}}, {"dataType", dataType},
+                {"type", "param"}};
+}
+
+Json usageConfig() {
+    return Json{{"deviceId", 1}, {"fractionDigits", 2}, {"params", {"kWh", "V"}}, {"timeAccuracy", 3600},
+                {"type", "usage"}};
+}
+
+// The text of every cell of a grid row, and of a column's raw values.
+QStringList visibleToastTitles(const QWidget* window) {
+    QStringList titles;
+    for (ToastBar* toast : visibleToasts(window)) titles << toast->title();
+    return titles;
+}
+
+QVariant rawValue(ReportGridView* grid, int row, int column) {
+    return grid->model()->index(row, column).data(ReportGridModel::SortRole);
+}
+QString cellText(ReportGridView* grid, int row, int column) {
+    return grid->model()->index(row, column).data().toString();
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
+
+class ReportPagePeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+
+    void reload() {
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+    }
+    std::shared_ptr<ReportItemNode> storeReport(Json node) {
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"report", Json::array({std::move(node)})}}}});
+        reload();
+        return std::dynamic_pointer_cast<ReportItemNode>(configRepository->nodesOf(FeatureType::report).first());
+    }
+    // The report page of a node in normal mode, "Yesterday" chosen and generated.
+    std::unique_ptr<ReportPage> generated(const std::shared_ptr<ReportItemNode>& node, const QString& range) {
+        auto page = std::make_unique<ReportPage>(node, false);
+        page->resize(1200, 800);
+        page->show();
+        ReportConfigForm* form = page->form();
+        if (!form) return page;
+        chooseComboEntry(form->findChild<QComboBox*>(QStringLiteral("reportRange")), range);
+        if (!form->generateButton()->isEnabled()) return page;
+        QTest::mouseClick(form->generateButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([&page] { return page->result() != nullptr; }, 15000);  // the caller checks the result
+        return page;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        m_peer = std::make_unique<PeerProcess>(m_dir.path());
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(m_dir.path());
+        testsupport::installClientFor(m_dir.path());
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"account", Json::array({{{"id", "r"}, {"username", "root"}, {"password", "pw"},
+                                                                     {"role", "root"}, {"settingPermissions", nullptr}}})}}}});
+        localSettingsStore.resetForTests();
+        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        reload();
+    }
+    void cleanupTestCase() {
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        fileDialogs() = FileDialogs{};
+        configRepository.resetForTests();
+        localSettingsStore.resetForTests();
+        m_peer.reset();
+    }
+    void init() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
+
+    // Configuration mode: the saved values read-only, then edited and saved to the service.
+    void configurationIsEditedAndSaved() {
+        auto node = storeReport(reportNode("r1", "Usage", Json{{"deviceId", nullptr}, {"fractionDigits", nullptr},
+                                                               {"params", nullptr}, {"timeAccuracy", nullptr},
+                                                               {"type", "usage"}}));
+        ReportPage page(node, true);
+        page.resize(1000, 800);
+        page.show();
+        ReportConfigForm* form = page.form();
+        QVERIFY(form->editButton());
+        QVERIFY(!form->generateButton() && !form->saveButton());
+        QVERIFY(!form->findChild<SelectFieldBase*>(QStringLiteral("reportDevice"))->comboBox()->isEnabled());
+        QVERIFY(!form->findChild<QComboBox*>(QStringLiteral("reportRange")));
+        QTest::mouseClick(static_cast<QAbstractButton*>(form->editButton()), Qt::LeftButton);
+        QTRY_VERIFY(page.form() && page.form() != form && page.form()->saveButton());
+        form = page.form();
+        chooseComboEntry(form->findChild<SelectFieldBase*>(QStringLiteral("reportDevice"))->comboBox(),
+                         QStringLiteral("Main feeder (ID 1)"));
+        QTRY_VERIFY(page.form()->findChild<SelectFieldBase*>(QStringLiteral("reportAccuracy")));
+        chooseComboEntry(page.form()->findChild<SelectFieldBase*>(QStringLiteral("reportAccuracy"))->comboBox(),
+                         QStringLiteral("1 hour"));
+        QTest::mouseClick(page.form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page.form() && !page.form()->saveButton(), 10000);
+        reload();
+        const auto saved = std::dynamic_pointer_cast<ReportItemNode>(configRepository->nodesOf(FeatureType::report).first());
+        const auto& usage = std::get<UsageReportConfig>(saved->content.config);
+        QCOMPARE(usage.deviceId, std::optional<qint64>(1));
+        QCOMPARE(usage.timeAccuracy, std::optional<qint64>(3600));
+    }
+
+    // Normal mode: Generate waits for a range, then the cost grid of yesterday follows the
+    // price buckets, each amount and the total to the cent.
+    void costReportOfYesterday() {
+        auto node = storeReport(reportNode("r2", "Energy cost", costConfig()));
+        ReportPage page(node, false);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(!page.form()->generateButton()->isEnabled());  // no range yet
+        chooseComboEntry(page.form()->findChild<QComboBox*>(QStringLiteral("reportRange")), QStringLiteral("Yesterday"));
+        QVERIFY(page.form()->generateButton()->isEnabled());
+        QTest::mouseClick(page.form()->generateButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
+        ReportResultView* result = page.result();
+        const auto& state = std::get<ReportResultState>(page.controller()->state());
+        const QDateTime day = QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0));
+        QCOMPARE(state.query.from, day);
+        ReportGridView* grid = result->grid();
+        QVERIFY(grid);
+        // Yesterday is a weekend day (the weekly price holds all day) or a weekday (daily 08-17).
+        const bool weekend = day.date().dayOfWeek() >= 6;
+        const QList<std::tuple<QDateTime, QDateTime, qint64>> buckets =
+            weekend ? QList<std::tuple<QDateTime, QDateTime, qint64>>{{day, state.query.to, 1}}
+                    : QList<std::tuple<QDateTime, QDateTime, qint64>>{{day, day.addSecs(8 * 3600), 2},
+                                                                      {day.addSecs(8 * 3600), day.addSecs(17 * 3600), 3},
+                                                                      {day.addSecs(17 * 3600), state.query.to, 2}};
+        QCOMPARE(grid->model()->rowCount(), int(buckets.size()));
+        qint64 total = 0;
+        for (int i = 0; i < buckets.size(); ++i) {
+            const auto [start, end, price] = buckets[i];
+            const qint64 a = interpolatedHundredths(start.toMSecsSinceEpoch(), kWh);
+            const qint64 b = interpolatedHundredths(end.toMSecsSinceEpoch(), kWh);
+            QCOMPARE(cellText(grid, i, 0), formatDateTime(start));
+            QCOMPARE(hundredths(rawValue(grid, i, 3)), a);
+            QCOMPARE(hundredths(rawValue(grid, i, 4)), b);
+            QCOMPARE(hundredths(rawValue(grid, i, 5)), b - a);
+            QCOMPARE(hundredths(rawValue(grid, i, 7)), (b - a) * price);
+            QVERIFY(cellText(grid, i, 7).startsWith(u'$'));
+            total += (b - a) * price;
+        }
+        const QString totalText = result->findChild<QLabel*>(QStringLiteral("reportResultTotal"))->text();
+        QCOMPARE(qRound64(totalText.mid(QStringLiteral("Total: $").size()).toDouble() * 100), total);
+        QCOMPARE(result->findChild<QLabel*>(QStringLiteral("reportResultPrices"))->text(),
+                 QStringLiteral("Price: $2.0  -  Daily 08:00-17:00 | $3.0  -  Weekly Sat|00:00-Mon|00:00 | $1.0"));
+
+        // The other parameter; then back to the form with the range kept.
+        chooseComboEntry(result->findChild<QComboBox*>(QStringLiteral("reportResultParam")), QStringLiteral("V"));
+        QCOMPARE(result->selectedParam(), QStringLiteral("V"));
+        QTRY_VERIFY(result->grid());
+        QCOMPARE(hundredths(rawValue(result->grid(), 0, 3)), interpolatedHundredths(day.toMSecsSinceEpoch(), QStringLiteral("V")));
+        QTest::mouseClick(static_cast<QAbstractButton*>(result->closeButton()), Qt::LeftButton);
+        QTRY_VERIFY(page.form());
+        QCOMPARE(page.form()->findChild<QComboBox*>(QStringLiteral("reportRange"))->currentText(), QStringLiteral("Yesterday"));
+        QVERIFY(page.form()->generateButton()->isEnabled());
+    }
+
+    void monitoringDetailsAndSummary() {
+        const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "value"}, {"count", 3000}, {"start", yesterday.toMSecsSinceEpoch()}, {"step", 60'000}});
+        auto page = generated(storeReport(reportNode("r3", "Detail", monitoringConfig("details"))), QStringLiteral("Yesterday"));
+        ReportGridView* grid = page->result() ? page->result()->grid() : nullptr;
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->rowCount(), int(yesterday.secsTo(QDateTime(QDate::currentDate(), QTime(0, 0))) / 60));
+        for (int i = 0; i < grid->model()->rowCount(); i += 113) {
+            QCOMPARE(cellText(grid, i, 0), QString::number(i + 1));
+            QCOMPARE(hundredths(rawValue(grid, i, 2)), peerHundredths(i, kWh));
+            QCOMPARE(hundredths(rawValue(grid, i, 3)), peerHundredths(i, QStringLiteral("V")));
+        }
+        // Sorting by a value column orders by the raw number.
+        grid->sortByColumn(2, Qt::DescendingOrder);
+        QVERIFY(rawValue(grid, 0, 2).toDouble() >= rawValue(grid, 1, 2).toDouble());
+        QCOMPARE(hundredths(rawValue(grid, 0, 2)), qint64(10015));  // the largest value the peer serves
+
+        const QDateTime first(QDate::currentDate().addDays(-20), QTime(0, 0));
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "aggregated"}, {"count", 30}, {"start", first.toMSecsSinceEpoch()}, {"step", 86'400'000}});
+        auto summary = generated(storeReport(reportNode("r4", "Summary", monitoringConfig("summary"))), QStringLiteral("Last 7 days"));
+        ReportGridView* days = summary->result() ? summary->result()->grid() : nullptr;
+        QVERIFY(days);
+        QVERIFY(days->model()->rowCount() >= 7);
+        const int index = int(first.daysTo(QDateTime::fromString(cellText(days, 0, 1), QStringLiteral("yyyy-MM-dd"))));
+        QVERIFY(index >= 12);
+        const qint64 v = peerHundredths(index, kWh);
+        QCOMPARE(cellText(days, 0, 2), QString::number(double(v) / 100, 'f', 2));
+        QCOMPARE(hundredths(rawValue(days, 0, 3)), v + 50);
+        QCOMPARE(hundredths(rawValue(days, 0, 4)), v + 100);
+    }
+
+    void usageReportOfTheLast24Hours() {
+        auto page = generated(storeReport(reportNode("r5", "Usage", usageConfig())), QStringLiteral("Last 24h"));
+        QVERIFY(page->result());
+        const auto& state = std::get<ReportResultState>(page->controller()->state());
+        ReportGridView* grid = page->result()->grid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString p = i == 0 ? kWh : QStringLiteral("V");
+            const qint64 a = interpolatedHundredths(state.query.from.toMSecsSinceEpoch(), p);
+            const qint64 b = interpolatedHundredths(state.query.to.toMSecsSinceEpoch(), p);
+            QCOMPARE(cellText(grid, i, 1), p);
+            QCOMPARE(hundredths(rawValue(grid, i, 2)), b - a);
+            QCOMPARE(cellText(grid, i, 3), QStringLiteral("1d"));
+            QCOMPARE(hundredths(rawValue(grid, i, 4)), qRound64(double(b - a) / 24));
+        }
+        // The header shows the window the report was made with, not one worked out again.
+        QCOMPARE(page->result()->findChild<QLabel*>(QStringLiteral("reportResultTo"))->text(),
+                 QStringLiteral("To: ") + formatDateTime(state.query.to));
+    }
+
+    void exportWritesTheWorkbookOrShowsTheFailure() {
+        auto page = generated(storeReport(reportNode("r6", "Usage", usageConfig())), QStringLiteral("Today"));
+        QVERIFY(page->result() && page->result()->exportButton());
+        const QString path = m_dir.path() + QStringLiteral("/usage");
+        fileDialogs().saveFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().confirmOverwrite = [](const QString&) { return true; };
+        QTest::mouseClick(static_cast<QAbstractButton*>(page->result()->exportButton()), Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path + QStringLiteral(".xlsx")));
+        QFile file(path + QStringLiteral(".xlsx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("PK"));
+
+        // A folder that does not exist: a failure toast, and no file.
+        const QString missing = m_dir.path() + QStringLiteral("/no-such-folder/usage.xlsx");
+        fileDialogs().saveFile = [missing](const QString&) { return std::optional<QString>(missing); };
+        QTest::mouseClick(static_cast<QAbstractButton*>(page->result()->exportButton()), Qt::LeftButton);
+        QTRY_VERIFY(!visibleToastTitles(page.get()).isEmpty());
+        QCOMPARE(visibleToastTitles(page.get()), QStringList{"Failed"});
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<KVLocalizations::Kind>("kind");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("en") << KVLocalizations::Kind::En << "en";
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi << "vi";
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant << "zh_Hant";
+    }
+    void screenshots() {
+        QFETCH(KVLocalizations::Kind, kind);
+        QFETCH(QString, suffix);
+        setCurrentLanguage(KVLocalizations(kind));
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        const QList<std::pair<const char*, Json>> reports{{"cost", costConfig()},
+                                                          {"usage", usageConfig()},
+                                                          {"details", monitoringConfig("details")},
+                                                          {"summary", monitoringConfig("summary")}};
+        for (const auto& [name, config] : reports) {
+            ReportPage page(storeReport(reportNode("s1", "Report 報告 Báo cáo", config)), false);
+            page.resize(1200, 700);
+            page.show();
+            QVERIFY(page.form()->grab().save(folder + QStringLiteral("/report-form-%1-%2.png").arg(QLatin1String(name), suffix)));
+            QComboBox* range = page.form()->findChild<QComboBox*>(QStringLiteral("reportRange"));
+            range->setFocus();
+            QTest::keyClick(range, Qt::Key_Down);
+            QTest::keyClick(range, Qt::Key_Down);  // the second choice: last 24 hours, or yesterday
+            QTest::mouseClick(page.form()->generateButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
+            QVERIFY(page.grab().save(folder + QStringLiteral("/report-%1-%2.png").arg(QLatin1String(name), suffix)));
+        }
+    }
+};
+
+KORVANA_TEST(ReportPagePeerTest)
+#include "ReportPagePeerTest.moc"
