@@ -41,6 +41,8 @@ def parse_args():
                         help="keep the installation in this file between runs (read at start, written on change)")
     parser.add_argument("--gateway-status", choices=("ok", "noDomain", "badDomain", "noService"),
                         help="the status the gateway sends each client once it is identified")
+    parser.add_argument("--sample", choices=("small", "plant"), default="small",
+                        help="the installation to start with: one device, or a plant with pages of every kind")
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end")
     return parser.parse_args()
@@ -58,7 +60,7 @@ async def main():
     args = parse_args()
     with open(args.passphrases, encoding="utf-8") as f:
         passphrases = json.load(f)
-    state = PeerState(os.path.abspath(args.data), passphrases, args.state_file)
+    state = PeerState(os.path.abspath(args.data), passphrases, args.state_file, args.sample)
     state.gateway_status = args.gateway_status
     if not args.no_session_files:
         for service in ("main", "gateway"):

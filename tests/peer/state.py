@@ -11,6 +11,7 @@ import time
 
 import history
 import salted
+import sample_plant
 from signing import KeyPair
 
 SERVICES = ("main", "gateway")
@@ -100,13 +101,14 @@ class FaultRule:
 
 
 class PeerState:
-    def __init__(self, data_folder: str, passphrases: dict, state_file: str = None):
+    def __init__(self, data_folder: str, passphrases: dict, state_file: str = None, sample: str = None):
         self.data_folder = data_folder
         # With a state file the installation (configuration, remote configuration, page images)
         # outlives the process: read at start when present, written after every change.
         self.state_file = state_file
         self.sessions = {s: Session(s, passphrases[s]) for s in SERVICES}
-        self.config = sample_config()
+        # "plant": the populated installation of sample_plant on top of the small one.
+        self.config = sample_plant.apply_to(sample_config()) if sample == "plant" else sample_config()
         self.config_version = 1
         self.remote = sample_remote()
         self.remote_version = 1

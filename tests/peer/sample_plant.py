@@ -1,0 +1,185 @@
+"""A populated installation for trying the client by hand (`scripts/run --with-peer`) and for the
+page tests: meter models with registers, devices reading them, and pages of every kind holding
+boards of every kind (dashboard text, line and column boards, diagram and control boards with
+frames, a trend board), in the record formats the main service stores."""
+
+import copy
+
+
+def _register(param, unit, address, buffer_type="floatBE", multiplier=None):
+    return {"param": param, "unit": unit, "multiplier": multiplier, "address": address,
+            "length": 2, "type": "holding", "bufferType": buffer_type, "swap": None,
+            "min": None, "max": None}
+
+
+def _model(model_id, name, kind, registers, vendor="Sample vendor"):
+    return {"id": model_id, "isDefault": False, "protocol": "modbusTCP", "name": name,
+            "vendor": vendor, "type": kind, "isSwap": None, "listRegisters": registers,
+            "timeout": 3, "delayScanInterval": 100, "icon": None}
+
+
+def _device(record_id, device_id, name, model_id, params, port=502):
+    return {"id": record_id, "deviceId": device_id, "name": name, "address": device_id,
+            "modelId": model_id, "isSwap": None, "connectionType": "tcp",
+            "tcp": {"port": port, "ip": "127.0.0.1"}, "serial": None, "interval": 60,
+            "params": params, "timeout": None, "delayScanInterval": None, "icon": None}
+
+
+def models():
+    return [
+        _model("model-power", "Power meter 電力表", "electricityMeter",
+               [_register("kWh", "kWh", "0x0010", "uint32BE", 0.1), _register("V", "V", "0x0020"),
+                _register("A", "A", "0x0030"), _register("kW", "kW", "0x0040"),
+                _register("PF", "", "0x0050")]),
+        _model("model-water", "Đồng hồ nước", "waterMeter",
+               [_register("Flow", "m3/h", "0x0001"), _register("Total", "m3", "0x0003", "uint32BE"),
+                _register("Pressure", "bar", "0x0005")]),
+        _model("model-pump", "Pump drive", "electricityMeter",
+               [_register("Run", "", "0x0100", "uint16BE"), _register("Speed", "%", "0x0101", "uint16BE"),
+                _register("kWh", "kWh", "0x0102", "uint32BE", 0.1)]),
+    ]
+
+
+def devices():
+    return [
+        _device("device-main", 11, "Main feeder", "model-power", ["kWh", "V", "A", "kW", "PF"]),
+        _device("device-chiller", 12, "Chiller 冷水機", "model-power", ["kWh", "kW", "A"]),
+        _device("device-water", 21, "Đồng hồ nước tòa A", "model-water", ["Flow", "Total", "Pressure"]),
+        _device("device-pump", 31, "Cooling pump 冷卻泵", "model-pump", ["Run", "Speed", "kWh"]),
+    ]
+
+
+def _style(color=None, size=None, weight=None, italic=False):
+    return {"color": color, "fontSize": size, "fontStyle": "italic" if italic else None,
+            "fontWeight": weight}
+
+
+def _item(item_id, name, device_id, param, show_unit=None, style=None, icon=None, enabled=True):
+    return {"id": item_id, "name": name, "style": style, "showUnit": show_unit, "param": param,
+            "deviceId": device_id, "enabled": enabled, "icon": icon}
+
+
+def _binary(item_id, name, device_id, param, on=1, off=0):
+    return dict(_item(item_id, name, device_id, param), onValue=on, offValue=off, type="binary")
+
+
+def _value(item_id, name, device_id, param, low, high, step=None, show_unit=True):
+    return dict(_item(item_id, name, device_id, param, show_unit=show_unit), maxValue=high,
+                minValue=low, step=step, type="value")
+
+
+def _chart(kind, board_id, name, params, width, height, x, y, monitor=None, digits=2, style=None,
+           marker=None):
+    board = {"params": params, "name": name, "style": style, "id": board_id, "width": width,
+             "height": height, "x": x, "y": y, "fractionDigits": digits}
+    if kind in ("line", "column"):
+        board["monitorType"] = monitor
+    if kind == "line":
+        board["markerConfig"] = marker
+    board["type"] = kind
+    return board
+
+
+def _image_board(board_id, name, params, x, y, interval, frame=None, digits=1, style=None):
+    return {"params": params, "name": name, "style": style, "id": board_id, "layoutData": frame,
+            "x": x, "y": y, "interval": interval, "fractionDigits": digits}
+
+
+def _folder(node_id, name, kind, parent=None):
+    return {"id": node_id, "parentId": parent, "name": name, "type": kind, "editable": True,
+            "icon": None}
+
+
+def _page(node_id, name, kind, content, parent=None):
+    return {"id": node_id, "parentId": parent, "name": name, "editable": True, "icon": None,
+            "content": content, "type": kind}
+
+
+TITLE = _style(0xFF2E7D32, 20.0, "bold")
+FRAME = {"backgroundColor": 0xFFFFFFFF, "borderColor": 0xFF369254, "borderWidth": 2.0,
+         "borderRadius": 8.0}
+THIN = {"backgroundColor": 0xFFE3F2FD, "borderColor": None, "borderWidth": None, "borderRadius": 4.0}
+
+
+def dashboard_pages():
+    energy = [
+        _chart("text", "dash-now", "Now 目前", [
+            _item("t1", "Power", 11, "kW", style=_style(0xFF1565C0, 18.0, "medium")),
+            _item("t2", "Volts", 11, "V"),
+            _item("t3", "Điện năng", 11, "kWh", show_unit=True),
+        ], 100 * 4 / 12, 100 * 3 / 12, 0.0, 0.0, style=TITLE),
+        _chart("line", "dash-trend", "Load today", [
+            _item("l1", "Main kW", 11, "kW"), _item("l2", "Chiller kW", 12, "kW"),
+        ], 100 * 8 / 12, 100 * 3 / 12, 100 * 4 / 12, 0.0, monitor="value",
+            marker={"isVisible": True, "width": 6.0, "height": 6.0, "borderWidth": 1.0}),
+        _chart("column", "dash-compare", "Energy vs yesterday", [
+            _item("c1", "Main kWh", 11, "kWh"),
+        ], 50.0, 100 * 4 / 12, 0.0, 25.0, monitor="consumption"),
+        _chart("column", "dash-split", "Energy by feeder 用電", [
+            _item("c2", "Main", 11, "kWh"), _item("c3", "Chiller", 12, "kWh"),
+            _item("c4", "Pump", 31, "kWh"),
+        ], 50.0, 100 * 4 / 12, 50.0, 25.0, monitor="consumption"),
+    ]
+    water = [
+        _chart("text", "dash-water", "Nước", [
+            _item("w1", "Lưu lượng", 21, "Flow", show_unit=True), _item("w2", "Áp suất", 21, "Pressure"),
+        ], 50.0, 25.0, None, None, digits=1),
+        _chart("line", "dash-flow", "Flow 流量", [_item("w3", "Flow", 21, "Flow")], 50.0, 25.0, None,
+               None, monitor="value", marker=None),
+    ]
+    return [
+        _folder("dash-folder", "Plant 工廠", "dashboard"),
+        _page("dash-energy", "Energy", "dashboard", {"boards": energy}, "dash-folder"),
+        _page("dash-water", "Nước", "dashboard", {"boards": water}, "dash-folder"),
+    ]
+
+
+def diagram_pages():
+    boards = [
+        _image_board("diag-main", "Main feeder", [
+            _item("d1", "kW", 11, "kW", show_unit=True), _item("d2", "PF", 11, "PF"),
+        ], 10.0, 12.0, 5, FRAME, style=TITLE),
+        _image_board("diag-water", None, [
+            _item("d3", "Lưu lượng", 21, "Flow", show_unit=True),
+            _item("d4", "Tổng", 21, "Total", show_unit=True),
+        ], 55.0, 40.0, 10, THIN, digits=None),
+    ]
+    return [
+        _folder("diag-folder", "Single line 單線圖", "diagram"),
+        _page("diag-plant", "Plant diagram", "diagram",
+              {"imageName": None, "imageAspectRatio": 1.6, "boards": boards}, "diag-folder"),
+    ]
+
+
+def control_pages():
+    boards = [
+        _image_board("ctl-pump", "Cooling pump 冷卻泵", [
+            _binary("k1", "Run 運轉", 31, "Run"),
+            _value("k2", "Speed", 31, "Speed", 0, 100, 5),
+        ], 8.0, 10.0, 2, FRAME, style=TITLE),
+        _image_board("ctl-valve", "Van nước", [
+            _value("k3", "Áp suất đặt", 21, "Pressure", 1, 8, None, show_unit=False),
+        ], 50.0, 50.0, 5, None),
+    ]
+    return [
+        _page("ctl-plant", "Pumps 泵浦", "control",
+              {"imageName": None, "imageAspectRatio": 1.6, "boards": boards}),
+    ]
+
+
+def trend_pages():
+    board = {"params": [_item("r1", "Main kW", 11, "kW"), _item("r2", "Chiller kW", 12, "kW")],
+             "name": "Load 負載", "style": None, "interval": 10, "fractionDigits": 1}
+    return [_page("trend-load", "Load trend", "trend", {"board": board})]
+
+
+def apply_to(config):
+    """The sample plant on top of a base installation: its models, devices and pages are added."""
+    plant = copy.deepcopy(config)
+    plant["model"] = list(plant.get("model", [])) + models()
+    plant["device"] = list(plant.get("device", [])) + devices()
+    plant["dashboard"] = list(plant.get("dashboard", [])) + dashboard_pages()
+    plant["diagram"] = list(plant.get("diagram", [])) + diagram_pages()
+    plant["control"] = list(plant.get("control", [])) + control_pages()
+    plant["trend"] = list(plant.get("trend", [])) + trend_pages()
+    return plant
