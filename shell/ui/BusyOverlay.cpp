@@ -11,6 +11,35 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+void paintProgressRing(QPainter& p, QPointF centre, qreal angle, const AppTheme& theme) {
+    const qreal d = 40;
+    const QRectF ring(centre.x() - d / 2, centre.y() - d / 2, d, d);
+    QPen track(colorWithOpacity(theme.palette().white(), 0.3), 4.5);
+    p.setPen(track);
+    p.drawEllipse(ring);
+    QPen arc(theme.palette().accent(), 4.5);
+    arc.setCapStyle(Qt::RoundCap);
+    p.setPen(arc);
+    p.drawArc(ring, int(-angle * 16), 100 * 16);
+}
+
+ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("progressRing"));
+    setFixedSize(48, 48);
+    m_spin.setStartValue(0.0);
+    m_spin.setEndValue(360.0);
+    m_spin.setDuration(1000);
+    m_spin.setLoopCount(-1);
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_spin.start();
+}
+
+void ProgressRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintProgressRing(p, QRectF(rect()).center(), m_spin.currentValue().toReal(), appThemeOf(this));
+}
+
 namespace {
 // The backdrop: dark grey at alpha 100 with a turning progress ring (stroke 4.5 px) in its centre.
 class Backdrop : public QWidget {
@@ -53,16 +82,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), theme.busyBackdrop());
-        const qreal d = 40;
-        const QRectF ring(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
-        QPen track(colorWithOpacity(theme.palette().white(), 0.3), 4.5);
-        p.setPen(track);
-        p.drawEllipse(ring);
-        QPen arc(theme.palette().accent(), 4.5);
-        arc.setCapStyle(Qt::RoundCap);
-        p.setPen(arc);
-        const qreal angle = m_spin.currentValue().toReal();
-        p.drawArc(ring, int(-angle * 16), 100 * 16);
+        paintProgressRing(p, QRectF(rect()).center(), m_spin.currentValue().toReal(), theme);
     }
 
 private:

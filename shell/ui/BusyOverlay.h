@@ -8,6 +8,25 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class AppTheme;
+class QPainter;
+
+// The turning progress ring (40 px, stroke 4.5 px, accent arc over a light track) at a centre.
+void paintProgressRing(QPainter& p, QPointF centre, qreal angle, const AppTheme& theme);
+
+// A progress ring that turns while it exists.
+class ProgressRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressRing(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVariantAnimation m_spin;
+};
+
 class BusyOverlay : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,9 @@
 #include "shell/ui/Dialogs.h"
 
 #include "core/app/Localization.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
+#include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
@@ -213,3 +216,32 @@ void EditorDialog::keyPressEvent(QKeyEvent* event) {
 QWidget* makeEditorScrollPanel(QWidget* content) { return new ScrollPanel(content); }
 
 #include "Dialogs.moc"
+
+SavingIndicator::SavingIndicator(QWidget* context) : ContentDialog(context, QSize(96, 96)) {
+    setObjectName(QStringLiteral("savingIndicator"));
+    setDismissible(false);
+    setEscapeCloses(false);
+    body()->addWidget(new ProgressRing(this), 0, Qt::AlignCenter);
+}
+
+QCoro::Task<bool> submitEditDialogWith(QPointer<ContentDialog> dialog, std::function<QCoro::Task<bool>()> save) {
+    QPointer<SavingIndicator> indicator;
+    if (dialog) {
+        indicator = new SavingIndicator(dialog);
+        indicator->open();
+    }
+    bool saved = false;
+    try {
+        QCoro::Task<bool> saving = save();
+        saved = co_await std::move(saving);
+    } catch (...) {
+        writeLog(QStringLiteral("save error: ") + failureText(std::current_exception()));
+        saved = false;
+    }
+    if (indicator) {
+        indicator->reject();
+        indicator->deleteLater();
+    }
+    if (saved && dialog && !dialog->isBeingDestroyed()) dialog->accept();
+    co_return saved;
+}

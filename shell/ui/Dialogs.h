@@ -148,6 +148,21 @@ using AppDialogBuilder = std::function<ContentDialog*(QWidget* context, AppDialo
 template <typename T>
 QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, AppDialogBuilder<T> builder, bool dismissible = false);
 
+// The saving indicator of the edit dialogs: a modal progress ring (stroke 4.5 px) over the
+// window that neither a tap outside nor Escape closes.
+class SavingIndicator : public ContentDialog {
+    Q_OBJECT
+public:
+    explicit SavingIndicator(QWidget* context);
+};
+
+// The save step of the edit dialogs that save while they stay open: the saving indicator covers
+// the dialog while onSave runs with the value. When onSave answers true the indicator and the
+// dialog close; when it answers false (or fails) only the indicator closes, and the dialog stays
+// open with its input. Answers what onSave answered; a dialog gone meanwhile is left alone.
+template <typename V>
+QCoro::Task<bool> submitEditDialog(QPointer<ContentDialog> dialog, std::function<QCoro::Task<bool>(V)> onSave, V value);
+
 // Runs an editor over a form: the content sits in a vertical scroll panel. "Cancel" closes the
 // dialog with none; "Save"/"Done" asks the form for its record and closes with it, or, when
 // the form gives none, turns the form's ShowErrors on and stays open.
@@ -175,6 +190,17 @@ QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, AppDialogBuilder<T
     state->closed = true;
     if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
     co_return std::move(state->value);
+}
+
+QCoro::Task<bool> submitEditDialogWith(QPointer<ContentDialog> dialog, std::function<QCoro::Task<bool>()> save);
+
+template <typename V>
+QCoro::Task<bool> submitEditDialog(QPointer<ContentDialog> dialog, std::function<QCoro::Task<bool>(V)> onSave, V value) {
+    std::function<QCoro::Task<bool>()> save = [onSave = std::move(onSave), value = std::move(value)]() {
+        return onSave(value);
+    };
+    const bool saved = co_await submitEditDialogWith(std::move(dialog), std::move(save));
+    co_return saved;
 }
 
 template <typename R>
