@@ -225,10 +225,13 @@ private Q_SLOTS:
         m_peer->writeClientConfig(m_peer->dataFolder());
         testsupport::installClientFor(m_peer->dataFolder());
         PostRecorder status(notifications::kGatewayStatusChanged);
+        PostRecorder changed(notifications::kGatewayDataChanged);
         ListenGatewayService listener;
         listener.start();
         QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 1, 5000);
         QCOMPARE(status.posts[0].value<GatewayStatus>(), GatewayStatus::ok);
+        // The refresh started on connecting ends here, not in the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(changed.posts.size(), 1, 5000);
     }
 
     // Status messages post only changes; an unknown status is noGateway; "data" refreshes the
