@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -153,11 +154,14 @@ private Q_SLOTS:
     // the window's title bar, whose buttons answer as ever; when the service goes away the page
     // shows the failure, and a sign-up with the service down shows the connection message.
     void aHangingServiceNeverLocksTheWindow() {
+        // A data folder and a peer of its own, on ports the peer holds from the start.
+        QTemporaryDir dir;
+        auto peer = std::make_unique<PeerProcess>(dir.path());
+        QVERIFY(peer->start());
+        peer->writeClientConfig(dir.path());
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto back = qScopeGuard([this] { QDir::setCurrent(m_dir.path()); });
         startApp();
-        auto peer = std::make_unique<PeerProcess>(m_dir.path());
-        QStringList ports;
-        for (int p : m_ports) ports << QString::number(p);
-        QVERIFY(peer->start({QStringLiteral("--ports"), ports.join(u',')}));
         QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::SignUp), 15000);
         ScopedFakeWindowFrame frame;
         peer->control("POST", QStringLiteral("/_control/faults"),
