@@ -109,11 +109,12 @@ private Q_SLOTS:
         shell.selectKind(FeatureType::dashboard);
         QCOMPARE(shell.panel()->shownNodes().size(), 1);
         QCOMPARE(shell.panel()->shownNodes().first()->name, QStringLiteral("Floor 1"));
-        // Editing: trend items come from their own editor, so only folders are added here.
+        // Editing: trend items come from the trend item editor, which the trend screens install.
         shell.setConfigurationMode(true);
         shell.selectKind(FeatureType::trend);
-        QCOMPARE(shell.panel()->pane()->footerButtons().size(), 1);
-        QCOMPARE(shell.panel()->pane()->footerButtons().first()->objectName(), QStringLiteral("paneAddFolder"));
+        QCOMPARE(shell.panel()->pane()->footerButtons().size(), 2);
+        QCOMPARE(shell.panel()->pane()->footerButtons().first()->objectName(), QStringLiteral("paneAddItem"));
+        QCOMPARE(shell.panel()->pane()->footerButtons().last()->objectName(), QStringLiteral("paneAddFolder"));
         QVERIFY(shell.panel()->pane()->selection().isEmpty());  // nothing shown until a trend is chosen
     }
 };
