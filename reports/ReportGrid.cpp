@@ -13,25 +13,56 @@ QString t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-ReportGridCell textCell(const QString& text) { return {text, text, text}; }
-ReportGridCell intCell(int value) { return {QString::number(value), value, double(value)}; }
+using Kind = ReportGridCell::Kind;
+ReportGridCell textCell(const QString& text) { return {Kind::text, true, 0, 0, text}; }
+ReportGridCell intCell(int value) { return {Kind::integer, true, double(value), 0, {}}; }
 ReportGridCell dateTimeCell(const QDateTime& time, bool dateOnly = false) {
-    return {dateOnly ? formatDate(time) : formatDateTime(time), time.toMSecsSinceEpoch(), time};
+    return {dateOnly ? Kind::date : Kind::dateTime, true, 0, time.toMSecsSinceEpoch(), {}};
 }
-// A rounded number: shortest text (or fixed digits), sorted and exported as the number; the
-// empty text when absent.
-ReportGridCell numberCell(const std::optional<double>& value, const QString& missing, std::optional<int> fixedDigits = {}) {
-    if (!value) return {missing, QVariant(), missing.isEmpty() ? SpreadsheetCell() : SpreadsheetCell(missing)};
-    const QString text = fixedDigits ? fixedDigitsText(*value, *fixedDigits) : formatNumber(*value);
-    return {text, *value, *value};
+// A rounded number (shortest text, or fixed digits); the missing text when absent.
+ReportGridCell numberCell(const std::optional<double>& value, const QString& missing, bool fixed = false) {
+    return {fixed ? Kind::fixed : Kind::number, value.has_value(), value.value_or(0), 0, value ? QString() : missing};
 }
-ReportGridCell currencyCell(const std::optional<double>& value, Currency currency) {
-    if (!value) return {missingCellText(), QVariant(), missingCellText()};
-    return {formatCurrencyAmount(currency, *value), *value, *value};
+ReportGridCell currencyCell(const std::optional<double>& value) {
+    return {Kind::currency, value.has_value(), value.value_or(0), 0, value ? QString() : missingCellText()};
 }
 QString indexText() { return t("索引", "Chỉ số", "Index"); }
 QString timeText() { return t("時間", "Thời gian", "Time"); }
 }  // namespace
+
+QString ReportGridCell::displayText(int fd, Currency currency) const {
+    if (!present) return text;
+    switch (kind) {
+    case Kind::text: return text;
+    case Kind::integer: return QString::number(qint64(number));
+    case Kind::dateTime: return formatDateTime(QDateTime::fromMSecsSinceEpoch(time));
+    case Kind::date: return formatDate(QDateTime::fromMSecsSinceEpoch(time));
+    case Kind::number: return formatNumber(number);
+    case Kind::fixed: return fixedDigitsText(number, fd);
+    case Kind::currency: return formatCurrencyAmount(currency, number);
+    }
+    return text;
+}
+
+QVariant ReportGridCell::sortValue() const {
+    if (!present) return {};
+    switch (kind) {
+    case Kind::text: return text;
+    case Kind::dateTime:
+    case Kind::date: return time;
+    default: return number;
+    }
+}
+
+SpreadsheetCell ReportGridCell::exported(int, Currency) const {
+    if (!present) return text.isEmpty() ? SpreadsheetCell() : SpreadsheetCell(text);
+    switch (kind) {
+    case Kind::dateTime:
+    case Kind::date: return QDateTime::fromMSecsSinceEpoch(time);
+    case Kind::text: return text;
+    default: return number;
+    }
+}
 
 bool ReportGridData::grouped() const {
     for (const ReportGridColumn& c : columns)
@@ -41,9 +72,11 @@ bool ReportGridData::grouped() const {
 
 ReportGridData monitoringDetailGrid(const QList<LiveValueRecord>& records, const QStringList& params, int fd) {
     ReportGridData grid;
+    grid.fractionDigits = fd;
     const QStringList names = detailColumnNames(params);
     grid.columns << ReportGridColumn{names[0], indexText(), false} << ReportGridColumn{names[1], timeText(), true};
     for (qsizetype i = 0; i < params.size(); ++i) grid.columns << ReportGridColumn{names[i + 2], params[i], true};
+    grid.rows.reserve(records.size());
     for (const DetailGridRow& row : detailGridRows(records, params, fd)) {
         QList<ReportGridCell> cells{intCell(row.index), dateTimeCell(row.time)};
         for (const auto& v : row.values) cells << numberCell(v, QString());
@@ -54,6 +87,7 @@ ReportGridData monitoringDetailGrid(const QList<LiveValueRecord>& records, const
 
 ReportGridData monitoringSummaryGrid(const QList<AggregatedValueRecord>& records, const QStringList& params, int fd) {
     ReportGridData grid;
+    grid.fractionDigits = fd;
     const QStringList names = summaryColumnNames(params);
     grid.columns << ReportGridColumn{names[0], indexText(), false} << ReportGridColumn{names[1], timeText(), true};
     const QStringList labels{t("最小", "Tối thiểu", "Min"), t("平均", "Trung bình", "Avg"), t("最大", "Tối đa", "Max")};
@@ -62,7 +96,7 @@ ReportGridData monitoringSummaryGrid(const QList<AggregatedValueRecord>& records
     for (const SummaryGridRow& row : summaryGridRows(records, params, fd)) {
         QList<ReportGridCell> cells{intCell(row.index), dateTimeCell(row.day, true)};
         for (const auto& values : row.values)
-            for (const auto& v : values) cells << numberCell(v, QString(), fd);
+            for (const auto& v : values) cells << numberCell(v, QString(), true);
         grid.rows << cells;
     }
     return grid;
@@ -70,6 +104,7 @@ ReportGridData monitoringSummaryGrid(const QList<AggregatedValueRecord>& records
 
 ReportGridData usageGrid(const QList<UsageReportRow>& rows, int fd) {
     ReportGridData grid;
+    grid.fractionDigits = fd;
     const QString from = t("來自", "Từ", "From");
     const QString to = t("至", "Đến", "To");
     const QString value = t("值", "Giá trị", "Value");
@@ -98,6 +133,7 @@ ReportGridData usageGrid(const QList<UsageReportRow>& rows, int fd) {
 
 ReportGridData costGrid(const QList<CostReportRow>& rows, const QString& param, Currency currency, int fd) {
     ReportGridData grid;
+    grid.fractionDigits = fd;
     const QString code = currencyCode(currency);
     const QStringList labels{t("來自", "Từ", "From"),
                              t("至", "Đến", "To"),
@@ -116,9 +152,10 @@ ReportGridData costGrid(const QList<CostReportRow>& rows, const QString& param, 
                                            numberCell(row.fromValue, missingCellText()),
                                            numberCell(row.toValue, missingCellText()),
                                            numberCell(row.usage, missingCellText()),
-                                           currencyCell(row.price, currency),
-                                           currencyCell(row.amount, currency)};
+                                           currencyCell(row.price),
+                                           currencyCell(row.amount)};
     grid.summary = costTotalText(gridRows, currency, fd);
+    grid.currency = currency;
     return grid;
 }
 
@@ -136,7 +173,7 @@ SpreadsheetSheet reportSheetOf(const ReportGridData& grid, const QString& sheetN
     sheet.headerRows = int(sheet.rows.size());
     for (const auto& row : grid.rows) {
         SpreadsheetRow out;
-        for (const ReportGridCell& cell : row) out << cell.exported;
+        for (const ReportGridCell& cell : row) out << cell.exported(grid.fractionDigits, grid.currency);
         sheet.rows << out;
     }
     if (grid.summary) sheet.rows << SpreadsheetRow{SpreadsheetCell(*grid.summary)};
@@ -155,8 +192,8 @@ QVariant ReportGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const ReportGridCell& cell = m_data.rows[index.row()][index.column()];
     switch (role) {
-    case Qt::DisplayRole: return cell.text;
-    case SortRole: return cell.sortValue;
+    case Qt::DisplayRole: return cell.displayText(m_data.fractionDigits, m_data.currency);
+    case SortRole: return cell.sortValue();
     case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     default: return {};
     }

@@ -20,16 +20,30 @@ struct ReportGridColumn {
         : name(std::move(name_)), label(std::move(label_)), sortable(sortable_), group(std::move(group_)) {}
 };
 
+// One cell: its raw value and how it is written. The text is made when the cell is shown or
+// exported, so a grid of many rows costs no more than its values.
 struct ReportGridCell {
-    QString text;
-    QVariant sortValue;  // the raw value: numbers, times
-    SpreadsheetCell exported;
+    enum class Kind : quint8 { text, integer, dateTime, date, number, fixed, currency };
+    Kind kind = Kind::text;
+    bool present = true;  // false: the empty or "..." cell
+    double number = 0;    // integer, number, fixed, currency
+    qint64 time = 0;      // dateTime, date: epoch milliseconds
+    QString text{};       // text cells, and the text of an absent value
+
+    // The shown text (fixed: fd digits; currency: the amount in the currency).
+    QString displayText(int fd, Currency currency) const;
+    // The raw value sorted by: numbers and times; none for an absent value.
+    QVariant sortValue() const;
+    // Numbers as numbers, date-times as date-times, the rest as text.
+    SpreadsheetCell exported(int fd, Currency currency) const;
 };
 
 struct ReportGridData {
     QList<ReportGridColumn> columns;
     QList<QList<ReportGridCell>> rows;
     std::optional<QString> summary;  // the line under the grid ("Total: ..."), also exported
+    int fractionDigits = 2;
+    Currency currency = Currency::usd;
     bool grouped() const;
 };
 

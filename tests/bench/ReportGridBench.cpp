@@ -1,0 +1,96 @@
+// A monitoring detail report over 31 days of 10 parameters: the grid's model build, a sort on
+// one column and the spreadsheet export, network excluded; at one value a minute (44,640 rows)
+// and at one value every 10 s (267,840 rows), with the peak memory of the process. The baseline
+// is the same export of the records without the grid (their numbers written as they stand).
+
+#include "core/app/AppConfig.h"
+#include "core/app/SpreadsheetWriter.h"
+#include "reports/ReportGrid.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+qint64 peakMemoryKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList& params) {
+    QList<LiveValueRecord> out;
+    out.reserve(count);
+    const qint64 start = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    for (qsizetype i = 0; i < count; ++i) {
+        LiveValueRecord r;
+        r.time = start + i * stepMs;
+        r.deviceId = 1;
+        for (qsizetype k = 0; k < params.size(); ++k) r.data.append({params[k], double((i * 37 + k * 11) % 1000) / 10 + 0.25});
+        out.append(std::move(r));
+    }
+    return out;
+}
+}  // namespace
+
+class ReportGridBench : public QObject {
+    Q_OBJECT
+    void run(qsizetype rows, qint64 stepMs) {
+        QStringList params;
+        for (int k = 0; k < 10; ++k) params << QStringLiteral("P%1").arg(k);
+        const QList<LiveValueRecord> fetched = records(rows, stepMs, params);
+        QTemporaryDir dir;
+        QElapsedTimer timer;
+        timer.start();
+        ReportGridModel model(monitoringDetailGrid(fetched, params, 2));
+        const qint64 buildMs = timer.restart();
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setSortRole(ReportGridModel::SortRole);
+        proxy.sort(2, Qt::DescendingOrder);
+        const qint64 sortMs = timer.restart();
+        writeSpreadsheet(dir.filePath(QStringLiteral("grid.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))},
+                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const qint64 exportMs = timer.restart();
+        QCOMPARE(model.rowCount(), int(rows));
+        QVERIFY(proxy.index(0, 2).data(ReportGridModel::SortRole).toDouble() >=
+                proxy.index(1, 2).data(ReportGridModel::SortRole).toDouble());
+
+        SpreadsheetSheet plain;
+        plain.name = QStringLiteral("Plain");
+        for (const LiveValueRecord& r : fetched) {
+            SpreadsheetRow row{double(r.time)};
+            for (const auto& [name, value] : r.data) row << value;
+            plain.rows << row;
+        }
+        timer.restart();
+        writeSpreadsheet(dir.filePath(QStringLiteral("plain.xlsx")), {plain}, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const qint64 baselineMs = timer.elapsed();
+        const qint64 total = buildMs + sortMs + exportMs;
+        qInfo().noquote() << QStringLiteral("%1 rows x 10 parameters: model %2 ms, sort %3 ms, export %4 ms, together %5 ms%6; "
+                                            "baseline (plain export) %7 ms, ratio %8; peak memory %9 MiB")
+                                 .arg(rows).arg(buildMs).arg(sortMs).arg(exportMs).arg(total)
+                                 .arg(rows == 44'640 ? QStringLiteral(" (limit 2000 ms)") : QString())
+                                 .arg(baselineMs).arg(double(total) / double(std::max<qint64>(baselineMs, 1)), 0, 'f', 2)
+                                 .arg(double(peakMemoryKb()) / 1024, 0, 'f', 1);
+    }
+
+private Q_SLOTS:
+    void monitoringDetails() {
+        ShellFixture fixture;
+        appConfigHolder.resetForTests();
+        appConfigHolder.set(new AppConfigHolder(std::nullopt, loadDefaultAppConfig()));
+        run(44'640, 60'000);
+        run(267'840, 10'000);
+        appConfigHolder.resetForTests();
+    }
+};
+
+KORVANA_TEST(ReportGridBench)
+#include "ReportGridBench.moc"
