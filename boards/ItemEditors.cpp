@@ -25,14 +25,6 @@ QString digitsOnly(const QString& oldText, const QString& newText) {
     return newText;
 }
 
-EditorDialog::Options doneOptions(const QString& title) {
-    EditorDialog::Options options;
-    options.title = title;
-    options.saveText = boardText::done();
-    options.saveGlyph = false;
-    return options;
-}
-
 // The content of an item editor: a column of fields over a form. The device and parameter
 // fields are built again from the form whenever the other one changes, since each narrows the
 // other's choices.
@@ -188,7 +180,7 @@ QCoro::Task<std::optional<ParamItem>> showParamItemEditor(QWidget* context, QLis
     if (showUnitOption) view->addShowUnit(&form->showUnit);
     view->column()->addStretch();
     auto done = [form]() { return form->toItem(); };
-    const EditorDialog::Options options = doneOptions(title);
+    const EditorDialog::Options options = doneEditorOptions(title);
     co_return co_await runEditorDialog<ParamItem>(context, view, options, done, showErrors);
 }
 
@@ -227,7 +219,7 @@ QCoro::Task<std::optional<BinaryControlItem>> showBinaryControlEditor(QWidget* c
     view->addIcon(&form->icon);
     view->column()->addStretch();
     auto done = [form]() { return form->toItem(); };
-    const EditorDialog::Options options = doneOptions(title);
+    const EditorDialog::Options options = doneEditorOptions(title);
     co_return co_await runEditorDialog<BinaryControlItem>(context, view, options, done, showErrors);
 }
 
@@ -272,7 +264,7 @@ QCoro::Task<std::optional<ValueControlItem>> showValueControlEditor(QWidget* con
     view->addShowUnit(&form->showUnit);
     view->column()->addStretch();
     auto done = [form]() { return form->toItem(); };
-    const EditorDialog::Options options = doneOptions(title);
+    const EditorDialog::Options options = doneEditorOptions(title);
     co_return co_await runEditorDialog<ValueControlItem>(context, view, options, done, showErrors);
 }
 

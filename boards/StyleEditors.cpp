@@ -129,14 +129,15 @@ QWidget* decimalField(const QString& label, std::optional<double>* target, const
     return field;
 }
 
-EditorDialog::Options doneOptions(const QString& title) {
+}  // namespace
+
+EditorDialog::Options doneEditorOptions(const QString& title) {
     EditorDialog::Options options;
     options.title = title;
     options.saveText = boardText::done();
     options.saveGlyph = false;
     return options;
 }
-}  // namespace
 
 QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* context,
                                                                  std::optional<TextStyleSetting> current,
@@ -155,7 +156,7 @@ QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* contex
     column->addWidget(fontWeight);
     column->addWidget(colorField(boardText::color(), &form->color, colorOptions(), "color"));
     auto done = [form]() -> std::optional<TextStyleSetting> { return form->toStyle(); };
-    const EditorDialog::Options options = doneOptions(title);
+    const EditorDialog::Options options = doneEditorOptions(title);
     co_return co_await runEditorDialog<TextStyleSetting>(context, content, options, done, nullptr);
 }
 
@@ -172,7 +173,7 @@ QCoro::Task<std::optional<std::optional<BoxStyle>>> showBoxStyleEditor(QWidget* 
     column->addWidget(
         decimalField(boardText::borderRadius(), &form->borderRadius, borderRadiusOptions(), "borderRadius"));
     auto done = [form]() -> std::optional<std::optional<BoxStyle>> { return form->toBoxStyle(); };
-    const EditorDialog::Options options = doneOptions(title);
+    const EditorDialog::Options options = doneEditorOptions(title);
     co_return co_await runEditorDialog<std::optional<BoxStyle>>(context, content, options, done, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "core/model/BoardRecords.h"
 #include "core/model/SelectOption.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/Dialogs.h"
 #include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/PickerFields.h"
 
@@ -58,6 +59,9 @@ struct BoxStyleForm {
 };
 
 // ---- Editors ----
+
+// The frame options of the style and item editors: the title, and "Done" without a glyph.
+EditorDialog::Options doneEditorOptions(const QString& title);
 
 // "Font size", "Font style", "Font weight", "Color"; "Done" gives the style, "Cancel" none.
 QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* context,

@@ -1,5 +1,7 @@
 #include "trend/ChartTooltipContent.h"
 
+#include "boards/BoardStyles.h"
+
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
@@ -38,13 +40,7 @@ QString headerOf(const ChartTooltipPair& first, const ChartTooltipContent::Optio
 }  // namespace
 
 std::optional<double> chartValueOf(const ChartRecord& record, MonitorType kind, const ParamItem& item) {
-    if (const auto* live = std::get_if<LiveValueRecord>(&record)) {
-        if (kind == MonitorType::consumption) return std::nullopt;
-        return live->valueOf(item.param);
-    }
-    const ParamAggregate* aggregate = std::get<AggregatedValueRecord>(record).aggregateOf(item.param);
-    if (!aggregate) return std::nullopt;
-    return kind == MonitorType::value ? aggregate->avg : aggregate->endData.value - aggregate->beginData.value;
+    return std::visit([&](const auto& r) { return boardValueOf(r, kind, item); }, record);
 }
 
 QString ChartTooltipContent::row(const ChartTooltipPair& pair, MonitorType kind, int decimals) {

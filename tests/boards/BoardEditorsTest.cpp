@@ -39,8 +39,7 @@ QStringList labels(QWidget* root, const QString& name) {
 class BoardEditorsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BoardsFixture> m_fixture;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<EditorBench> m_bench;
 
     // Adds a parameter item through the add button and the item editor.
     static bool addItem(ContentDialog* dialog, const QString& name, const QString& device, const QString& param) {
@@ -54,19 +53,11 @@ class BoardEditorsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        m_fixture = std::make_unique<BoardsFixture>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1200, 900);
-        m_window->show();
-    }
-    void cleanup() {
-        m_window.reset();
-        m_fixture.reset();
-    }
+    void init() { m_bench = std::make_unique<EditorBench>(); }
+    void cleanup() { m_bench.reset(); }
 
     void anEmptyDashboardFormTellsWhatIsMissing() {
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Add Board"_qs);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Add Board"_qs);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(dialog->title(), u"Add Board"_qs);
         QVERIFY(dialog->card()->width() <= 540);
@@ -85,7 +76,7 @@ private Q_SLOTS:
     }
 
     void aNewTextBoard() {
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Add Board"_qs);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Add Board"_qs);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(entries(dialog, u"graphType"_qs), (QStringList{u"Text"_qs, u"Line"_qs, u"Column"_qs}));
         // Text board sizes: slots of a 12-slot row as percent, one decimal at most.
@@ -112,7 +103,7 @@ private Q_SLOTS:
     }
 
     void switchingTheGraphTypeKeepsSizesAndMonitorType() {
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Add Board"_qs);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Add Board"_qs);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(typeInto(dialog, u"boardName"_qs, u"Flows"_qs));
         QVERIFY(choose(dialog, u"boardWidth"_qs, u"16.7"_qs));  // a text board size only
@@ -136,7 +127,7 @@ private Q_SLOTS:
 
     void editingABoardChangesOnlyWhatWasEdited() {
         const ChartBoard stored = chartBoardFromJson(Json::parse(kLineBoard));
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Update Board"_qs, stored);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Update Board"_qs, stored);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(!shown<QWidget>(dialog, u"boardWidth"_qs));  // sizes are not edited here
         QVERIFY(!shown<QWidget>(dialog, u"boardHeight"_qs));
@@ -151,7 +142,7 @@ private Q_SLOTS:
 
     void itemsAreReplacedAndRemovedByIdAndCancelKeepsTheBoard() {
         const ChartBoard stored = chartBoardFromJson(Json::parse(kLineBoard));
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Update Board"_qs, stored);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Update Board"_qs, stored);
         ContentDialog* dialog = dialogAbove();
         auto* field = shown<ItemFieldBase>(dialog, u"paramItemField"_qs);
         QVERIFY(field);
@@ -184,7 +175,7 @@ private Q_SLOTS:
         installConfig(AppConfig::fromJson(Json::parse(
             R"({"textBoardSize": {"width": [], "height": [3]}, "lineBoardSize": {"width": [4], "height": [3]},
                 "columnBoardSize": {"width": [4], "height": [3]}, "fractionDigit": [], "readInterval": [0, 5]})")));
-        auto task = showDashboardBoardEditor(m_window.get(), m_fixture->devices(), u"Add Board"_qs);
+        auto task = showDashboardBoardEditor(m_bench->context(), m_bench->devices(), u"Add Board"_qs);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(entries(dialog, u"fractionDigits"_qs), QStringList{QString()});
         QCOMPARE(entries(dialog, u"boardWidth"_qs), QStringList{});
@@ -196,7 +187,7 @@ private Q_SLOTS:
         installConfig(AppConfig::fromJson(Json::parse(
             R"({"textBoardSize": {"width": [2], "height": [3]}, "lineBoardSize": {"width": [4], "height": [3]},
                 "columnBoardSize": {"width": [4], "height": [3]}, "readInterval": [0, 5, 60]})")));
-        auto task = showDiagramBoardEditor(m_window.get(), m_fixture->devices(), u"Add Board"_qs, 12.5, 80.0);
+        auto task = showDiagramBoardEditor(m_bench->context(), m_bench->devices(), u"Add Board"_qs, 12.5, 80.0);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(dialog->card()->width() <= 540);
         QCOMPARE(labels(dialog, u"itemsHeading"_qs), QStringList{u"Monitoring *"_qs});
@@ -223,7 +214,7 @@ private Q_SLOTS:
 
     void anEditedDiagramBoardKeepsEverythingUnchanged() {
         const DiagramBoard stored = DiagramBoard::fromJson(Json::parse(kDiagramBoard));
-        auto task = showDiagramBoardEditor(m_window.get(), m_fixture->devices(), u"Update Board"_qs, 1, 2, stored);
+        auto task = showDiagramBoardEditor(m_bench->context(), m_bench->devices(), u"Update Board"_qs, 1, 2, stored);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(!shown<BoxStyleField>(dialog, u"boardLayout"_qs)->showsEmpty());
         pressSave(dialog);
@@ -234,7 +225,7 @@ private Q_SLOTS:
 
     void controlItemsAreAddedFromTheKindMenu() {
         const ControlBoard stored = ControlBoard::fromJson(Json::parse(kControlBoard));
-        auto task = showControlBoardEditor(m_window.get(), m_fixture->devices(), u"Update Board"_qs, 0, 0, stored);
+        auto task = showControlBoardEditor(m_bench->context(), m_bench->devices(), u"Update Board"_qs, 0, 0, stored);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(labels(dialog, u"itemsHeading"_qs), QStringList{u"Control *"_qs});
         QVERIFY(shown<QWidget>(dialog, u"binaryControlField"_qs));
@@ -264,7 +255,7 @@ private Q_SLOTS:
     void removingTheLastControlItemMakesTheListRequired() {
         ControlBoard stored = ControlBoard::fromJson(Json::parse(kControlBoard));
         stored.params.removeLast();
-        auto task = showControlBoardEditor(m_window.get(), m_fixture->devices(), u"Update Board"_qs, 0, 0, stored);
+        auto task = showControlBoardEditor(m_bench->context(), m_bench->devices(), u"Update Board"_qs, 0, 0, stored);
         ContentDialog* dialog = dialogAbove();
         click(shown<ItemFieldBase>(dialog, u"binaryControlField"_qs)->picker()->clearButton());
         QTRY_VERIFY_WITH_TIMEOUT(!shown<QWidget>(dialog, u"binaryControlField"_qs), 3000);

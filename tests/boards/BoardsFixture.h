@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QWidget>
 
 namespace boardtests {
 
@@ -82,6 +83,18 @@ struct BoardsFixture : ShellFixture {
         configRepository->applySnapshot(service->envelope());
     }
     QList<Device> devices() const { return devicesWithParams(*configRepository); }
+};
+
+// The fixture and a shown window that opens the editors; one per test function.
+struct EditorBench {
+    BoardsFixture fixture;
+    QWidget window;
+    EditorBench() {
+        window.resize(1200, 900);
+        window.show();
+    }
+    QWidget* context() { return &window; }
+    QList<Device> devices() const { return fixture.devices(); }
 };
 
 }  // namespace boardtests

@@ -12,24 +12,15 @@ using namespace boardtests;
 class ControlItemEditorsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BoardsFixture> m_fixture;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<EditorBench> m_bench;
 
     static bool fillDeviceAndParam(ContentDialog* dialog) {
         return choose(dialog, u"itemDevice"_qs, u"Main feeder (ID 1)"_qs) && choose(dialog, u"itemParam"_qs, u"V"_qs);
     }
 
 private Q_SLOTS:
-    void init() {
-        m_fixture = std::make_unique<BoardsFixture>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 800);
-        m_window->show();
-    }
-    void cleanup() {
-        m_window.reset();
-        m_fixture.reset();
-    }
+    void init() { m_bench = std::make_unique<EditorBench>(); }
+    void cleanup() { m_bench.reset(); }
 
     void binaryValuesAreRequiredWholeNumbers_data() {
         QTest::addColumn<QString>("onText");
@@ -48,7 +39,7 @@ private Q_SLOTS:
         QFETCH(QString, offText);
         QFETCH(QString, onNote);
         QFETCH(QString, offNote);
-        auto task = showBinaryControlEditor(m_window.get(), m_fixture->devices(), u"Binary control"_qs);
+        auto task = showBinaryControlEditor(m_bench->context(), m_bench->devices(), u"Binary control"_qs);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(dialog->title(), u"Binary control"_qs);
         QVERIFY(fillDeviceAndParam(dialog));
@@ -83,7 +74,7 @@ private Q_SLOTS:
         item.showUnit = true;
         item.onValue = 7;
         item.offValue = 2;
-        auto task = showBinaryControlEditor(m_window.get(), m_fixture->devices(), u"Binary control"_qs, item);
+        auto task = showBinaryControlEditor(m_bench->context(), m_bench->devices(), u"Binary control"_qs, item);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(!shown<QCheckBox>(dialog, u"itemShowUnit"_qs));
         QCOMPARE(shown<AppTextField>(dialog, u"onValue"_qs)->text(), u"7"_qs);
@@ -112,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QString, minText);
         QFETCH(QString, maxText);
         QFETCH(QString, note);
-        auto task = showValueControlEditor(m_window.get(), m_fixture->devices(), u"Value control"_qs);
+        auto task = showValueControlEditor(m_bench->context(), m_bench->devices(), u"Value control"_qs);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(typeInto(dialog, u"itemName"_qs, u"冷卻水泵 Bơm"_qs));
         QVERIFY(fillDeviceAndParam(dialog));
@@ -159,7 +150,7 @@ private Q_SLOTS:
         item.minValue = 0;
         item.maxValue = 100;
         item.step = 5;
-        auto task = showValueControlEditor(m_window.get(), m_fixture->devices(), u"Value control"_qs, item);
+        auto task = showValueControlEditor(m_bench->context(), m_bench->devices(), u"Value control"_qs, item);
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(shown<AppTextField>(dialog, u"stepValue"_qs)->text(), u"5"_qs);
         QVERIFY(typeInto(dialog, u"stepValue"_qs, QString()));
@@ -174,14 +165,14 @@ private Q_SLOTS:
     }
 
     void aParameterTheNewDeviceLacksIsRefused() {
-        auto task = showValueControlEditor(m_window.get(), m_fixture->devices(), u"Value control"_qs);
+        auto task = showValueControlEditor(m_bench->context(), m_bench->devices(), u"Value control"_qs);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(choose(dialog, u"itemParam"_qs, u"A"_qs));  // only Main feeder has A
         QCOMPARE(entries(dialog, u"itemDevice"_qs), (QStringList{u""_qs, u"Main feeder (ID 1)"_qs}));
         QVERIFY(choose(dialog, u"itemDevice"_qs, u"Main feeder (ID 1)"_qs));
         // The lists cannot pair a device with a parameter it lacks; a form whose device changed
         // after its parameter was chosen (a stored item) is refused.
-        ValueControlForm form = ValueControlForm::of(std::nullopt, m_fixture->devices());
+        ValueControlForm form = ValueControlForm::of(std::nullopt, m_bench->devices());
         form.param = u"A"_qs;
         form.deviceId = 3;
         form.minValue = 0;
@@ -206,8 +197,8 @@ private Q_SLOTS:
         value.param = u"Flow"_qs;
         value.deviceId = 4;
         value.enabled = true;
-        auto* b = binaryControlField(AppTextStyle{}, m_fixture->devices(), binary, {}, {}, m_window.get());
-        auto* v = valueControlField(AppTextStyle{}, m_fixture->devices(), value, {}, {}, m_window.get());
+        auto* b = binaryControlField(AppTextStyle{}, m_bench->devices(), binary, {}, {}, m_bench->context());
+        auto* v = valueControlField(AppTextStyle{}, m_bench->devices(), value, {}, {}, m_bench->context());
         QCOMPARE(b->picker()->shownText(), u"Main feeder (ID 1) | Binary control |  V"_qs);
         QCOMPARE(v->picker()->shownText(), u"冷卻水塔 (ID 4) | Value control | Flow"_qs);
         b->show();

@@ -26,20 +26,11 @@ ParamItem stored(qint64 deviceId, const char* param) {
 class ParamItemEditorTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BoardsFixture> m_fixture;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<EditorBench> m_bench;
 
 private Q_SLOTS:
-    void init() {
-        m_fixture = std::make_unique<BoardsFixture>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 800);
-        m_window->show();
-    }
-    void cleanup() {
-        m_window.reset();
-        m_fixture.reset();
-    }
+    void init() { m_bench = std::make_unique<EditorBench>(); }
+    void cleanup() { m_bench.reset(); }
 
     void namesAreCountedInCharacters_data() {
         QTest::addColumn<bool>("nameRequired");
@@ -59,7 +50,7 @@ private Q_SLOTS:
         QFETCH(bool, nameRequired);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        auto task = showParamItemEditor(m_window.get(), m_fixture->devices(), nameRequired, false, u"Monitoring"_qs);
+        auto task = showParamItemEditor(m_bench->context(), m_bench->devices(), nameRequired, false, u"Monitoring"_qs);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), u"Monitoring"_qs);
@@ -85,7 +76,7 @@ private Q_SLOTS:
     }
 
     void devicesAndParametersNarrowEachOther() {
-        auto task = showParamItemEditor(m_window.get(), m_fixture->devices(), true, false, u"Monitoring"_qs);
+        auto task = showParamItemEditor(m_bench->context(), m_bench->devices(), true, false, u"Monitoring"_qs);
         ContentDialog* dialog = dialogAbove();
         // Devices by name, letter case counting; the one whose model is gone is not offered.
         QCOMPARE(entries(dialog, u"itemDevice"_qs),
@@ -114,7 +105,7 @@ private Q_SLOTS:
 
     void editingKeepsWhatTheEditorDoesNotShow() {
         const ParamItem item = stored(1, "kWh");
-        auto task = showParamItemEditor(m_window.get(), m_fixture->devices(), true, false, u"Monitoring"_qs, item);
+        auto task = showParamItemEditor(m_bench->context(), m_bench->devices(), true, false, u"Monitoring"_qs, item);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(!shown<QCheckBox>(dialog, u"itemShowUnit"_qs));  // no show-unit option here
         pressSave(dialog);
@@ -125,7 +116,7 @@ private Q_SLOTS:
     void theShowUnitSwitch() {
         ParamItem item = stored(1, "kWh");
         item.showUnit = std::nullopt;
-        auto task = showParamItemEditor(m_window.get(), m_fixture->devices(), false, true, u"Monitoring"_qs, item);
+        auto task = showParamItemEditor(m_bench->context(), m_bench->devices(), false, true, u"Monitoring"_qs, item);
         ContentDialog* dialog = dialogAbove();
         auto* toggle = shown<QCheckBox>(dialog, u"itemShowUnit"_qs);
         QVERIFY(toggle && !toggle->isChecked());
@@ -136,7 +127,7 @@ private Q_SLOTS:
 
     void aParameterRemovedFromTheModelMustBeChosenAgain() {
         const ParamItem item = stored(4, "gone");
-        auto task = showParamItemEditor(m_window.get(), m_fixture->devices(), true, false, u"Monitoring"_qs, item);
+        auto task = showParamItemEditor(m_bench->context(), m_bench->devices(), true, false, u"Monitoring"_qs, item);
         ContentDialog* dialog = dialogAbove();
         pressSave(dialog);
         QVERIFY(dialog->isVisible());
@@ -155,9 +146,9 @@ private Q_SLOTS:
         item.style = TextStyleSetting{0xFFC62828, 20.0, std::nullopt, FontWeightEnum::bold};
         std::optional<ParamItem> changed;
         int removed = 0;
-        auto* field = paramItemField(AppTextStyle{18, 24, 400, QColor(33, 33, 33)}, m_fixture->devices(), item, true,
+        auto* field = paramItemField(AppTextStyle{18, 24, 400, QColor(33, 33, 33)}, m_bench->devices(), item, true,
                                      false, [&](const ParamItem& i) { changed = i; }, [&] { ++removed; },
-                                     m_window.get());
+                                     m_bench->context());
         field->show();
         QCOMPARE(field->picker()->shownText(), u"Main feeder (ID 1) | Monitoring |  kWh"_qs);
         QCOMPARE(field->header()->nameLabel()->text(), u"Energy"_qs);
@@ -181,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(removed, 1);
         ParamItem lost = item;
         lost.deviceId = 99;
-        auto* invalid = paramItemField(AppTextStyle{}, m_fixture->devices(), lost, true, false, {}, {}, m_window.get());
+        auto* invalid = paramItemField(AppTextStyle{}, m_bench->devices(), lost, true, false, {}, {}, m_bench->context());
         QCOMPARE(invalid->picker()->shownText(), u"Invalid device"_qs);
     }
 };

@@ -22,26 +22,17 @@ AppConfig userConfig(const char* keys) {
 class StyleEditorsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BoardsFixture> m_fixture;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<EditorBench> m_bench;
 
 private Q_SLOTS:
-    void init() {
-        m_fixture = std::make_unique<BoardsFixture>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 800);
-        m_window->show();
-    }
-    void cleanup() {
-        m_window.reset();
-        m_fixture.reset();
-    }
+    void init() { m_bench = std::make_unique<EditorBench>(); }
+    void cleanup() { m_bench.reset(); }
 
     void theTextStyleFieldPreviewsWhatTheEditorChose() {
         std::optional<TextStyleSetting> reported;
         const AppTextStyle base{15, 20, 500, QColor(33, 33, 33)};
         TextStyleField* field = textStyleField(base, std::nullopt, u"Style"_qs,
-                                               [&](const TextStyleSetting& s) { reported = s; }, m_window.get());
+                                               [&](const TextStyleSetting& s) { reported = s; }, m_bench->context());
         field->show();
         QCOMPARE(field->shownText(), QString());
         click(field->box());
@@ -70,7 +61,7 @@ private Q_SLOTS:
         std::optional<TextStyleSetting> reported;
         const TextStyleSetting current{0xFF000000, 12.0, std::nullopt, FontWeightEnum::medium};
         TextStyleField* field = textStyleField(AppTextStyle{}, current, u"Style"_qs,
-                                               [&](const TextStyleSetting& s) { reported = s; }, m_window.get());
+                                               [&](const TextStyleSetting& s) { reported = s; }, m_bench->context());
         field->show();
         QCOMPARE(field->shownText(), u"Font size: 12, Font weight: medium"_qs);
         click(field->box());
@@ -92,7 +83,7 @@ private Q_SLOTS:
         int reports = 0;
         TextStyleField* field = textStyleField(AppTextStyle{}, TextStyleSetting{std::nullopt, 12.0, {}, {}},
                                                u"Style"_qs, [&](const TextStyleSetting&) { ++reports; },
-                                               m_window.get());
+                                               m_bench->context());
         field->show();
         click(field->box());
         ContentDialog* dialog = dialogAbove();
@@ -106,7 +97,7 @@ private Q_SLOTS:
     void theBoxStyleField() {
         std::vector<std::optional<BoxStyle>> reported;
         BoxStyleField field(u"Layout"_qs, std::nullopt, [&](const std::optional<BoxStyle>& s) { reported.push_back(s); },
-                            m_window.get());
+                            m_bench->context());
         field.show();
         QVERIFY(field.showsEmpty());
         click(field.box());
@@ -148,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(borderWidthOptions(), QList<double>{1.25});
         QCOMPARE(borderRadiusOptions().size(), 8);
         QCOMPARE(fractionDigitOptions(), (QList<qint64>{0, 3, 15}));  // clamped to 0..15, once each
-        TextStyleField* field = textStyleField(AppTextStyle{}, std::nullopt, u"Style"_qs, {}, m_window.get());
+        TextStyleField* field = textStyleField(AppTextStyle{}, std::nullopt, u"Style"_qs, {}, m_bench->context());
         field->show();
         click(field->box());
         ContentDialog* dialog = dialogAbove();
