@@ -57,6 +57,7 @@ const QList<QPair<char32_t, char32_t>>& table() {
         {Glyph::restore, 0xE8B3},       // restore
         {Glyph::play, 0xE037},          // play_arrow
         {Glyph::stop, 0xE047},          // stop
+        {Glyph::search, 0xE8B6},        // search
     };
     return entries;
 }

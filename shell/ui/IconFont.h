@@ -58,6 +58,7 @@ constexpr char32_t accounts = 0xE910;
 constexpr char32_t backup = 0xE753;
 constexpr char32_t restore = 0xE777;
 constexpr char32_t play = 0xE768;
+constexpr char32_t search = 0xE721;
 constexpr char32_t stop = 0xE71A;
 }  // namespace Glyph
 
