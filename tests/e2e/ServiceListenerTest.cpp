@@ -205,6 +205,7 @@ private Q_SLOTS:
 
     void waitsForTheSessionFile() {
         m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}, {"action", "remove"}});
+        PostRecorder refreshed(notifications::kGatewayDataChanged);
         ListenGatewayService listener;
         listener.start();
         QTest::qWait(1500);
@@ -215,6 +216,8 @@ private Q_SLOTS:
         // moment later.
         QTRY_COMPARE_WITH_TIMEOUT(sockets("gateway")["identifications"].size(), size_t(1), 3000);
         QCOMPARE(sockets("gateway")["identifications"][0]["ok"], Json(true));
+        // The refresh after connecting ends here, so that it cannot post into the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.posts.size(), 1, 5000);
     }
 
     // The sample installation's gateway (scripts/run) tells each identified client it is ready.
