@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -111,13 +112,29 @@ QString SoundFileStore::importFile(const QString& sourcePath) const {
     const auto name = fileNameOfPath(sourcePath);
     if (!name) throw SoundFileError("File does not exist", sourcePath);
     const QString destination = m_folder + u'/' + *name;
-    // Choosing a sound that already is in the folder keeps it rather than deleting it first.
+    // The sound that already lies in the folder is used as it is.
     if (QFileInfo(destination).exists() && QFileInfo(destination).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath())
         return *name;
-    if (QFileInfo::exists(destination) && !QFile::remove(destination))
-        throw SoundFileError("Cannot replace the sound file", destination);
     ensureFolder();
-    if (!QFile::copy(sourcePath, destination)) throw SoundFileError("Cannot copy the sound file", sourcePath);
+    // Copied to a temporary file in the folder and renamed over the destination only when whole,
+    // so a failed copy leaves the old sound of that name in place.
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) throw SoundFileError("Cannot copy the sound file", sourcePath);
+    QSaveFile target(destination);
+    if (!target.open(QIODevice::WriteOnly)) throw SoundFileError("Cannot copy the sound file", destination);
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            throw SoundFileError("Cannot copy the sound file", sourcePath);
+        }
+    }
+    // A short write can pass unreported: the copy must hold every byte before it replaces anything.
+    if (!target.flush() || target.size() != source.size()) {
+        target.cancelWriting();
+        throw SoundFileError("Cannot copy the sound file", destination);
+    }
+    if (!target.commit()) throw SoundFileError("Cannot copy the sound file", destination);
     return *name;
 }
 

@@ -110,8 +110,10 @@ public:
     // Creates the folder, with any missing parents, when it does not exist; throws when it
     // cannot be created.
     void ensureFolder() const;
-    // Copies the file into the folder under its own name, replacing a file of that name, and
-    // returns the name. A missing source throws SoundFileError "File does not exist".
+    // Copies the file into the folder under its own name, replacing a file of that name only once
+    // the copy is whole, and returns the name; the file that already lies there is used as it is.
+    // A missing source throws SoundFileError "File does not exist"; a failed copy throws and
+    // leaves the old file.
     QString importFile(const QString& sourcePath) const;
 
 private:

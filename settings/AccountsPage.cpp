@@ -1,0 +1,379 @@
+#include "settings/AccountsPage.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Localization.h"
+#include "core/app/Log.h"
+#include "core/model/AccountAccess.h"
+#include "core/model/ConfigFailure.h"
+#include "core/model/ConfigRepository.h"
+#include "settings/AccountCard.h"
+#include "settings/SettingsSections.h"
+#include "shell/GateController.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/LayoutViews.h"
+#include "shell/ui/PickerFields.h"
+#include "shell/ui/SelectFields.h"
+#include "shell/ui/TextFields.h"
+#include "shell/ui/Toast.h"
+#include "shell/ui/Validators.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+
+namespace {
+constexpr int kMinimum = 4;
+constexpr int kMaximum = 20;
+
+QString t(const char* zh, const char* vi, const char* en) {
+    return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+
+bool lengthOk(const QString& text) { return text.size() >= kMinimum && text.size() <= kMaximum; }
+
+const bool kAccountsPageRegistered = registerSettingsItemPage(
+    SettingsItem::account, [](QWidget* parent) -> QWidget* { return new AccountsPage(parent); });
+
+bool isDbError(std::exception_ptr failure, DbErrorCode code) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (DbErrorCode thrown) {
+        return thrown == code;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<Account> currentAccountNow() {
+    return configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
+}
+
+// The editor's fields over a form. The role decides whether the sections field shows; every
+// change of the role lays the fields out again.
+class AccountEditorContent : public QWidget {
+public:
+    AccountEditorContent(AccountEditorForm& form, const Account& current, bool editingSelf, ShowErrors* showErrors)
+        : m_form(form), m_current(current), m_editingSelf(editingSelf), m_showErrors(showErrors) {
+        setObjectName(QStringLiteral("accountEditor"));
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(4);
+        build();
+    }
+
+private:
+    void build() {
+        while (QLayoutItem* item = m_column->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        AppTextField::Options name;
+        name.label = t("用戶名", "Tên người dùng", "Username");
+        name.required = true;
+        name.initialText = m_form.username;
+        name.check = [this](const QString&) { return lengthOk(m_form.username); };
+        auto* username = new AppTextField(
+            [this](const QString& text) {
+                m_form.username = text;
+                m_username->setMessage(lengthMessage(text, kMaximum, kMinimum).value_or(QString()));
+            },
+            name, this);
+        username->setObjectName(QStringLiteral("usernameField"));
+        username->setMessage(lengthMessage(m_form.username, kMaximum, kMinimum).value_or(QString()));
+        m_username = username;
+        add(username);
+
+        PasswordField::Options password;
+        password.label = t("密碼", "Mật khẩu", "Password");
+        password.initialText = m_form.password;
+        password.revealable = false;
+        password.check = [this](const QString&) { return lengthOk(m_form.password); };
+        password.message = lengthMessage(m_form.password, kMaximum, kMinimum).value_or(QString());
+        auto* passwordField = new PasswordField(
+            [this](const QString& text) {
+                m_form.password = text;
+                m_password->setMessage(lengthMessage(text, kMaximum, kMinimum).value_or(QString()));
+                m_confirm->setMessage(m_confirm->message());  // the match is judged again
+            },
+            password, this);
+        passwordField->setObjectName(QStringLiteral("passwordField"));
+        m_password = passwordField;
+        add(passwordField);
+
+        PasswordField::Options confirm;
+        confirm.label = t("確認密碼", "Xác nhận mật khẩu", "Confirmation Password");
+        confirm.initialText = m_form.confirmPassword;
+        confirm.revealable = false;
+        confirm.check = [this](const QString&) { return m_form.confirmPassword == m_form.password; };
+        confirm.message = t("密碼不匹配", "Mật khẩu không khớp", "Password not match");
+        auto* confirmField = new PasswordField([this](const QString& text) { m_form.confirmPassword = text; }, confirm, this);
+        confirmField->setObjectName(QStringLiteral("confirmPasswordField"));
+        m_confirm = confirmField;
+        add(confirmField);
+
+        if (m_editingSelf) return;
+        using RoleField = SelectField<AccountRole>;
+        QList<RoleField::Option> roles;
+        for (AccountRole role : assignableRoles(m_current))
+            roles << RoleField::Option{role, [role](const KVLocalizations&) { return enumDisplayName(role); }};
+        std::optional<RoleField::Option> chosen;
+        if (m_form.role) chosen = RoleField::Option{*m_form.role, {}};
+        RoleField::Options roleOptions;
+        roleOptions.required = true;
+        roleOptions.message = EditorForm::requiredMessage();
+        roleOptions.check = [](const std::optional<RoleField::Option>& v) { return v.has_value(); };
+        auto* role = new RoleField(
+            t("角色", "Vai trò", "Role"), roles, chosen,
+            [this](const std::optional<RoleField::Option>& v) {
+                m_form.role = v ? std::optional<AccountRole>(v->value) : std::nullopt;
+                // Laid out again after the choice has been reported.
+                QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+            },
+            roleOptions, this);
+        role->setObjectName(QStringLiteral("roleField"));
+        add(role);
+
+        if (m_form.role != AccountRole::admin) return;
+        QStringList labels;
+        for (SettingPermission p : enumValues<SettingPermission>()) labels << settingPermissionLabel(p);
+        QStringList selected;
+        for (SettingPermission p : m_form.permissions.value_or(QList<SettingPermission>{})) selected << settingPermissionLabel(p);
+        auto* permissions = multiSelectField(
+            t("取消", "Hủy", "Cancel"), selected, true, t("許可", "Quyền", "Permission"), labels,
+            [this, labels](const QStringList& texts) {
+                QList<SettingPermission> chosenPermissions;
+                for (SettingPermission p : enumValues<SettingPermission>())
+                    if (texts.contains(settingPermissionLabel(p))) chosenPermissions << p;
+                m_form.permissions = chosenPermissions;
+            },
+            [this](const QStringList&) { return m_form.permissionsValid(); }, EditorForm::requiredMessage(),
+            t("完成", "Hoàn thành", "Done"));
+        permissions->setObjectName(QStringLiteral("permissionField"));
+        add(permissions);
+    }
+
+    void add(FormField* field) {
+        field->attachShowErrors(m_showErrors);
+        m_column->addWidget(field);
+    }
+
+    AccountEditorForm& m_form;
+    Account m_current;
+    bool m_editingSelf;
+    ShowErrors* m_showErrors;
+    QVBoxLayout* m_column;
+    QPointer<AppTextField> m_username;
+    QPointer<PasswordField> m_password;
+    QPointer<PasswordField> m_confirm;
+};
+}  // namespace
+
+QList<AccountRole> assignableRoles(const Account& current) {
+    QList<AccountRole> roles;
+    for (AccountRole role : enumValues<AccountRole>())
+        if (roleRank(role) < roleRank(current.role)) roles << role;
+    return roles;
+}
+
+QList<Account> visibleAccounts(const ConfigRepository& repository) {
+    const std::optional<Account> current = repository.currentAccount();
+    if (!current) return {};
+    QList<Account> visible{*current};
+    // Highest role first; store order within a role.
+    for (int rank = roleRank(current->role) - 1; rank >= 1; --rank)
+        for (const Account& account : repository.accounts.list())
+            if (roleRank(account.role) == rank) visible << account;
+    return visible;
+}
+
+AccountEditorForm AccountEditorForm::init(const std::optional<Account>& account) {
+    AccountEditorForm form;
+    if (!account) return form;
+    form.id = account->id;
+    form.username = account->username;
+    form.password = account->password;
+    form.confirmPassword = account->password;
+    form.role = account->role;
+    form.permissions = account->settingPermissions;
+    return form;
+}
+
+bool AccountEditorForm::permissionsValid() const {
+    if (role != AccountRole::admin) return true;
+    return permissions && !permissions->isEmpty();
+}
+
+std::optional<Account> AccountEditorForm::toAccount(const std::optional<Account>& editedSelf) const {
+    AccountEditorForm form = *this;
+    if (editedSelf) {
+        form.role = editedSelf->role;
+        form.permissions = editedSelf->settingPermissions;
+    }
+    if (!lengthOk(form.username) || !lengthOk(form.password) || form.password != form.confirmPassword || !form.role)
+        return std::nullopt;
+    if (!editedSelf && !form.permissionsValid()) return std::nullopt;
+    Account account;
+    account.id = form.id;
+    account.username = form.username;
+    account.password = form.password;
+    account.role = *form.role;
+    if (editedSelf) account.settingPermissions = editedSelf->settingPermissions;
+    else if (*form.role == AccountRole::admin) account.settingPermissions = form.permissions;
+    return account;
+}
+
+QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account current, QString title,
+                                                      std::optional<Account> account) {
+    const bool editingSelf = account && account->id == current.id;
+    auto form = std::make_shared<AccountEditorForm>(AccountEditorForm::init(account));
+    auto* showErrors = new ShowErrors;
+    auto* content = new AccountEditorContent(*form, current, editingSelf, showErrors);
+    showErrors->setParent(content);
+    const std::optional<Account> self = editingSelf ? account : std::nullopt;
+    std::function<std::optional<Account>()> result = [form, self] { return form->toAccount(self); };
+    EditorDialog::Options options;
+    options.title = title;
+    std::optional<Account> saved =
+        co_await runEditorDialog<Account>(context, content, std::move(options), std::move(result), showErrors);
+    co_return saved;
+}
+
+namespace {
+// Runs a repository change of an account; a failure is logged by its text only and passed on as
+// conflict or unknownError.
+QCoro::Task<Account> changeAccount(QCoro::Task<Account> (ConfigRepository::*change)(Account), QString logPrefix,
+                                   Account account) {
+    try {
+        const Account changed = co_await ((*configRepository).*change)(std::move(account));
+        co_return changed;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(logPrefix + failureText(failure));
+        if (isDbError(failure, DbErrorCode::conflict)) throw DbErrorCode::conflict;
+        throw DbErrorCode::unknownError;
+    }
+}
+}  // namespace
+
+QCoro::Task<Account> addAccount(Account account) {
+    return changeAccount(&ConfigRepository::addAccount, QStringLiteral("AddAccountError: "), std::move(account));
+}
+
+QCoro::Task<Account> updateAccount(Account account) {
+    return changeAccount(&ConfigRepository::updateAccount, QStringLiteral("UpdateAccountError: "), std::move(account));
+}
+
+QCoro::Task<void> deleteAccount(QString id) {
+    try {
+        co_await configRepository->deleteAccount(std::move(id));
+    } catch (...) {
+        writeLog(QStringLiteral("DeleteAccountError: ") + failureText(std::current_exception()));
+        throw;
+    }
+}
+
+AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("accountsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new QWidget;
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(20, 16, 20, 16);
+    m_rows->setSpacing(8);
+    auto* scroll = new ScrollPanel(m_list);
+    auto* stack = new CornerActionsStack(scroll, [this] { addAccountFlow(); }, {}, this);
+    if (stack->addButton()) stack->addButton()->setObjectName(QStringLiteral("addAccount"));
+    layout->addWidget(stack);
+    refresh();
+}
+
+void AccountsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_rows) refresh();
+    QWidget::changeEvent(event);
+}
+
+void AccountsPage::refresh() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const std::optional<Account> current = currentAccountNow();
+    if (configRepository.isSet()) {
+        for (const Account& account : visibleAccounts(*configRepository)) {
+            const bool isCurrent = current && account.username == current->username;
+            std::function<void()> onDelete;
+            if (!isCurrent) onDelete = [this, account] { deleteAccountFlow(account); };
+            m_rows->addWidget(new AccountCard(account, [this, account] { updateAccountFlow(account); }, onDelete, m_list));
+        }
+    }
+    m_rows->addSpacing(50);  // the last card stays clear of the Add button
+    m_rows->addStretch(1);
+}
+
+void AccountsPage::addAccountFlow() {
+    const std::optional<Account> current = currentAccountNow();
+    if (!current) return;
+    [](QPointer<AccountsPage> self, Account current) -> QCoro::Task<> {
+        std::optional<Account> edited =
+            co_await openAccountEditor(self, current, t("添加帳戶", "Thêm tài khoản", "Add Account"));
+        if (self) co_await self->runChange(std::move(edited), true);
+    }(QPointer<AccountsPage>(this), *current);
+}
+
+void AccountsPage::updateAccountFlow(const Account& account) {
+    const std::optional<Account> current = currentAccountNow();
+    if (!current) return;
+    [](QPointer<AccountsPage> self, Account current, Account account) -> QCoro::Task<> {
+        std::optional<Account> edited =
+            co_await openAccountEditor(self, current, t("更新帳戶", "Cập nhật tài khoản", "Update Account"), account);
+        if (self) co_await self->runChange(std::move(edited), false);
+    }(QPointer<AccountsPage>(this), *current, account);
+}
+
+QCoro::Task<> AccountsPage::runChange(std::optional<Account> edited, bool adding) {
+    QPointer<AccountsPage> self(this);
+    if (!edited) co_return;
+    showBusyOverlay(self);
+    try {
+        if (adding) co_await addAccount(std::move(*edited));
+        else co_await updateAccount(std::move(*edited));
+        if (self) {
+            showSuccessToast(self);
+            self->refresh();
+        }
+    } catch (...) {
+        if (self) {
+            const bool conflict = isDbError(std::current_exception(), DbErrorCode::conflict);
+            showFailureToast(self, conflict ? std::optional<QString>(t("帳戶已存在", "Tài khoản đã tồn tại", "Account existed"))
+                                            : std::nullopt);
+        }
+    }
+    if (self) hideBusyOverlay(self);
+}
+
+void AccountsPage::deleteAccountFlow(const Account& account) {
+    [](QPointer<AccountsPage> self, QString id) -> QCoro::Task<> {
+        const std::optional<bool> answer =
+            co_await showConfirmDialog(self, t("取消", "Hủy", "Cancel"), t("刪除", "Xóa", "Delete"),
+                                       t("刪除帳戶", "Xóa tài khoản", "Delete Account"));
+        if (!answer.value_or(false) || !self) co_return;
+        showBusyOverlay(self);
+        try {
+            co_await deleteAccount(id);
+            if (self) {
+                showSuccessToast(self);
+                self->refresh();
+            }
+        } catch (...) {
+            if (self) showFailureToast(self);
+        }
+        if (self) hideBusyOverlay(self);
+    }(QPointer<AccountsPage>(this), account.id);
+}

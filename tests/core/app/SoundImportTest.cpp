@@ -1,0 +1,98 @@
+// Importing alarm sounds into the sounds folder: a copy that fails half-way leaves the old
+// sound of that name whole, and the file that already lies in the folder is used as it is.
+
+#include "core/app/LocalSettingsStore.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Files of this process cannot grow past the limit while it lives (writes fail with EFBIG).
+struct FileSizeLimit {
+    rlimit before{};
+    void (*handler)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+}  // namespace
+
+class SoundImportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void failedCopyKeepsTheOldSound() {
+        QTemporaryDir dir;
+        const SoundFileStore store(dir.filePath(QStringLiteral("sounds")));
+        store.ensureFolder();
+        writeFile(store.folder() + QStringLiteral("/horn.wav"), "old");
+        const QString source = dir.filePath(QStringLiteral("horn.wav"));
+        writeFile(source, "a new horn, longer than the limit");
+        bool failed = false;
+        {
+            FileSizeLimit limit(8);
+            try {
+                store.importFile(source);
+            } catch (const SoundFileError&) {
+                failed = true;
+            }
+        }
+        QVERIFY2(failed, readFile(store.folder() + QStringLiteral("/horn.wav")).constData());
+        QCOMPARE(readFile(store.folder() + QStringLiteral("/horn.wav")), QByteArray("old"));
+        QCOMPARE(QDir(store.folder()).entryList(QDir::Files), QStringList{"horn.wav"});  // no temporary left
+        // Without the limit the same import replaces it.
+        QCOMPARE(store.importFile(source), QStringLiteral("horn.wav"));
+        QCOMPARE(readFile(store.folder() + QStringLiteral("/horn.wav")), QByteArray("a new horn, longer than the limit"));
+    }
+
+    void theFileInTheFolderIsUsedAsItIs() {
+        QTemporaryDir dir;
+        const SoundFileStore store(dir.filePath(QStringLiteral("sounds")));
+        store.ensureFolder();
+        const QString inFolder = store.folder() + QStringLiteral("/bell.mp3");
+        writeFile(inFolder, "bell");
+        // Named through another path to the same folder.
+        QCOMPARE(store.importFile(dir.filePath(QStringLiteral("sounds/../sounds/bell.mp3"))), QStringLiteral("bell.mp3"));
+        QCOMPARE(readFile(inFolder), QByteArray("bell"));
+        QCOMPARE(QDir(store.folder()).entryList(QDir::Files), QStringList{"bell.mp3"});
+    }
+
+    void missingSourceIsRefused() {
+        QTemporaryDir dir;
+        const SoundFileStore store(dir.filePath(QStringLiteral("sounds")));
+        try {
+            store.importFile(dir.filePath(QStringLiteral("none.wav")));
+            QFAIL("imported a missing file");
+        } catch (const SoundFileError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("File does not exist"));
+            QCOMPARE(error.path(), dir.filePath(QStringLiteral("none.wav")));
+        }
+    }
+};
+
+KORVANA_TEST(SoundImportTest)
+#include "SoundImportTest.moc"
