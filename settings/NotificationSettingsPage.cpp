@@ -75,6 +75,26 @@ void clearLayout(QLayout* layout) {
     }
 }
 
+// Without a registered audio player (a test without one) the preview stays silent and says so
+// in the log, instead of failing the page.
+class SilentAudioPlayer : public AudioPlayer {
+public:
+    void playAsset(const QString&) override {}
+    void playFile(const QString&) override {}
+    void stop() override {}
+    void setVolume(double) override {}
+    void setOnComplete(std::function<void()>) override {}
+};
+
+std::unique_ptr<AudioPlayer> previewPlayer() {
+    try {
+        return createAudioPlayer();
+    } catch (...) {
+        writeLog(QStringLiteral("sound preview: ") + failureText(std::current_exception()));
+        return std::make_unique<SilentAudioPlayer>();
+    }
+}
+
 const bool kNotificationPageRegistered = registerSettingsItemPage(
     SettingsItem::notification, [](QWidget* parent) -> QWidget* { return new NotificationSettingsPage(parent); });
 }  // namespace
@@ -83,7 +103,7 @@ const bool kNotificationPageRegistered = registerSettingsItemPage(
 
 AlarmSoundField::AlarmSoundField(QString soundPath, double volume, QString defaultSoundPath, Callbacks callbacks,
                                  QWidget* parent)
-    : QWidget(parent), m_soundPath(std::move(soundPath)), m_volume(volume),
+    : QWidget(parent), m_soundPath(std::move(soundPath)), m_volume(volume), m_player(previewPlayer()),
       m_defaultSoundPath(std::move(defaultSoundPath)), m_callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("alarmSoundField"));
     QPointer<AlarmSoundField> self(this);

@@ -57,10 +57,10 @@ private:
 
     QString m_soundPath;
     double m_volume;
+    MediaPlayer m_player;
     QString m_defaultSoundPath;
     Callbacks m_callbacks;
     bool m_playing = false;
-    MediaPlayer m_player;
     QSlider* m_slider = nullptr;
     QLabel* m_volumeText = nullptr;
     QLabel* m_soundName = nullptr;
