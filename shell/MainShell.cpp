@@ -1,5 +1,7 @@
 #include "shell/MainShell.h"
 
+#include "shell/ui/SmallViews.h"
+
 #include "core/app/AppGlobals.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
@@ -277,7 +279,9 @@ void MainShell::openUserMenu() {
     if (configRepository.isSet() && canOpenSettings(*configRepository))
         settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設置", "Cài đặt", "Setting"));
     QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout"));
-    const QPoint at = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();
+    // Centred under the avatar, but never past the window's edge (the avatar sits at its right).
+    const QPoint wanted = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();
+    const QPoint at = popupPointInside(window(), wanted, menu.sizeHint());
     QPointer<MainShell> self(this);
     QAction* chosen = menu.exec(at);
     if (!self || !chosen) return;

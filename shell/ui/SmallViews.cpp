@@ -319,3 +319,13 @@ QString oneLineName(const QString& name, const QFont& font, int width) {
             c = u' ';
     return QFontMetrics(font).elidedText(line, Qt::ElideMiddle, std::max(width, 0));
 }
+
+QPoint popupPointInside(const QWidget* window, QPoint wanted, QSize size) {
+    if (!window) return wanted;
+    constexpr int kMargin = 4;
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QPoint at = wanted;
+    at.setX(std::max(inside.left() + kMargin, std::min(at.x(), inside.right() + 1 - kMargin - size.width())));
+    at.setY(std::max(inside.top() + kMargin, std::min(at.y(), inside.bottom() + 1 - kMargin - size.height())));
+    return at;
+}

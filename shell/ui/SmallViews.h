@@ -26,6 +26,10 @@ QSvgRenderer& logoPicture();
 // become spaces, and a name wider than width pixels in the font is cut in the middle with an
 // ellipsis (its start and its end stay readable).
 QString oneLineName(const QString& name, const QFont& font, int width);
+
+// Where a popup of the size opens so that it lies inside the window: the wanted top-left corner
+// (global coordinates) moved left or up as far as needed, keeping a margin of 4 px.
+QPoint popupPointInside(const QWidget* window, QPoint wanted, QSize size);
 // The logo scaled to fit a box of that height (aspect kept), centred.
 QWidget* logoImage(int height, QWidget* parent = nullptr);
 

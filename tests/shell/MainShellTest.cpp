@@ -93,6 +93,28 @@ private Q_SLOTS:
         QVERIFY(shown.shell->showingPages());
     }
 
+    // The avatar sits at the window's right edge: its menu opens inside the window, whatever
+    // the language's widths.
+    void userMenuOpensInsideTheWindow() {
+        ShellFixture fixture(accounts("root", Json::array()));
+        fixture.login(QStringLiteral("someone"));
+        for (const KVLocalizations::Kind language : {KVLocalizations::Kind::En, KVLocalizations::Kind::Vi}) {
+            setCurrentLanguage(KVLocalizations(language));
+            ShownShell shown;
+            shown.window.setGeometry(0, 0, 780, 500);  // inside the screen, so the screen clamps nothing
+            shown.shell->resize(shown.window.size());
+            QTest::qWait(20);
+            const auto answer = answerNextMenu(QString());
+            QTest::mouseClick(shown.avatar(), Qt::LeftButton);
+            QVERIFY(answer->opened);
+            const QRect window(shown.window.mapToGlobal(QPoint(0, 0)), shown.window.size());
+            QVERIFY2(window.contains(answer->geometry),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(answer->geometry.x()).arg(answer->geometry.y())
+                                    .arg(answer->geometry.width()).arg(answer->geometry.height())));
+        }
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+    }
+
     void settingEntersSettingsModeWithItsOwnBar() {
         ShellFixture fixture(accounts("admin", Json::array({"device"})));
         fixture.login(QStringLiteral("someone"));

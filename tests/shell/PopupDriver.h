@@ -24,6 +24,7 @@ struct MenuAnswer {
     bool opened = false;
     QStringList entries;      // the texts of the menu's entries, in order
     QStringList checked;      // the texts of the checked entries
+    QRect geometry;           // where the menu opened (global coordinates)
 };
 
 // Arms the answer to the next popup menu: click the entry whose text is `choice`, or press Escape
@@ -47,6 +48,7 @@ inline std::shared_ptr<MenuAnswer> answerNextMenu(const QString& choice, int tim
         poll->deleteLater();
         delete elapsed;
         answer->opened = true;
+        answer->geometry = menu->geometry();
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible()) continue;
