@@ -228,6 +228,12 @@ QString activeAlarmKey(const ActiveAlarm& alarm) {
     return std::visit([](const auto& a) { return a.key(); }, alarm);
 }
 
+qint64 activeAlarmTime(const ActiveAlarm& alarm) {
+    if (const auto* usage = std::get_if<UsageAlarm>(&alarm)) return usage->to;
+    if (const auto* range = std::get_if<RangeAlarm>(&alarm)) return range->time;
+    return std::get<ConnectionAlarm>(alarm).time;
+}
+
 qint64 activeAlarmDeviceId(const ActiveAlarm& alarm) {
     return std::visit([](const auto& a) { return a.deviceId; }, alarm);
 }

@@ -129,3 +129,6 @@ ActiveAlarm activeAlarmFromJson(const Json& j);
 Json activeAlarmToJson(const ActiveAlarm& alarm);
 QString activeAlarmKey(const ActiveAlarm& alarm);
 qint64 activeAlarmDeviceId(const ActiveAlarm& alarm);
+// The time an alarm stands at (epoch milliseconds): its time, or for a usage alarm the end of
+// its window.
+qint64 activeAlarmTime(const ActiveAlarm& alarm);

@@ -122,14 +122,12 @@ std::optional<Device> findDeviceOfUsageConfig(const ConfigRepository& repo, cons
 }
 
 std::optional<RangeAlarmConfig> findRangeConfigOfAlarm(const ConfigRepository& repo, const RangeAlarm& alarm) {
-    for (const RangeAlarmConfig& config : rangeAlarmConfigs(repo))
-        if (config.id == alarm.configId) return config;
+    if (const RangeAlarmConfig* rule = repo.alarmConfigIndex().rangeRule(alarm.configId)) return *rule;
     return std::nullopt;
 }
 
 std::optional<UsageAlarmConfig> findUsageConfigOfAlarm(const ConfigRepository& repo, const UsageAlarm& alarm) {
-    for (const UsageAlarmConfig& config : usageAlarmConfigs(repo))
-        if (config.id == alarm.configId) return config;
+    if (const IndexedUsageRule* rule = repo.alarmConfigIndex().usageRule(alarm.configId)) return rule->config;
     return std::nullopt;
 }
 
@@ -203,3 +201,11 @@ bool isPageNodeValid(const ConfigRepository& repo, const PageNode& node) {
 QList<Device> ConfigRepository::devicesWithParams() const { return ::devicesWithParams(*this); }
 QList<RangeAlarmConfig> ConfigRepository::rangeAlarmConfigs() const { return ::rangeAlarmConfigs(*this); }
 QList<UsageAlarmConfig> ConfigRepository::usageAlarmConfigs() const { return ::usageAlarmConfigs(*this); }
+
+const AlarmConfigIndex& ConfigRepository::alarmConfigIndex() const {
+    if (m_alarmIndexGeneration != alarmPages.generation()) {
+        m_alarmIndex = AlarmConfigIndex(alarmPages.list());
+        m_alarmIndexGeneration = alarmPages.generation();
+    }
+    return m_alarmIndex;
+}

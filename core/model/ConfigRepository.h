@@ -11,6 +11,7 @@
 // ListStore).
 
 #include "core/model/AccountAccess.h"
+#include "core/model/AlarmConfigIndex.h"
 #include "core/model/PageNodeStore.h"
 #include "core/model/RecordStores.h"
 #include "core/model/ResourceImage.h"
@@ -167,6 +168,8 @@ public:
     // The rules of every alarm page, in node order and then rule order.
     QList<RangeAlarmConfig> rangeAlarmConfigs() const;
     QList<UsageAlarmConfig> usageAlarmConfigs() const;
+    // The alarm rules by id, built again once the alarm page list has changed.
+    const AlarmConfigIndex& alarmConfigIndex() const;
 
     // The account of the remembered login (exact user name), or none.
     std::optional<Account> currentAccount() const;
@@ -184,6 +187,8 @@ private:
     std::optional<FileTree> m_pageImageFiles;
     quint64 m_revision = 0;
     std::unique_ptr<ConfigRepositoryEvents> m_events = std::make_unique<ConfigRepositoryEvents>();
+    mutable AlarmConfigIndex m_alarmIndex;
+    mutable std::optional<quint64> m_alarmIndexGeneration;
 };
 
 // The setting permission of a page kind (the one of the same name).

@@ -81,6 +81,9 @@ public:
     }
     // The name of the record type in log lines ("Device", "Account", ...).
     const QString& recordTypeName() const { return m_typeName; }
+    // Counts the lists held so far: it changes each time a list is committed, so a cache built
+    // over the list knows when to build again.
+    quint64 generation() const { return m_generation; }
     // Why the held list fails validation (the service sent it so), or none.
     const std::optional<QString>& invalidReason() const { return m_invalid; }
 
