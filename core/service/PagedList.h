@@ -24,26 +24,46 @@ template <typename Record>
 using PageFetch =
     std::function<QCoro::Task<QList<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
 
-// keyOf(record) → QString identity; timeOf(record) → epoch milliseconds used to move the window.
-template <typename Record, typename KeyOf, typename TimeOf>
-QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
-                                          OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
+// A page as read: the records kept, and how many records the service sent. A reader that
+// leaves out a record it cannot read still counts it, so a full page moves the window on.
+template <typename Record>
+struct ReadPage {
+    QList<Record> records;
+    qsizetype received = 0;
+};
+template <typename Record>
+using CountedPageFetch =
+    std::function<QCoro::Task<ReadPage<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
+
+namespace detail {
+template <typename Record>
+ReadPage<Record> asReadPage(QList<Record> page) {
+    const qsizetype received = page.size();
+    return {std::move(page), received};
+}
+template <typename Record>
+ReadPage<Record> asReadPage(ReadPage<Record> page) { return page; }
+
+template <typename Record, typename Fetch, typename KeyOf, typename TimeOf>
+QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery, OrderType order,
+                                   Fetch fetch, KeyOf keyOf, TimeOf timeOf) {
     QList<Record> result;
     QSet<QString> seen;
     while (true) {
-        QList<Record> page = co_await fetch(order, from, to, limitPerQuery);
+        auto fetched = co_await fetch(order, from, to, limitPerQuery);
+        ReadPage<Record> page = asReadPage<Record>(std::move(fetched));
         const qsizetype before = result.size();
-        for (Record& record : page) {
+        for (Record& record : page.records) {
             QString key = keyOf(record);
             if (seen.contains(key)) continue;
             seen.insert(std::move(key));
             result.push_back(std::move(record));
         }
-        if (static_cast<int>(page.size()) < limitPerQuery) co_return result;
+        if (page.received < limitPerQuery) co_return result;
         if (result.size() == before) {
             writeLog(QStringLiteral("Paged read stopped at %1: a full page of %2 records added nothing new; records "
                                     "sharing that time beyond one page cannot be fetched")
-                         .arg(page.isEmpty() ? QStringLiteral("-") : QString::number(timeOf(page.back())))
+                         .arg(page.records.isEmpty() ? QStringLiteral("-") : QString::number(timeOf(page.records.back())))
                          .arg(limitPerQuery));
             co_return result;
         }
@@ -54,6 +74,19 @@ QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qi
             to = last;
         }
     }
+}
+}  // namespace detail
+
+// keyOf(record) → QString identity; timeOf(record) → epoch milliseconds used to move the window.
+template <typename Record, typename KeyOf, typename TimeOf>
+QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
+                                          OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
+    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf));
+}
+template <typename Record, typename KeyOf, typename TimeOf>
+QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
+                                          OrderType order, CountedPageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
+    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf));
 }
 
 }  // namespace backend

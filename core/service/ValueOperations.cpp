@@ -1,5 +1,6 @@
 // Value reads and writes, interpolations, the serial scan and the paged histories.
 
+#include "core/model/ConfigFailure.h"
 #include "core/model/JsonRead.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
@@ -188,15 +189,40 @@ QCoro::Task<BoardHistory> fetchBoardHistory(const ParamItem& item, std::optional
 
 namespace {
 QString anyAlarmKey(const ActiveAlarm& a) { return activeAlarmKey(a); }
-qint64 anyAlarmTime(const ActiveAlarm& a) {
-    return std::visit([](const auto& alarm) { return alarmTime(alarm); }, a);
+
+// A page of active alarms; a record that cannot be read is logged and left out, so one bad
+// record does not take the others with it.
+QCoro::Task<backend::ReadPage<ActiveAlarm>> fetchActiveAlarmPage(std::unique_ptr<PagedQuery> query) {
+    std::unique_ptr<ApiRequest> request = std::move(query);
+    const ApiResult result = co_await callMainService(std::move(request));
+    const Json& list = replyList(result);
+    backend::ReadPage<ActiveAlarm> page;
+    page.received = qsizetype(list.size());
+    page.records.reserve(page.received);
+    for (const Json& record : list) {
+        try {
+            page.records.push_back(activeAlarmFromJson(record));
+        } catch (...) {
+            writeLog(QStringLiteral("Skipped an active alarm that cannot be read (") + failureText(std::current_exception())
+                     + QStringLiteral("): ") + jsonText(record).left(300));
+        }
+    }
+    co_return page;
 }
 }  // namespace
 
 QCoro::Task<QList<ActiveAlarm>> fetchActiveAlarms(std::optional<qint64> from, std::optional<qint64> to) {
-    return backend::_getList<ActiveAlarm>(from, to, kAlarmPageSize, OrderType::desc,
-                                          pageFetch<ActiveAlarm>([] { return std::make_unique<ActiveAlarmQuery>(); }, &activeAlarmFromJson),
-                                          &anyAlarmKey, &anyAlarmTime);
+    backend::CountedPageFetch<ActiveAlarm> fetch = [](OrderType order, std::optional<qint64> pageFrom,
+                                                      std::optional<qint64> pageTo, int limit) {
+        auto query = std::make_unique<ActiveAlarmQuery>();
+        query->order = order;
+        query->from = pageFrom;
+        query->to = pageTo;
+        query->limit = limit;
+        return fetchActiveAlarmPage(std::move(query));
+    };
+    return backend::_getList<ActiveAlarm>(from, to, kAlarmPageSize, OrderType::desc, std::move(fetch), &anyAlarmKey,
+                                          &activeAlarmTime);
 }
 
 QCoro::Task<QList<ConnectionAlarm>> fetchConnectionAlarms(std::vector<qint64> deviceIds, std::optional<qint64> from,

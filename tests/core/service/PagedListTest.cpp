@@ -151,6 +151,28 @@ private Q_SLOTS:
         QCOMPARE(result[2].key, QStringLiteral("c"));
     }
 
+    // A reader that leaves out records it cannot read still counts them: a full page with one
+    // left out moves the window on instead of ending the read.
+    void leftOutRecordsStillFillAPage() {
+        FakeService service;
+        service.rows = series(25, 1000, 10);
+        backend::PageFetch<Row> all = service.fetch();
+        backend::CountedPageFetch<Row> fetch = [&all](OrderType order, std::optional<qint64> from,
+                                                      std::optional<qint64> to, int limit) -> QCoro::Task<backend::ReadPage<Row>> {
+            QList<Row> page = co_await all(order, from, to, limit);
+            backend::ReadPage<Row> read;
+            read.received = page.size();
+            for (const Row& row : page)
+                if (!row.key.endsWith(u'3')) read.records.push_back(row);
+            co_return read;
+        };
+        const QList<Row> result = testsupport::awaitTask(backend::_getList<Row>(
+            std::nullopt, std::nullopt, 10, OrderType::asc, fetch, [](const Row& r) { return r.key; },
+            [](const Row& r) { return r.time; }));
+        QCOMPARE(int(result.size()), 22);
+        QCOMPARE(result.last().key, QStringLiteral("k24"));
+    }
+
     void failureEndsTheRead() {
         int calls = 0;
         backend::PageFetch<Row> fetch = [&calls](OrderType, std::optional<qint64>, std::optional<qint64>,
