@@ -73,16 +73,23 @@ template class StoredItem<AlarmReadStatusCodec>;
 
 // ---- StoredAlarmReadStatus -------------------------------------------------------------------
 
-QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 nowMs) {
+QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 nowMs, qint64 keepMs) {
+    auto turn = co_await m_merges.next();
+    const bool held = cached().has_value();
     Json map = valueOrDefault();
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) map[it.key().toStdString()] = it.value();
-    const qint64 oldest = nowMs - kKeepMs;
+    const qint64 oldest = nowMs - std::max(keepMs, kKeepMs);
     for (auto it = map.begin(); it != map.end();) {
         // A mark that is no integer cannot be compared; it is dropped with the stale ones.
         if (!it->is_number_integer() || it->get<qint64>() < oldest) it = map.erase(it);
         else ++it;
     }
-    co_await save(std::move(map));
+    try {
+        co_await save(map);
+    } catch (...) {
+        if (held) hold(std::move(map));
+        throw;
+    }
 }
 
 QMap<QString, qint64> StoredAlarmReadStatus::marks() const {
@@ -214,6 +221,7 @@ QCoro::Task<std::optional<QString>> LocalSettingsStore::setAlarmSoundFile(AlarmT
 }
 
 QCoro::Task<> LocalSettingsStore::markAlarmsRead(QMap<QString, qint64> marks) {
-    co_await m_readStatus.merge(std::move(marks), QDateTime::currentMSecsSinceEpoch());
+    const qint64 keepMs = activeAlarmDuration() * 1000;
+    co_await m_readStatus.merge(std::move(marks), QDateTime::currentMSecsSinceEpoch(), keepMs);
     postNotification(notifications::kActiveAlarmDidChange);
 }

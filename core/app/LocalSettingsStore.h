@@ -6,6 +6,7 @@
 
 #include "core/app/AppSetting.h"
 #include "core/app/KeyValueStore.h"
+#include "core/model/ChangeQueue.h"
 
 #include <QMap>
 #include <QString>
@@ -41,6 +42,10 @@ public:
     // that is not a sealed value of this kind; encode throws DbErrorCode::unknownError.
     static QString encode(const Value& value);
     static Value decode(const QString& text);
+
+protected:
+    // Holds a value in memory only (nothing is written).
+    void hold(Value value) { m_cached = std::move(value); }
 
 private:
     KeyValueStore& m_store;
@@ -82,11 +87,18 @@ public:
     static constexpr qint64 kKeepMs = 259'200'000;  // three days
 
     using StoredItem::StoredItem;
-    // Adds the marks (overwriting equal keys), drops marks older than three days before now, and
-    // saves the map.
-    QCoro::Task<> merge(QMap<QString, qint64> marks, qint64 nowMs);
+    // Adds the marks (overwriting equal keys), drops marks whose alarm time lies more than
+    // keepMs before now (never less than three days: an observation period longer than that
+    // keeps its alarms markable), and saves the map. Merges run one after another, each
+    // starting from the map the one before left, so two quick markings both survive. When the
+    // write is refused, a map already held keeps the merged marks in memory (not stored), and
+    // the failure is thrown.
+    QCoro::Task<> merge(QMap<QString, qint64> marks, qint64 nowMs, qint64 keepMs = kKeepMs);
     // The integer marks of the cached map.
     QMap<QString, qint64> marks() const;
+
+private:
+    ChangeQueue m_merges;
 };
 
 // A sound file that cannot be imported; what() is "File does not exist" for a missing source.
@@ -168,7 +180,8 @@ public:
     AlarmSoundSetting alarmSoundOf(AlarmType type) const { return appSetting().soundSetting(type); }
     QCoro::Task<> setActiveAlarmDuration(qint64 seconds);
 
-    // Merges read marks (alarm key → epoch ms) into the stored read status, then posts
+    // Merges read marks (alarm key → epoch ms) into the stored read status, keeping marks for
+    // the longer of three days and the observation period, then posts
     // "AppData.activeAlarmDidChangeNotification".
     QCoro::Task<> markAlarmsRead(QMap<QString, qint64> marks);
 

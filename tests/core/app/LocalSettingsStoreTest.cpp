@@ -245,6 +245,62 @@ private Q_SLOTS:
         QVERIFY(store.readStatus().marks().contains(QStringLiteral("U\nnew")));
     }
 
+    // Marks are kept for the longer of three days and the observation period, so an alarm the
+    // indicator still shows after three days can be marked read.
+    void readMarksLastTheObservationPeriod_data() {
+        QTest::addColumn<qint64>("periodSeconds");
+        QTest::addColumn<qint64>("ageDays");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("7-day period, 5-day-old alarm") << qint64(7 * 86400) << qint64(5) << true;
+        QTest::newRow("7-day period, 8-day-old alarm") << qint64(7 * 86400) << qint64(8) << false;
+        QTest::newRow("1-day period keeps three days") << qint64(86400) << qint64(2) << true;
+        QTest::newRow("1-day period, 4-day-old alarm") << qint64(86400) << qint64(4) << false;
+    }
+    void readMarksLastTheObservationPeriod() {
+        QFETCH(qint64, periodSeconds);
+        QFETCH(qint64, ageDays);
+        QFETCH(bool, kept);
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        testsupport::awaitTask(store.setActiveAlarmDuration(periodSeconds));
+        const qint64 time = QDateTime::currentMSecsSinceEpoch() - ageDays * 86'400'000 + 60'000;
+        testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("R\nold"), time}}));
+        QCOMPARE(store.readStatus().marks().contains(QStringLiteral("R\nold")), kept);
+    }
+
+    // Two markings started together, before any read status is held, both end up stored.
+    void markingsStartedTogetherBothSurvive() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QCoro::Task<> first = store.markAlarmsRead({{QStringLiteral("C\n1"), now}});
+        QCoro::Task<> second = store.markAlarmsRead({{QStringLiteral("C\n2"), now}});
+        testsupport::awaitTask(std::move(first));
+        testsupport::awaitTask(std::move(second));
+        const auto stored = StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")));
+        QCOMPARE(jsonText(stored), QStringLiteral(R"({"C\n1":%1,"C\n2":%1})").arg(now));
+    }
+
+    // A refused write posts nothing; a read status held in memory keeps the new mark until
+    // the next start, one that was never held stays empty.
+    void refusedMarkKeepsTheHeldMapOnly() {
+        MemoryKeyValueStore memory;
+        LocalSettingsStore store(soundsFolder(), memory);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        memory.refuseWrites = true;
+        QCOMPARE(failureOf(store.markAlarmsRead({{QStringLiteral("C\n1"), now}})), DbErrorCode::unknownError);
+        QVERIFY(store.readStatus().marks().isEmpty());
+        memory.refuseWrites = false;
+        testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("C\n2"), now}}));
+        memory.refuseWrites = true;
+        PostCounter posted(notifications::kActiveAlarmDidChange);
+        QCOMPARE(failureOf(store.markAlarmsRead({{QStringLiteral("C\n3"), now}})), DbErrorCode::unknownError);
+        QCOMPARE(posted.posts, 0);
+        QCOMPARE(store.readStatus().marks().keys(), (QStringList{"C\n2", "C\n3"}));
+        QCOMPARE(jsonText(StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")))),
+                 QStringLiteral(R"({"C\n2":%1})").arg(now));
+    }
+
     void alarmSoundSettersStoreAndNotify() {
         MemoryKeyValueStore memory;
         LocalSettingsStore store(soundsFolder(), memory);
