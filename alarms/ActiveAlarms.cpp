@@ -1,0 +1,106 @@
+#include "alarms/ActiveAlarms.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
+
+#include <QMap>
+
+#include <vector>
+
+namespace {
+QCoro::Task<> saveMarks(QMap<QString, qint64> marks) {
+    try {
+        co_await localSettingsStore->markAlarmsRead(std::move(marks));
+    } catch (...) {
+        writeLog(QStringLiteral("markAlarmsRead error: ") + failureText(std::current_exception()));
+    }
+}
+
+int rankOf(AlarmType type) { return static_cast<int>(type); }  // declared connection..high
+}  // namespace
+
+void markAlarmRead(const ActiveAlarm& alarm) { markAllAlarmsRead({alarm}); }
+
+void markAllAlarmsRead(const QList<ActiveAlarm>& alarms) {
+    QMap<QString, qint64> marks;
+    for (const ActiveAlarm& alarm : alarms) marks.insert(activeAlarmKey(alarm), activeAlarmTime(alarm));
+    saveMarks(std::move(marks));  // runs on by itself
+}
+
+QList<ActiveAlarm> newActiveAlarms(const QList<ActiveAlarm>& fetched, const QList<ActiveAlarm>& previous) {
+    QSet<QString> seen;
+    seen.reserve(previous.size());
+    for (const ActiveAlarm& alarm : previous) seen.insert(activeAlarmKey(alarm));
+    QList<ActiveAlarm> fresh;
+    for (const ActiveAlarm& alarm : fetched)
+        if (!seen.contains(activeAlarmKey(alarm))) fresh.push_back(alarm);
+    return fresh;
+}
+
+std::optional<AlarmType> alarmTypeOf(const ActiveAlarm& alarm, const AlarmLevels& levels) {
+    if (std::holds_alternative<ConnectionAlarm>(alarm)) return AlarmType::connection;
+    const auto level = levels.of(alarm);
+    if (!level) return std::nullopt;
+    return alarmTypeOfLevel(*level);
+}
+
+std::optional<AlarmType> highestAlarmType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
+    std::optional<AlarmType> highest;
+    for (const ActiveAlarm& alarm : alarms) {
+        const auto type = alarmTypeOf(alarm, levels);
+        if (type && (!highest || rankOf(*type) > rankOf(*highest))) highest = type;
+    }
+    return highest;
+}
+
+QList<ActiveAlarm> alarmsOfLevel(const QList<ActiveAlarm>& alarms, AlarmLevel level, const AlarmLevels& levels) {
+    QList<ActiveAlarm> out;
+    for (const ActiveAlarm& alarm : alarms)
+        if (levels.of(alarm) == level) out.push_back(alarm);
+    return out;
+}
+
+namespace {
+// Sorts the alarms into N lists by a slot of each (or none): the chosen first, then lists of
+// the right size, so a long list is copied once without growing.
+template <std::size_t N, typename SlotOf>
+std::array<QList<ActiveAlarm>, N> sortIntoSlots(const QList<ActiveAlarm>& alarms, SlotOf slotOf) {
+    std::vector<int> chosen(static_cast<std::size_t>(alarms.size()));
+    std::array<qsizetype, N> sizes{};
+    for (qsizetype i = 0; i < alarms.size(); ++i) {
+        const int slot = slotOf(alarms[i]);
+        chosen[static_cast<std::size_t>(i)] = slot;
+        if (slot >= 0) ++sizes[static_cast<std::size_t>(slot)];
+    }
+    std::array<QList<ActiveAlarm>, N> out;
+    for (std::size_t n = 0; n < N; ++n) out[n].reserve(sizes[n]);
+    for (qsizetype i = 0; i < alarms.size(); ++i)
+        if (const int slot = chosen[static_cast<std::size_t>(i)]; slot >= 0) out[static_cast<std::size_t>(slot)].push_back(alarms[i]);
+    return out;
+}
+}  // namespace
+
+std::array<QList<ActiveAlarm>, 4> alarmsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
+    return sortIntoSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) {
+        const auto level = levels.of(alarm);
+        return level ? static_cast<int>(*level) : -1;
+    });
+}
+
+QSet<QString> readAlarmKeys() {
+    QSet<QString> keys;
+    const Json map = localSettingsStore->readStatus().valueOrDefault();
+    keys.reserve(qsizetype(map.size()));
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it->is_number_integer()) keys.insert(QString::fromStdString(it.key()));
+    return keys;
+}
+
+AlarmsByType unreadAlarmsByType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
+    return sortIntoSlots<5>(alarms, [&](const ActiveAlarm& alarm) {
+        const auto type = alarmTypeOf(alarm, levels);
+        return !type || readKeys.contains(activeAlarmKey(alarm)) ? -1 : rankOf(*type);
+    });
+}
