@@ -58,6 +58,8 @@ const QList<QPair<char32_t, char32_t>>& table() {
         {Glyph::play, 0xE037},          // play_arrow
         {Glyph::stop, 0xE047},          // stop
         {Glyph::search, 0xE8B6},        // search
+        {Glyph::volume, 0xE050},        // volume_up
+        {Glyph::mute, 0xE04F},          // volume_off
     };
     return entries;
 }

@@ -60,6 +60,8 @@ constexpr char32_t restore = 0xE777;
 constexpr char32_t play = 0xE768;
 constexpr char32_t search = 0xE721;
 constexpr char32_t stop = 0xE71A;
+constexpr char32_t volume = 0xE767;     // 59239
+constexpr char32_t mute = 0xE74F;       // 59215
 }  // namespace Glyph
 
 // The bundled font's code point of an icon (0 when the icon is not in the table).

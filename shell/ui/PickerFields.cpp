@@ -36,6 +36,12 @@ void Flyout::popUp() {
     show();
 }
 
+void Flyout::popUpCentred() {
+    adjustSize();
+    move(m_anchor->mapToGlobal(QPoint((m_anchor->width() - width()) / 2, m_anchor->height() + 4)));
+    show();
+}
+
 namespace {
 // The field's face: the value's label, or an empty box.
 class PickerBox : public QAbstractButton {

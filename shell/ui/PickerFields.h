@@ -27,8 +27,9 @@ class Flyout : public QFrame {
     Q_OBJECT
 public:
     Flyout(QWidget* anchor, QWidget* content, int padding = 8, int maxHeight = 0);
-    // Shows the flyout under its anchor.
+    // Shows the flyout under its anchor, left-aligned with it or centred below it.
     void popUp();
+    void popUpCentred();
 
 private:
     QWidget* m_anchor;

@@ -1,0 +1,267 @@
+// The alarm indicator: counters of unread alarms by type, the sound of the highest new alarm,
+// overlapping refreshes, the sound switch and the flyouts with their read marks.
+
+#include "alarms/ActiveAlarmList.h"
+#include "alarms/AlarmIndicator.h"
+#include "alarms/AlarmRecordViews.h"
+#include "alarms/AlarmSound.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/NotificationCenter.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Toast.h"
+#include "tests/alarms/AlarmFixture.h"
+#include "tests/alarms/RecordingAudio.h"
+#include "tests/core/app/LogCapture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace alarmfixture;
+
+namespace {
+Json plant() {
+    return meterConfig(Json::array({alarmPage(
+        "p1", "Feeder", Json::array({rangeRule("r1", band(0, 100), band(10, 90), band(20, 80), band(30, 70))}))}));
+}
+
+// What the fake service answers, one reply per fetch, each after its delay; a reply without
+// alarms and with fail set throws.
+struct Reply {
+    QList<ActiveAlarm> alarms;
+    int delayMs = 0;
+    bool fail = false;
+};
+struct Script {
+    std::deque<Reply> replies;
+    QList<ActiveAlarm> standing;  // answered once the replies are used up
+    int fetches = 0;
+};
+
+QCoro::Task<QList<ActiveAlarm>> answer(Reply reply) {
+    if (reply.delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(reply.delayMs));
+    if (reply.fail) throw std::runtime_error("service gone");
+    co_return reply.alarms;
+}
+
+AlarmIndicatorState::Fetch scripted(Script* script) {
+    return [script](qint64) {
+        ++script->fetches;
+        Reply reply{script->standing};
+        if (!script->replies.empty()) {
+            reply = script->replies.front();
+            script->replies.pop_front();
+        }
+        return answer(reply);
+    };
+}
+
+int count(AlarmIndicator& indicator, AlarmType type) { return indicator.counter(type)->count(); }
+
+void postAlarmMessage() { postNotification(notifications::kMainServiceAlarmChanged); }
+
+const qint64 kNow = QDateTime::currentMSecsSinceEpoch();
+}  // namespace
+
+class AlarmIndicatorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        useDefaultAppConfig();
+    }
+
+    void countsUnreadAlarmsByType() {
+        ShellFixture fixture(plant());
+        Script script;
+        script.standing = {connectionAlarm(1, kNow), rangeAlarm("r1", "1", 75, kNow), rangeAlarm("r1", "2", 85, kNow),
+                           rangeAlarm("r1", "3", 95, kNow), rangeAlarm("r1", "4", 101, kNow), rangeAlarm("r1", "5", 102, kNow),
+                           rangeAlarm("r1", "6", 50, kNow), rangeAlarm("gone", "7", 1e9, kNow)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(count(indicator, AlarmType::high), 2);
+        QCOMPARE(count(indicator, AlarmType::connection), 1);
+        QCOMPARE(count(indicator, AlarmType::info), 1);
+        QCOMPARE(count(indicator, AlarmType::low), 1);
+        QCOMPARE(count(indicator, AlarmType::mid), 1);
+        // A read mark lowers its counter once saved.
+        testsupport::awaitTask(localSettingsStore->markAlarmsRead({{QStringLiteral("R\n5"), kNow}}));
+        QTRY_COMPARE(count(indicator, AlarmType::high), 1);
+    }
+
+    // Sounds: the highest type among the alarms the previous fetch lacked, once; nothing for the
+    // alarms found at start, for a fetch that brings nothing new, or with the sound off.
+    void soundsTheHighestNewAlarmOnce() {
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        Script script;
+        script.standing = {rangeAlarm("r1", "1", 101, kNow)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(script.fetches, 1);
+        QTRY_COMPARE(count(indicator, AlarmType::high), 1);
+
+        postAlarmMessage();
+        QTRY_COMPARE(script.fetches, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(audio.plays(), QStringList{});
+
+        script.standing = {connectionAlarm(9, kNow), rangeAlarm("r1", "2", 75, kNow), rangeAlarm("r1", "1", 101, kNow)};
+        postAlarmMessage();
+        QTRY_COMPARE(audio.plays(), QStringList{"asset:sounds/info_alarm.mp3@1"});
+
+        // A new alarm whose rule is gone has no type: nothing plays.
+        script.standing.prepend(rangeAlarm("gone", "3", 1e9, kNow));
+        postAlarmMessage();
+        QTRY_COMPARE(script.fetches, 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(audio.plays().size(), 1);
+
+        // Switched off: the counters follow, nothing plays, and switching on replays nothing.
+        testsupport::awaitTask(localSettingsStore->setAlarmSoundEnabled(false));
+        script.standing.prepend(rangeAlarm("r1", "4", 150, kNow));
+        postAlarmMessage();
+        QTRY_COMPARE(count(indicator, AlarmType::high), 2);
+        testsupport::awaitTask(localSettingsStore->setAlarmSoundEnabled(true));
+        QCoreApplication::processEvents();
+        QCOMPARE(audio.plays().size(), 1);
+    }
+
+    // Two alarm messages close together: the first reply comes last and is dropped, so the list
+    // stays the newer one and no alarm sounds twice.
+    void overtakenRefreshIsDropped() {
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        Script script;
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(script.fetches, 1);
+        const QList<ActiveAlarm> older{rangeAlarm("r1", "1", 101, kNow)};
+        const QList<ActiveAlarm> newer{rangeAlarm("r1", "2", 95, kNow), rangeAlarm("r1", "1", 101, kNow)};
+        script.replies = {Reply{older, 300}, Reply{newer, 0}};
+        postAlarmMessage();
+        postAlarmMessage();
+        QTRY_COMPARE(audio.plays(), QStringList{"asset:sounds/high_alarm.mp3@1"});
+        QTest::qWait(450);  // the older reply has arrived by now
+        QCOMPARE(indicator.state()->alarms().size(), qsizetype(2));
+        QCOMPARE(count(indicator, AlarmType::mid), 1);
+        QCOMPARE(audio.plays().size(), 1);
+    }
+
+    void failedRefreshKeepsTheListAndLogs() {
+        ShellFixture fixture(plant());
+        LogCapture log;
+        Script script;
+        script.standing = {connectionAlarm(1, kNow)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(count(indicator, AlarmType::connection), 1);
+        script.replies = {Reply{{}, 0, true}};
+        postAlarmMessage();
+        QTRY_VERIFY(log.text().contains(QStringLiteral("Active alarm refresh error: service gone")));
+        QCOMPARE(count(indicator, AlarmType::connection), 1);
+    }
+
+    void soundPathsAndVolumes_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<std::optional<int>>("volume");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("built-in, no volume") << int(AlarmType::mid) << std::optional<int>() << QString()
+                                             << "asset:sounds/mid_alarm.wav@1";
+        QTest::newRow("loud volume is clamped") << int(AlarmType::connection) << std::optional<int>(150) << QString()
+                                                << "asset:sounds/connection_alarm.mp3@1";
+        QTest::newRow("half volume") << int(AlarmType::low) << std::optional<int>(50) << QString()
+                                     << "asset:sounds/low_alarm.mp3@0.5";
+        QTest::newRow("removed custom sound falls back") << int(AlarmType::high) << std::optional<int>(20)
+                                                         << "gone.wav" << "asset:sounds/high_alarm.mp3@0.2";
+        QTest::newRow("custom sound") << int(AlarmType::info) << std::optional<int>(100) << "bell.wav" << "file:@1";
+    }
+    void soundPathsAndVolumes() {
+        QFETCH(int, type);
+        QFETCH(std::optional<int>, volume);
+        QFETCH(QString, sound);
+        QFETCH(QString, played);
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        LogCapture log;
+        const QString folder = localSettingsStore->sounds().folder();
+        localSettingsStore->sounds().ensureFolder();
+        QFile bell(folder + QStringLiteral("/bell.wav"));
+        QVERIFY(bell.open(QIODevice::WriteOnly));
+        bell.close();
+        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
+        AlarmSoundSetting setting{AlarmType(type), volume, sound.isEmpty() ? std::nullopt : std::optional<QString>(sound)};
+        state.playAlarmSound(setting);
+        const QString expected = played == u"file:@1" ? QStringLiteral("file:%1/bell.wav@1").arg(folder) : played;
+        QCOMPARE(audio.plays(), QStringList{expected});
+        const QString path = alarmSoundPath(setting, folder);
+        QVERIFY(log.text().contains(QStringLiteral("Playing alarm sound: %1 at volume %2")
+                                        .arg(path)
+                                        .arg(effectiveAlarmVolume(setting))));
+    }
+
+    void missingSoundFileIsLoggedOnly() {
+        ShellFixture fixture(plant());
+        LogCapture log;
+        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::info));  // no audio player registered
+        QVERIFY(log.text().contains(QStringLiteral("Error playing alarm sound: ")));
+    }
+
+    void soundSwitchFlipsTheStoredFlag() {
+        ShellFixture fixture(plant());
+        Script script;
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        indicator.resize(320, 32);
+        indicator.show();
+        QVERIFY(localSettingsStore->isAlarmSoundEnabled());
+        QTest::mouseClick(indicator.soundSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(!localSettingsStore->isAlarmSoundEnabled());
+        QCOMPARE(indicator.soundSwitch()->property("soundOn"), QVariant(false));
+        QTest::mouseClick(indicator.soundSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(localSettingsStore->isAlarmSoundEnabled());
+    }
+
+    // A counter's flyout lists its unread alarms; a tap on a dot or a row marks one read, "Read
+    // all" the flyout's alarms only.
+    void flyoutMarksAlarmsRead() {
+        ShellFixture fixture(plant());
+        Script script;
+        script.standing = {rangeAlarm("r1", "1", 101, kNow - 1), rangeAlarm("r1", "2", 102, kNow - 2),
+                           rangeAlarm("r1", "3", 103, kNow - 3), rangeAlarm("r1", "4", 95, kNow - 4)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        indicator.resize(320, 32);
+        indicator.show();
+        QTRY_COMPARE(count(indicator, AlarmType::high), 3);
+
+        QTest::mouseClick(indicator.counter(AlarmType::high), Qt::LeftButton);
+        QTRY_VERIFY(indicator.openList());
+        ActiveAlarmList* list = indicator.openList();
+        QCOMPARE(list->rows().size(), qsizetype(3));
+        QCOMPARE(list->unreadDots().size(), qsizetype(3));
+        QTest::mouseClick(list->unreadDots().first(), Qt::LeftButton);
+        QTRY_COMPARE(count(indicator, AlarmType::high), 2);
+        QTRY_COMPARE(list->unreadDots().size(), qsizetype(2));
+        QTest::mouseClick(list->rows().last(), Qt::LeftButton);
+        QTRY_COMPARE(count(indicator, AlarmType::high), 1);
+        QTest::mouseClick(list->readAllButton(), Qt::LeftButton);
+        QTRY_COMPARE(count(indicator, AlarmType::high), 0);
+        QCOMPARE(count(indicator, AlarmType::mid), 1);  // another flyout's alarm stays unread
+        QTRY_COMPARE(list->unreadDots().size(), qsizetype(0));
+
+        QTest::mouseClick(indicator.counter(AlarmType::info), Qt::LeftButton);
+        QTRY_VERIFY(!indicator.openList());
+        auto* empty = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->findChild<QLabel*>(
+                                                              QStringLiteral("alarmFlyoutEmpty"))
+                                                        : nullptr;
+        QVERIFY(empty);
+        QCOMPARE(empty->text(), QStringLiteral("No information alarm"));
+    }
+};
+
+KORVANA_TEST(AlarmIndicatorTest)
+#include "AlarmIndicatorTest.moc"
