@@ -102,6 +102,16 @@ def add_routes(app, state, hubs):
             text = json_text({"type": spec.get("type"), "data": spec.get("data")})
         return reply({"sent": await hub.push(text)})
 
+    async def raise_alarms(request):
+        """Adds active alarms as given (alarm objects of any kind, even malformed ones) and,
+        unless "push" is false, pushes an "alarm" message on the main socket."""
+        spec = await body(request)
+        state.raised_alarms.extend(spec.get("alarms", []))
+        sent = 0
+        if spec.get("push", True):
+            sent = await hubs["main"].push(json_text({"type": "alarm", "data": None}))
+        return reply({"raised": len(state.raised_alarms), "sent": sent})
+
     async def close(request):
         spec = await body(request)
         return reply({"closed": await hubs[service_of(spec)].close_all()})
@@ -125,4 +135,5 @@ def add_routes(app, state, hubs):
     r.add_get("/_control/sockets", sockets)
     r.add_post("/_control/sockets/push", push)
     r.add_post("/_control/sockets/close", close)
+    r.add_post("/_control/alarms", raise_alarms)
     r.add_get("/_control/writes", writes)

@@ -103,6 +103,33 @@ def connection_alarm(index, t, device_id):
             "message": "Device %d does not answer" % device_id}
 
 
+# Active alarms cycle through the kinds (connection, range, usage) and, kind by kind, through
+# the levels of the sample rules: a voltage outside the level's band, or an hour's rise of
+# energy above the level's threshold.
+ALARM_LEVELS = ("high", "mid", "low", "info")
+ALARM_LEVEL_VALUES = {"high": 270.0, "mid": 255.0, "low": 242.5, "info": 230.0}
+ALARM_LEVEL_RISES = {"high": 90.0, "mid": 60.0, "low": 40.0, "info": 20.0}
+
+
+def active_alarm(index, t, device_id, range_config, usage_config):
+    kind = index % 3
+    level = ALARM_LEVELS[(index // 3) % 4]
+    if kind == 0:
+        return connection_alarm(index, t, device_id)
+    if kind == 1:
+        alarm = range_alarm(index, t, device_id, "V", range_config)
+        alarm["value"] = ALARM_LEVEL_VALUES[level]
+        return alarm
+    alarm = usage_alarm(index, t, device_id, "kWh", usage_config)
+    alarm["from"] = t - 3600000
+    alarm["valueTo"] = alarm["valueFrom"] + ALARM_LEVEL_RISES[level]
+    return alarm
+
+
+def alarm_time(alarm):
+    return alarm["to"] if "to" in alarm and "time" not in alarm else alarm.get("time", 0)
+
+
 def range_alarm(index, t, device_id, param, config_id):
     return {"configId": config_id, "id": "r%d" % (index + 1), "time": t, "deviceId": device_id,
             "param": param, "value": sample_value(index, param)}

@@ -8,7 +8,7 @@ from aiohttp import web
 import history
 import salted
 from protocol import Refusal, check_signed_query, int_arg, make_middleware, open_sealed_body, reply
-from state import json_text, now_ms
+from state import ENERGY_RULE, VOLTAGE_RULE, json_text, now_ms
 
 PAGE_KINDS = ("dashboard", "diagram", "control", "trend", "alarm", "report")
 LIST_KEYS = {"account": "account", "device": "device", "model": "model"}
@@ -158,17 +158,17 @@ def build_app(state):
                       for i in series.page(*window(request))])
 
     async def alarm_active(request):
+        order, from_ms, to_ms, limit, include = window(request)
         series = state.series["active"]
-        records = []
-        for i in series.page(*window(request)):
-            t = series.time_of(i)
-            kind = i % 3
-            if kind == 0:
-                records.append(history.connection_alarm(i, t, 1))
-            elif kind == 1:
-                records.append(history.range_alarm(i, t, 1, "kWh", "range-config"))
-            else:
-                records.append(history.usage_alarm(i, t, 1, "kWh", "usage-config"))
+        records = [history.active_alarm(i, series.time_of(i), 1, VOLTAGE_RULE, ENERGY_RULE)
+                   for i in series.page(order, from_ms, to_ms, limit, include)]
+        if state.raised_alarms:
+            def inside(t):
+                return ((from_ms is None or (t >= from_ms if include else t > from_ms))
+                        and (to_ms is None or (t <= to_ms if include else t < to_ms)))
+            records += [a for a in state.raised_alarms if inside(history.alarm_time(a))]
+            records.sort(key=history.alarm_time, reverse=(order == "desc"))
+            records = records[:limit]
         return reply(records)
 
     async def alarm_connection(request):

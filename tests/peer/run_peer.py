@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from aiohttp import web  # noqa: E402
 
 import control  # noqa: E402
+import history  # noqa: E402
 import gateway_service  # noqa: E402
 import main_service  # noqa: E402
 from sockets import SocketHub  # noqa: E402
@@ -43,6 +44,9 @@ def parse_args():
                         help="the status the gateway sends each client once it is identified")
     parser.add_argument("--sample", choices=("small", "plant"), default="small",
                         help="the installation to start with: one device, or a plant with pages of every kind")
+    parser.add_argument("--live-alarms", action="store_true",
+                        help="a moving sample installation: active alarms of the last two hours and "
+                             "a new one every two minutes, each announced on the main socket")
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end")
     return parser.parse_args()
@@ -67,6 +71,8 @@ async def main():
             state.write_session_file(service)
 
     hubs = {"main": SocketHub(state, "main"), "gateway": SocketHub(state, "gateway")}
+    if args.live_alarms:
+        state.series["active"] = history.Series(count=60, step=120000, live=True)
     main_app = main_service.build_app(state)
     control.add_routes(main_app, state, hubs)
     runners = []
@@ -98,6 +104,16 @@ async def main():
                 pass
             stop.set()
         loop.create_task(watch_stdin())
+    if args.live_alarms:
+        async def announce_alarms():
+            seen = state.series["active"].count
+            while True:
+                await asyncio.sleep(5)
+                count = state.series["active"].count
+                if count != seen:
+                    seen = count
+                    await hubs["main"].push(json.dumps({"type": "alarm", "data": None}))
+        loop.create_task(announce_alarms())
     await stop.wait()
     for hub in hubs.values():
         await hub.close_all()

@@ -47,10 +47,33 @@ def sample_config():
               "params": ["kWh", "V"], "timeout": None, "delayScanInterval": None, "icon": None}
     groups = {name: _tree("/" + name) for name in ("model", "monitor", "item")}
     return {"model": [model], "device": [device], "account": [], "dashboard": [],
-            "diagram": [], "control": [], "trend": [], "alarm": [], "report": [],
+            "diagram": [], "control": [], "trend": [], "alarm": sample_alarm_pages(), "report": [],
             "setting": {"title": "Sample plant"},
             "resource": {"icon": groups, "image": copy.deepcopy(groups)},
             "file": _tree("/pages")}
+
+
+# The alarm rules of the sample installation. The active alarms the peer reports name these
+# rules; history.ALARM_LEVEL_VALUES holds, per level, a reading that falls in that level's band.
+VOLTAGE_RULE = "alarm-rule-voltage"
+ENERGY_RULE = "alarm-rule-energy"
+
+
+def sample_alarm_pages():
+    def band(lo, hi):
+        return {"min": lo, "max": hi}
+    voltage = {"id": VOLTAGE_RULE, "deviceId": 1, "param": "V", "fractionDigits": 1,
+               "high": band(180, 260), "mid": band(195, 250), "low": band(205, 240),
+               "info": band(215, 225)}
+    # Hourly: the consumption of one hour, projected over the hour, is the rise itself.
+    energy = {"id": ENERGY_RULE, "deviceId": 1, "param": "kWh", "fractionDigits": 2,
+              "high": 80.0, "mid": 50.0, "low": 30.0, "info": 15.0, "expression": "Hourly"}
+
+    def page(node_id, name, configs):
+        return {"id": node_id, "parentId": None, "name": name, "type": "alarm", "editable": True,
+                "icon": None, "content": {"configs": configs}}
+    return [page("alarm-page-voltage", "Feeder voltage", [voltage]),
+            page("alarm-page-energy", "Feeder energy", [energy])]
 
 
 def sample_remote():
@@ -117,6 +140,8 @@ class PeerState:
         self.value_writes = []
         self.invites = []
         self.images = {}
+        # Active alarms raised through the control channel, reported beside the series.
+        self.raised_alarms = []
         self.gateway_clock_offset_ms = 0
         self.gateway_tolerance_ms = 60000
         self.series = {kind: history.Series(count=0) for kind in history.KINDS}
