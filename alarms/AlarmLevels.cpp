@@ -30,23 +30,12 @@ AlarmType alarmTypeOfLevel(AlarmLevel level) {
 namespace {
 constexpr std::array<AlarmLevel, 4> kPrecedence{AlarmLevel::high, AlarmLevel::mid, AlarmLevel::low, AlarmLevel::info};
 
-template <typename T>
-const std::optional<T>& bandOf(const std::optional<T>& high, const std::optional<T>& mid, const std::optional<T>& low,
-                               const std::optional<T>& info, AlarmLevel level) {
-    switch (level) {
-    case AlarmLevel::high: return high;
-    case AlarmLevel::mid: return mid;
-    case AlarmLevel::low: return low;
-    case AlarmLevel::info: break;
-    }
-    return info;
-}
 }  // namespace
 
 std::optional<AlarmLevel> rangeLevelOf(const RangeAlarmConfig& rule, double value) {
     // Comparisons with not-a-number are false, so such a value matches no band.
     for (const AlarmLevel level : kPrecedence) {
-        const auto& band = bandOf(rule.high, rule.mid, rule.low, rule.info, level);
+        const auto& band = levelSetting(rule, level);
         if (!band) continue;
         if ((band->min && value < *band->min) || (band->max && value > *band->max)) return level;
     }
@@ -61,7 +50,7 @@ std::optional<AlarmLevel> usageLevelOf(const UsageAlarmConfig& rule, const Usage
     const double rate = (alarm.valueTo - alarm.valueFrom) / span;
     const double projected = rate * static_cast<double>(*periodLengthMs);
     for (const AlarmLevel level : kPrecedence) {
-        const auto& threshold = bandOf(rule.high, rule.mid, rule.low, rule.info, level);
+        const auto& threshold = levelSetting(rule, level);
         if (threshold && *threshold < projected) return level;
     }
     return std::nullopt;

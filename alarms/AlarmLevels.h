@@ -28,6 +28,18 @@ QColor alarmLevelColor(AlarmLevel level);
 // The alarm type named like the level (the kind of its sound setting).
 AlarmType alarmTypeOfLevel(AlarmLevel level);
 
+// The band of a level in a range rule, or the threshold of a level in a usage-limit rule.
+template <typename Rule>
+const auto& levelSetting(const Rule& rule, AlarmLevel level) {
+    switch (level) {
+    case AlarmLevel::high: return rule.high;
+    case AlarmLevel::mid: return rule.mid;
+    case AlarmLevel::low: return rule.low;
+    case AlarmLevel::info: break;
+    }
+    return rule.info;
+}
+
 // The band rule alone: the first band of the rule that the value lies outside of.
 std::optional<AlarmLevel> rangeLevelOf(const RangeAlarmConfig& rule, double value);
 // The threshold rule alone, over a period of that length in milliseconds; none without a

@@ -269,31 +269,24 @@ QString deviceAndParam(const std::optional<Device>& device, const QString& param
            tParameter(l) + QStringLiteral(": ") + param;
 }
 
-QStringList rangeCardLines(const RangeAlarmConfig& rule, const KVLocalizations& l) {
-    QStringList lines{deviceAndParam(findDeviceOfRangeConfig(*configRepository, rule), rule.param, l),
-                      fractionDigitsText(rule.fractionDigits, l)};
-    for (const AlarmLevel level : kCardOrder) {
-        const std::optional<LevelRange>& band = level == AlarmLevel::info  ? rule.info
-                                                : level == AlarmLevel::low ? rule.low
-                                                : level == AlarmLevel::mid ? rule.mid
-                                                                           : rule.high;
-        lines << alarmLevelLabel(level, l) + QStringLiteral(": ") + levelRangeSummary(band, l);
-    }
+// Device and parameter, fraction digits, the type line when given, then one line per level in
+// the order info, low, mid, high.
+template <typename Rule, typename SettingText>
+QStringList ruleCardLines(const Rule& rule, const std::optional<Device>& device, const std::optional<QString>& typeLine,
+                          const KVLocalizations& l, SettingText settingText) {
+    QStringList lines{deviceAndParam(device, rule.param, l), fractionDigitsText(rule.fractionDigits, l)};
+    if (typeLine) lines << tType(l) + QStringLiteral(": ") + *typeLine;
+    for (const AlarmLevel level : kCardOrder)
+        lines << alarmLevelLabel(level, l) + QStringLiteral(": ") + settingText(levelSetting(rule, level), l);
     return lines;
 }
 
+QStringList rangeCardLines(const RangeAlarmConfig& rule, const KVLocalizations& l) {
+    return ruleCardLines(rule, findDeviceOfRangeConfig(*configRepository, rule), std::nullopt, l, &levelRangeSummary);
+}
+
 QStringList usageCardLines(const UsageAlarmConfig& rule, const KVLocalizations& l) {
-    QStringList lines{deviceAndParam(findDeviceOfUsageConfig(*configRepository, rule), rule.param, l),
-                      fractionDigitsText(rule.fractionDigits, l)};
-    if (const auto period = usagePeriodText(rule, l)) lines << tType(l) + QStringLiteral(": ") + *period;
-    for (const AlarmLevel level : kCardOrder) {
-        const std::optional<double>& threshold = level == AlarmLevel::info  ? rule.info
-                                                 : level == AlarmLevel::low ? rule.low
-                                                 : level == AlarmLevel::mid ? rule.mid
-                                                                            : rule.high;
-        lines << alarmLevelLabel(level, l) + QStringLiteral(": ") + thresholdText(threshold, l);
-    }
-    return lines;
+    return ruleCardLines(rule, findDeviceOfUsageConfig(*configRepository, rule), usagePeriodText(rule, l), l, &thresholdText);
 }
 }  // namespace
 
