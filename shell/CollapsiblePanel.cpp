@@ -1,5 +1,6 @@
 #include "shell/CollapsiblePanel.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 
 #include "shell/PageTreeUiState.h"
@@ -14,13 +15,11 @@
 #include <QVBoxLayout>
 
 PaneEntryButton::PaneEntryButton(const PaneEntry& entry, QWidget* parent)
-    : QAbstractButton(parent), m_icon(entry.icon), m_title(entry.title), m_titleColor(entry.titleColor),
-      m_trailing(entry.trailing) {
+    : QAbstractButton(parent), m_icon(entry.icon), m_titleColor(entry.titleColor), m_trailing(entry.trailing) {
     setObjectName(entry.objectName);
     setFixedHeight(CollapsiblePanel::kEntryHeight);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(entry.title);
-    setAccessibleName(entry.title);
+    setTitle(entry.title);
     if (m_trailing) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 8, 0);
@@ -35,11 +34,13 @@ void PaneEntryButton::setSelected(bool selected) {
     update();
 }
 
-void PaneEntryButton::setTitle(const QString& title) {
-    m_title = title;
-    setToolTip(title);
-    setAccessibleName(title);
-    update();
+void PaneEntryButton::setTitle(const LocalText& title) {
+    bindLocalText(this, "title", title, [this](const QString& text) {
+        m_title = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        update();
+    });
 }
 
 void PaneEntryButton::setCollapsed(bool collapsed) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/app/Localization.h"
 // The page-tree pane: a collapsible column of entries (a header, the body and a footer that stays
 // at the bottom) beside a page area built from the selected body entries.
 
@@ -17,7 +18,7 @@ class QHBoxLayout;
 
 struct PaneEntry {
     QPixmap icon;  // drawn at 18 × 18
-    QString title;
+    LocalText title;
     QColor titleColor;
     // Shown at the end of the entry, only while expanded; the pane takes ownership.
     QWidget* trailing = nullptr;
@@ -33,7 +34,7 @@ public:
     PaneEntryButton(const PaneEntry& entry, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    void setTitle(const QString& title);
+    void setTitle(const LocalText& title);
     QString title() const { return m_title; }
     const QPixmap& icon() const { return m_icon; }
     void setCollapsed(bool collapsed);

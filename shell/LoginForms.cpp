@@ -24,8 +24,12 @@ bool SignUpFormState::confirmationAccepted() const {
     return !submitted || confirmation.value_or(QString()) == password.value_or(QString());
 }
 
-QString SignUpFormState::userNameMessage() const { return lengthMessage(userName, kMaximum, kMinimum).value_or(QString()); }
-QString SignUpFormState::passwordMessage() const { return lengthMessage(password, kMaximum, kMinimum).value_or(QString()); }
-QString SignUpFormState::confirmationMessage() {
+LocalText SignUpFormState::userNameMessage() const {
+    return lengthMessage(userName, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+}
+LocalText SignUpFormState::passwordMessage() const {
+    return lengthMessage(password, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+}
+LocalText SignUpFormState::confirmationMessage() {
     return tr3(QStringLiteral("密碼不一致"), QStringLiteral("Mật khẩu không khớp"), QStringLiteral("Password not match"));
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/app/Localization.h"
 // The state of the login and sign-up forms, apart from their views.
 
 #include <QString>
@@ -30,7 +32,7 @@ struct SignUpFormState {
     bool passwordAccepted() const;
     bool confirmationAccepted() const;
     // The messages the fields show when their check fails (current language).
-    QString userNameMessage() const;
-    QString passwordMessage() const;
-    static QString confirmationMessage();
+    LocalText userNameMessage() const;
+    LocalText passwordMessage() const;
+    static LocalText confirmationMessage();
 };

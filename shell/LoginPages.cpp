@@ -1,5 +1,6 @@
 #include "shell/LoginPages.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString text(const char* zhHant, const char* vi, const char* en) {
+Tr3Text text(const char* zhHant, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zhHant), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 }  // namespace
@@ -34,7 +35,7 @@ AccountFormPage::AccountFormPage(QWidget* parent) : QWidget(parent) {
     setPalette(pal);
 }
 
-void AccountFormPage::setCard(const QString& title, const QList<QWidget*>& fields, QPushButton* action) {
+void AccountFormPage::setCard(const LocalText& title, const QList<QWidget*>& fields, QPushButton* action) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -56,7 +57,8 @@ void AccountFormPage::setCard(const QString& title, const QList<QWidget*>& field
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 24, 24, 24);
     cardColumn->setSpacing(8);
-    auto* titleLabel = new QLabel(title, card);
+    auto* titleLabel = new QLabel(card);
+    setLocalText(titleLabel, title);
     titleLabel->setObjectName(QStringLiteral("accountCardTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     applyTextStyle(titleLabel, appThemeOf(this).darkHeadlineStyle());

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/app/Localization.h"
 // The two pages the gate shows once the main service is ready and nobody is logged in: the
 // login page when a root account exists, the sign-up page, which creates the root account,
 // when none does. Both end by remembering the user name and asking the gate to decide again.
@@ -24,7 +26,7 @@ public:
     explicit AccountFormPage(QWidget* parent = nullptr);
 
 protected:
-    void setCard(const QString& title, const QList<QWidget*>& fields, QPushButton* action);
+    void setCard(const LocalText& title, const QList<QWidget*>& fields, QPushButton* action);
 };
 
 class LoginPage : public AccountFormPage {

@@ -1,5 +1,6 @@
 #include "shell/MainShell.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 
 #include "core/app/AppGlobals.h"
@@ -30,7 +31,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -70,7 +71,7 @@ QList<FeatureType> navigationKinds() {
             FeatureType::trend,     FeatureType::alarm,   FeatureType::report};
 }
 
-QString navigationLabel(FeatureType kind) {
+LocalText navigationLabel(FeatureType kind) {
     switch (kind) {
     case FeatureType::dashboard: return t("儀表板", "Bảng điều khiển", "Dashboard");
     case FeatureType::diagram: return t("圖表", "Sơ đồ", "Diagram");
@@ -183,7 +184,8 @@ void MainShell::rebuildBar() {
         m_barRow->addStretch(1);
     } else {
         m_barRow->addStretch(1);
-        auto* title = new QLabel(t("設置", "Cài đặt", "Setting"), m_bar);
+        auto* title = new QLabel(m_bar);
+        setLocalText(title, t("設置", "Cài đặt", "Setting"));
         title->setObjectName(QStringLiteral("settingsTitle"));
         title->setTextFormat(Qt::PlainText);
         applyTextStyle(title, appThemeOf(this).headlineStyleWithColor(Qt::white));
@@ -198,12 +200,13 @@ void MainShell::rebuildBar() {
 
     auto* language = new QToolButton(m_bar);
     language->setObjectName(QStringLiteral("languageMenu"));
-    language->setText(languageMenuLabel(storedLanguage()) + QStringLiteral("  ") + iconText(Glyph::chevronDown));
     language->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding: 4px 8px; }"
                                            "QToolButton::menu-indicator { image: none; }"));
     QFont font = appThemeOf(this).styles().label.font();
     language->setFont(font);
-    language->setText(languageMenuLabel(storedLanguage()));
+    // The stored language's own name, whoever changed it.
+    bindLocalText(language, "text", LocalText([](const KVLocalizations&) { return languageMenuLabel(storedLanguage()); }),
+                  [language](const QString& text) { language->setText(text); });
     language->setIcon(iconOf(Glyph::chevronDown, 8, Qt::white));
     language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     language->setLayoutDirection(Qt::RightToLeft);
@@ -214,6 +217,7 @@ void MainShell::rebuildBar() {
         action->setCheckable(true);
         action->setChecked(code == storedLanguage());
         connect(action, &QAction::triggered, this, [this, code] { chooseLanguage(code); });
+        whenLanguageChanges(language, [action, code] { action->setChecked(code == storedLanguage()); });
     }
     language->setMenu(menu);
     m_barRow->addWidget(language);
@@ -291,10 +295,11 @@ void MainShell::openUserMenu() {
 
 QCoro::Task<> MainShell::confirmLogout() {
     QPointer<MainShell> self(this);
-    const std::optional<bool> answer =
-        co_await showConfirmDialog(this, t("取消", "Hủy", "Cancel"), t("登出", "Đăng xuất", "Logout"),
-                                   t("確定要登出嗎？", "Bạn có chắc chắn muốn đăng xuất không?",
-                                     "Are you sure you want to logout?"));
+    const LocalText cancel = t("取消", "Hủy", "Cancel");
+    const LocalText logout = t("登出", "Đăng xuất", "Logout");
+    const LocalText question =
+        t("確定要登出嗎？", "Bạn có chắc chắn muốn đăng xuất không?", "Are you sure you want to logout?");
+    const std::optional<bool> answer = co_await showConfirmDialog(this, cancel, logout, question);
     if (!answer.value_or(false)) co_return;
     if (localSettingsStore.isSet()) localSettingsStore->clearLoginSession();
     if (self) refreshGate(self);
@@ -314,9 +319,4 @@ void MainShell::chooseLanguage(const QString& code) {
     }(QPointer<MainShell>(this), code);
 }
 
-void MainShell::changeEvent(QEvent* event) {
-    // The language changed: the header is made again in the new language; the panel and its
-    // page stay and re-translate themselves.
-    if (event->type() == QEvent::LanguageChange && m_bar) rebuildBar();
-    QWidget::changeEvent(event);
-}
+

@@ -56,7 +56,6 @@ public:
     void chooseLanguage(const QString& code);
 
 protected:
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,4 +84,4 @@ void setAlarmIndicatorFactory(AlarmIndicatorFactory factory);
 
 // The navigation bar's kinds, in order.
 QList<FeatureType> navigationKinds();
-QString navigationLabel(FeatureType kind);
+LocalText navigationLabel(FeatureType kind);

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 bool nameValid(const std::optional<QString>& name) {
@@ -27,7 +27,7 @@ bool nameValid(const std::optional<QString>& name) {
 }
 }  // namespace
 
-QString pageTreeText(PageTreeText text) {
+Tr3Text pageTreeText(PageTreeText text) {
     switch (text) {
     case PageTreeText::AddFolder: return t("新增資料夾", "Thêm thư mục", "Add Folder");
     case PageTreeText::AddItem: return t("新增項目", "Thêm mục", "Add Item");
@@ -36,7 +36,7 @@ QString pageTreeText(PageTreeText text) {
     case PageTreeText::Item: return t("項目", "Mục", "Item");
     case PageTreeText::Folder: return t("資料夾", "Thư mục", "Folder");
     }
-    return {};
+    return Tr3Text(QString());
 }
 
 FolderForm FolderForm::forNew(FeatureType type, std::optional<QString> parentId) {
@@ -132,7 +132,7 @@ AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErro
     options.check = [name](const QString&) { return nameValid(*name); };
     // The message follows the name: too short or too long.
     const auto messageOf = [name] {
-        return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(QString());
+        return LocalText(lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(Tr3Text(QString())));
     };
     auto field = std::make_shared<QPointer<AppTextField>>();
     auto* nameField = new AppTextField(
@@ -223,7 +223,7 @@ PageItemEditor pageItemEditorOf(FeatureType kind) {
     };
 }
 
-ItemActionMenu::ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
+ItemActionMenu::ItemActionMenu(LocalText title, std::function<void()> edit, std::function<void()> remove,
                                std::function<void()> duplicate, QWidget* parent)
     : QToolButton(parent), m_title(std::move(title)), m_edit(std::move(edit)), m_remove(std::move(remove)),
       m_duplicate(std::move(duplicate)) {
@@ -257,13 +257,16 @@ QCoro::Task<> ItemActionMenu::choose(ItemMenuChoice choice) {
     const bool remove = choice == ItemMenuChoice::Delete;
     const std::function<void()> action = remove ? m_remove : m_duplicate;
     if (!action) co_return;
-    const QString question =
-        m_title + (remove ? t(" 將被刪除。要繼續嗎？", " sẽ bị xóa. Bạn có muốn tiếp tục không?",
-                             " will be removed. Do you want to continue?")
-                          : t(" 將被複製。要繼續嗎？", " sẽ được nhân bản. Bạn có muốn tiếp tục không?",
-                              " will be duplicated. Do you want to continue?"));
-    const std::optional<bool> answer =
-        co_await showConfirmDialog(this, t("取消", "Hủy", "Cancel"), t("確定", "Ok", "Ok"), question);
+    const LocalText what = remove ? LocalText(t(" 將被刪除。要繼續嗎？", " sẽ bị xóa. Bạn có muốn tiếp tục không?",
+                                                 " will be removed. Do you want to continue?"))
+                                  : LocalText(t(" 將被複製。要繼續嗎？", " sẽ được nhân bản. Bạn có muốn tiếp tục không?",
+                                                 " will be duplicated. Do you want to continue?"));
+    const LocalText question([title = m_title, what](const KVLocalizations& language) {
+        return title.in(language) + what.in(language);
+    });
+    const LocalText cancel = t("取消", "Hủy", "Cancel");
+    const LocalText ok = t("確定", "Ok", "Ok");
+    const std::optional<bool> answer = co_await showConfirmDialog(this, cancel, ok, question);
     if (self && answer.value_or(false)) action();
 }
 
@@ -275,10 +278,12 @@ constexpr int kConfirmNameWidth = 260;
 QWidget* createNodeActionMenu(PageTreePanel* panel, const PageNodePtr& node) {
     // A name too long for the confirmation (or holding line feeds) is cut to one line, so the
     // question after it always shows.
-    const QString name = oneLineName(node->displayName(currentLanguage()),
-                                     appThemeOf(panel).darkHeadlineStyle().font(), kConfirmNameWidth);
-    const QString title =
-        pageTreeText(node->isFolder() ? PageTreeText::Folder : PageTreeText::Item) + u' ' + u'"' + name + u'"';
+    const LocalText kind = pageTreeText(node->isFolder() ? PageTreeText::Folder : PageTreeText::Item);
+    const QFont font = appThemeOf(panel).darkHeadlineStyle().font();
+    const LocalText title([kind, node, font](const KVLocalizations& language) {
+        const QString name = oneLineName(node->displayName(language), font, kConfirmNameWidth);
+        return kind.in(language) + u' ' + u'"' + name + u'"';
+    });
     QPointer<PageTreePanel> owner(panel);
     // Duplicating an alarm page repeats its rule keys, which the tree refuses: not offered there.
     std::function<void()> duplicate;

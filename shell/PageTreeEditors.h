@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/app/Localization.h"
 // The page-tree editors (folder and item dialogs), the forms that turn their input into nodes,
 // and the small action menu at the end of a node's entry.
 
@@ -17,7 +19,7 @@ class PageTreePanel;
 class ShowErrors;
 
 enum class PageTreeText { AddFolder, AddItem, UpdateFolder, UpdateItem, Item, Folder };
-QString pageTreeText(PageTreeText text);
+Tr3Text pageTreeText(PageTreeText text);
 
 struct FolderForm {
     std::optional<QString> id;
@@ -90,13 +92,13 @@ enum class ItemMenuChoice { Edit, Delete, Duplicate };
 class ItemActionMenu : public QToolButton {
     Q_OBJECT
 public:
-    ItemActionMenu(QString title, std::function<void()> edit, std::function<void()> remove,
+    ItemActionMenu(LocalText title, std::function<void()> edit, std::function<void()> remove,
                    std::function<void()> duplicate, QWidget* parent = nullptr);
 private:
     // Runs the chosen entry; Delete and Duplicate run only when the confirmation answers yes.
     QCoro::Task<> choose(ItemMenuChoice choice);
 
-    QString m_title;
+    LocalText m_title;
     std::function<void()> m_edit;
     std::function<void()> m_remove;
     std::function<void()> m_duplicate;

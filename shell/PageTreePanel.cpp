@@ -97,14 +97,13 @@ void PageTreePanel::rebuildPane() {
     m_ui.currentFolderPath = loaded.folderPath;
     m_shown = loaded.nodes;
     const bool editing = canEdit();
-    const KVLocalizations& language = languageOf(this);
     const QColor dark = appThemeOf(this).palette().darkText();
 
     CollapsiblePanel::Config config;
     PaneEntry header;
     if (loaded.folder) {
         header.icon = iconPixmap(Glyph::back, 18, dark);
-        header.title = loaded.folder->displayName(language);
+        header.title = LocalText([folder = loaded.folder](const KVLocalizations& l) { return folder->displayName(l); });
         header.objectName = QStringLiteral("paneBack");
         QPointer<PageTreeController> controller(m_controller);
         header.onTap = [controller, folder = loaded.folder] {
@@ -125,7 +124,7 @@ void PageTreePanel::rebuildPane() {
         const PageNodePtr& node = m_shown[position];
         PaneEntry entry;
         entry.icon = pageNodeIcon(*node, 18);
-        entry.title = node->displayName(language);
+        entry.title = LocalText([node](const KVLocalizations& l) { return node->displayName(l); });
         const bool valid = !m_env.isNodeValid || m_env.isNodeValid(*node);
         entry.titleColor = valid ? QColor(0x21, 0x21, 0x21) : QColor(0xC6, 0x28, 0x28);
         entry.objectName = QStringLiteral("node:") + node->id;
@@ -148,13 +147,12 @@ void PageTreePanel::rebuildPane() {
     if (editing) {
         PaneEntry addItem;
         addItem.icon = iconPixmap(Glyph::addItem, 18, dark);
-        addItem.title = localText(language, QStringLiteral("新增項目"), QStringLiteral("Thêm mục"), QStringLiteral("Add Item"));
+        addItem.title = LocalText(QStringLiteral("新增項目"), QStringLiteral("Thêm mục"), QStringLiteral("Add Item"));
         addItem.objectName = QStringLiteral("paneAddItem");
         addItem.onTap = [this] { openAddItem(); };
         PaneEntry addFolder;
         addFolder.icon = iconPixmap(Glyph::addFolder, 18, dark);
-        addFolder.title =
-            localText(language, QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"), QStringLiteral("Add Folder"));
+        addFolder.title = LocalText(QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"), QStringLiteral("Add Folder"));
         addFolder.objectName = QStringLiteral("paneAddFolder");
         addFolder.onTap = [this] { openAddFolder(); };
         // Items are made by the kind's item editor; a kind without one offers folders only.
@@ -211,26 +209,6 @@ QWidget* PageTreePanel::buildPage(const QList<int>& selection, QWidget* parent) 
     }
     if (nodes.isEmpty() || !m_env.pageBuilder) return nullptr;
     return m_env.pageBuilder(m_kind, nodes, canEdit(), parent);
-}
-
-void PageTreePanel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange && m_pane) {
-        // Entry titles are drawn from the nodes; only the built-in node's name and the footer
-        // depend on the language. The page area keeps its state.
-        int position = 0;
-        for (PaneEntryButton* button : m_pane->bodyButtons()) {
-            if (position < m_shown.size()) button->setTitle(m_shown[position]->displayName(languageOf(this)));
-            ++position;
-        }
-        for (PaneEntryButton* entry : m_pane->footerButtons()) {
-            if (entry->objectName() == u"paneAddItem")
-                entry->setTitle(localText(languageOf(this), QStringLiteral("新增項目"), QStringLiteral("Thêm mục"),
-                                          QStringLiteral("Add Item")));
-            else entry->setTitle(localText(languageOf(this), QStringLiteral("新增資料夾"), QStringLiteral("Thêm thư mục"),
-                                          QStringLiteral("Add Folder")));
-        }
-    }
-    QWidget::changeEvent(event);
 }
 
 void PageTreePanel::openAddFolder() {

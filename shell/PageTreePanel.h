@@ -54,9 +54,6 @@ public:
     // The item editor of the panel's kind, or none.
     PageItemEditor itemEditor() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void onState();
     void rebuildPane();

@@ -1,5 +1,6 @@
 #include "shell/PlaceholderPages.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
@@ -12,7 +13,7 @@
 #include <map>
 
 namespace {
-QString kindLabel(FeatureType kind) {
+LocalText kindLabel(FeatureType kind) {
     switch (kind) {
     case FeatureType::dashboard: return tr3(QStringLiteral("儀表板"), QStringLiteral("Bảng điều khiển"), QStringLiteral("Dashboard"));
     case FeatureType::diagram: return tr3(QStringLiteral("圖表"), QStringLiteral("Sơ đồ"), QStringLiteral("Diagram"));
@@ -37,21 +38,14 @@ public:
         applyTextStyle(m_title, appThemeOf(this).darkHeadlineStyle());
         column->addWidget(m_title);
         column->addStretch(1);
-        retranslate();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::LanguageChange) retranslate();
-        QWidget::changeEvent(event);
+        setLocalText(m_title, LocalText([kind = m_kind, nodes = m_nodes](const KVLocalizations& language) {
+                         QStringList names;
+                         for (const PageNodePtr& node : nodes) names << node->displayName(language);
+                         return kindLabel(kind).in(language) + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+                     }));
     }
 
 private:
-    void retranslate() {
-        QStringList names;
-        for (const PageNodePtr& node : m_nodes) names << node->displayName(languageOf(this));
-        m_title->setText(kindLabel(m_kind) + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
-    }
     FeatureType m_kind;
     QList<PageNodePtr> m_nodes;
     QLabel* m_title = nullptr;

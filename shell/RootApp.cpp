@@ -1,5 +1,7 @@
 #include "shell/RootApp.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
@@ -99,10 +101,9 @@ void RootApp::installStoredLanguage() {
 
 void RootApp::onLanguageChanged() {
     if (!m_ready) return;
-    installStoredLanguage();
     const QString code = m_setup.storedLanguage ? m_setup.storedLanguage() : QStringLiteral("en");
-    QEvent event(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(this, &event);
+    // Every window follows: the pages, and the dialogs, toasts and flyouts over them.
+    switchLanguage(languageOfCode(code));
     const auto tag = parseLocaleTag(code);
     writeLog(QStringLiteral("Language changed to ") + code + u' ' + (tag ? tag->language : code));
 }

@@ -9,11 +9,11 @@ QColor serviceDotColor(bool mainConnected, std::optional<GatewayStatus> gateway)
 }
 
 ServiceStatusToast serviceStatusToast(bool mainConnected, std::optional<GatewayStatus> gateway) {
-    const QString notConnected = tr3(QStringLiteral("未連線"), QStringLiteral("Chưa kết nối"), QStringLiteral("Not connected"));
+    const LocalText notConnected = tr3(QStringLiteral("未連線"), QStringLiteral("Chưa kết nối"), QStringLiteral("Not connected"));
     if (!mainConnected)
         return {tr3(QStringLiteral("服務"), QStringLiteral("Dịch vụ"), QStringLiteral("Service")), notConnected,
                 MessageType::error};
-    const QString gatewayTitle = tr3(QStringLiteral("閘道"), QStringLiteral("Cổng kết nối"), QStringLiteral("Gateway"));
+    const LocalText gatewayTitle = tr3(QStringLiteral("閘道"), QStringLiteral("Cổng kết nối"), QStringLiteral("Gateway"));
     switch (gateway.value_or(GatewayStatus::noGateway)) {
     case GatewayStatus::ok:
         return {tr3(QStringLiteral("所有服務正在運行"), QStringLiteral("Tất cả dịch vụ đang chạy"),

@@ -2,6 +2,7 @@
 // The summary of both services' state that the "Services" indicator shows: a dot colour, and
 // the toast it shows when pressed.
 
+#include "core/app/Localization.h"
 #include "core/model/Enums.h"
 
 #include <QColor>
@@ -10,8 +11,8 @@
 #include <optional>
 
 struct ServiceStatusToast {
-    QString title;
-    std::optional<QString> content;
+    LocalText title;
+    std::optional<LocalText> content;
     MessageType kind = MessageType::info;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/WelcomeBanner.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/SmallViews.h"
@@ -23,15 +24,5 @@ WelcomeBanner::WelcomeBanner(QWidget* parent) : QWidget(parent) {
     logo->setFixedWidth(qCeil(90 * 1981.61 / 528.92));
     logo->setObjectName(QStringLiteral("welcomeLogo"));
     row->addWidget(logo, 0, Qt::AlignVCenter);
-    retranslate();
-}
-
-void WelcomeBanner::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void WelcomeBanner::retranslate() {
-    m_text->setText(localText(languageOf(this), QStringLiteral("歡迎使用"), QStringLiteral("Chào mừng đến với"),
-                              QStringLiteral("Welcome to")));
+    setLocalText(m_text, tr3(QStringLiteral("歡迎使用"), QStringLiteral("Chào mừng đến với"), QStringLiteral("Welcome to")));
 }

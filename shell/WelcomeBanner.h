@@ -10,10 +10,6 @@ class WelcomeBanner : public QWidget {
 public:
     explicit WelcomeBanner(QWidget* parent = nullptr);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void retranslate();
     QLabel* m_text = nullptr;
 };

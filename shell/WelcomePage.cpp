@@ -1,5 +1,6 @@
 #include "shell/WelcomePage.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "core/app/NotificationCenter.h"
 #include "shell/AppWindowBar.h"
@@ -39,7 +40,9 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_instruction, 0, Qt::AlignHCenter);
     column->addSpacing(28);
     column->addStretch(1);
-    retranslate();
+    setLocalText(m_instruction, tr3(QStringLiteral("請啟動服務以使用本應用程式。"),
+                                    QStringLiteral("Vui lòng khởi động dịch vụ để sử dụng ứng dụng."),
+                                    QStringLiteral("Please start the service to use the application.")));
 
     QPointer<WelcomePage> self(this);
     m_retry = new ServiceReadyRetry({[] { return mainServiceConnected(); }, [] { return reloadMainConfiguration(); },
@@ -47,17 +50,6 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
                                          if (self) refreshGate(self);
                                      }},
                                     this);
-}
-
-void WelcomePage::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void WelcomePage::retranslate() {
-    m_instruction->setText(localText(languageOf(this), QStringLiteral("請啟動服務以使用本應用程式。"),
-                                     QStringLiteral("Vui lòng khởi động dịch vụ để sử dụng ứng dụng."),
-                                     QStringLiteral("Please start the service to use the application.")));
 }
 
 namespace {
@@ -92,6 +84,7 @@ ServiceStatusIndicator::ServiceStatusIndicator(QWidget* parent) : QWidget(parent
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     applyTextStyle(m_label, appThemeOf(this).styles().body.withColor(Qt::white));
+    setLocalText(m_label, tr3(QStringLiteral("服務"), QStringLiteral("Dịch vụ"), QStringLiteral("Services")));
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     auto& center = NotificationCenter::instance();
     center.addObserver(notifications::kMainServiceStatusChanged, this, QByteArrayLiteral("main"),
@@ -119,11 +112,4 @@ void ServiceStatusIndicator::showStatus() {
 void ServiceStatusIndicator::refresh() {
     static_cast<StatusDot*>(m_dot)->color = dotColor();
     m_dot->update();
-    m_label->setText(localText(languageOf(this), QStringLiteral("服務"), QStringLiteral("Dịch vụ"),
-                               QStringLiteral("Services")));
-}
-
-void ServiceStatusIndicator::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) refresh();
-    QWidget::changeEvent(event);
 }

@@ -14,11 +14,7 @@ public:
     explicit WelcomePage(QWidget* parent = nullptr);
     ServiceReadyRetry* retry() const { return m_retry; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void retranslate();
     QLabel* m_instruction = nullptr;
     ServiceReadyRetry* m_retry = nullptr;
 };
@@ -32,9 +28,6 @@ public:
     ~ServiceStatusIndicator() override;
     QColor dotColor() const;
     void showStatus();
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();

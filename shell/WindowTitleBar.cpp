@@ -1,5 +1,6 @@
 #include "shell/WindowTitleBar.h"
 
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "core/app/PlatformPlugins.h"
 #include "shell/ui/AppTheme.h"
@@ -205,7 +206,7 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     applyTextStyle(m_title, appThemeOf(this).titleBarCaptionStyle());
     m_title->hide();
-    retranslate();
+    setLocalText(m_switchLabel, tr3(QStringLiteral("配置"), QStringLiteral("Cấu hình"), QStringLiteral("Configuration")));
 }
 
 void WindowTitleBar::setTitle(const std::optional<QString>& title) {
@@ -245,12 +246,3 @@ bool WindowTitleBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void WindowTitleBar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void WindowTitleBar::retranslate() {
-    m_switchLabel->setText(
-        localText(languageOf(this), QStringLiteral("配置"), QStringLiteral("Cấu hình"), QStringLiteral("Configuration")));
-}

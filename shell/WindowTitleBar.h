@@ -79,14 +79,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Follows the window's state, so the maximise button shows the restore symbol while the
     // window is maximised.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void retranslate();
     void placeTitle();
 
     QLabel* m_title = nullptr;

@@ -1,5 +1,7 @@
 #include "core/app/Localization.h"
 
+#include <QSet>
+
 #include <stdexcept>
 
 namespace {
@@ -27,7 +29,36 @@ KVLocalizations KVLocalizations::forLocale(const QString& language, const QStrin
     throw std::invalid_argument("unsupported language " + language.toStdString());
 }
 
+namespace {
+struct WordingRecorder {
+    bool on = false;
+    QSet<QString> seen;
+    QList<RecordedWording> wordings;
+};
+WordingRecorder& recorder() {
+    static WordingRecorder r;
+    return r;
+}
+}  // namespace
+
+void recordWordings(bool on) {
+    recorder().on = on;
+    if (!on) {
+        recorder().seen.clear();
+        recorder().wordings.clear();
+    }
+}
+
+QList<RecordedWording> recordedWordings() { return recorder().wordings; }
+
 QString localText(const KVLocalizations& language, const QString& zhHant, const QString& vi, const QString& en) {
+    if (recorder().on) {
+        const QString key = zhHant + QChar(0) + vi + QChar(0) + en;
+        if (!recorder().seen.contains(key)) {
+            recorder().seen.insert(key);
+            recorder().wordings.append(RecordedWording{zhHant, vi, en});
+        }
+    }
     switch (language.kind()) {
     case KVLocalizations::Kind::ZhHant: return zhHant;
     case KVLocalizations::Kind::Vi: return vi;
@@ -42,3 +73,26 @@ const KVLocalizations& currentLanguage() { return installedLanguage(); }
 void setCurrentLanguage(const KVLocalizations& language) { installedLanguage() = language; }
 
 const KVLocalizations& languageOf(const QWidget*) { return installedLanguage(); }
+
+LocalText::LocalText(const QString& fixed) : m_fixed(fixed) {}
+
+LocalText::LocalText(const Tr3Text& wording) : LocalText(wording.wordings()) {}
+
+LocalText::LocalText(const QString& zhHant, const QString& vi, const QString& en)
+    : m_compose([zhHant, vi, en](const KVLocalizations& language) { return localText(language, zhHant, vi, en); }) {}
+
+LocalText::LocalText(Compose compose) : m_compose(std::move(compose)) {}
+
+QString LocalText::in(const KVLocalizations& language) const { return m_compose ? m_compose(language) : m_fixed; }
+
+QString LocalText::text() const { return in(currentLanguage()); }
+
+LocalText LocalText::mapped(std::function<QString(const QString&)> change) const {
+    if (!m_compose) return LocalText(change(m_fixed));
+    return LocalText([compose = m_compose, change = std::move(change)](const KVLocalizations& language) {
+        return change(compose(language));
+    });
+}
+
+Tr3Text::Tr3Text(const QString& zhHant, const QString& vi, const QString& en)
+    : QString(localText(currentLanguage(), zhHant, vi, en)), m_zhHant(zhHant), m_vi(vi), m_en(en) {}

@@ -2,7 +2,10 @@
 // The language a view shows its texts in. One language object is current for the whole view
 // tree; the root view installs it and rebuilds the views when it changes.
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -37,7 +40,62 @@ void setCurrentLanguage(const KVLocalizations& language);
 // The language object of a view: the one installed for the whole view tree.
 const KVLocalizations& languageOf(const QWidget* view);
 
-// Shorthand for texts picked outside a view (toasts, messages built in controllers).
-inline QString tr3(const QString& zhHant, const QString& vi, const QString& en) {
-    return localText(currentLanguage(), zhHant, vi, en);
-}
+class Tr3Text;
+
+// A text a view shows in the current language. It holds its wordings (the three of tr3, or a
+// function that composes the text for a language), or one fixed text that reads the same in
+// every language (names, values). Views keep texts as LocalText and ask for them again after a
+// language change, so nothing they show stays in the former language.
+class LocalText {
+public:
+    using Compose = std::function<QString(const KVLocalizations&)>;
+
+    LocalText() = default;
+    // A fixed text.
+    LocalText(const QString& fixed);  // NOLINT(google-explicit-constructor)
+    // The three wordings that tr3 picked from.
+    LocalText(const Tr3Text& wording);  // NOLINT(google-explicit-constructor)
+    LocalText(const QString& zhHant, const QString& vi, const QString& en);
+    // A text composed for each language (from other texts, numbers, the current state).
+    explicit LocalText(Compose compose);
+
+    QString in(const KVLocalizations& language) const;
+    // In the current language.
+    QString text() const;
+    bool isEmpty() const { return text().isEmpty(); }
+    // Whether the text differs between languages (false for a fixed text).
+    bool followsLanguage() const { return bool(m_compose); }
+    // The text with a change applied to its wording in each language (a suffix, an argument).
+    LocalText mapped(std::function<QString(const QString&)> change) const;
+
+private:
+    QString m_fixed;
+    Compose m_compose;
+};
+
+// What tr3 gives: the wording of the current language, which keeps its three wordings, so a view
+// that takes it as a LocalText shows it again in the next language. Used as a QString it is the
+// finished text of today's language.
+class Tr3Text : public QString {
+public:
+    Tr3Text(const QString& zhHant, const QString& vi, const QString& en);
+    // A text that reads the same in every language.
+    explicit Tr3Text(const QString& fixed) : Tr3Text(fixed, fixed, fixed) {}
+    LocalText wordings() const { return LocalText(m_zhHant, m_vi, m_en); }
+
+private:
+    QString m_zhHant, m_vi, m_en;
+};
+
+// The wording for the current language; it keeps all three for views that take a LocalText.
+inline Tr3Text tr3(const QString& zhHant, const QString& vi, const QString& en) { return Tr3Text(zhHant, vi, en); }
+
+// Tests: while on, every wording picked through localText or tr3 is remembered, so a test can
+// tell the texts of one language from those of another.
+struct RecordedWording {
+    QString zhHant, vi, en;
+    QString in(const KVLocalizations& language) const { return localText(language, zhHant, vi, en); }
+    bool operator==(const RecordedWording&) const = default;
+};
+void recordWordings(bool on);
+QList<RecordedWording> recordedWordings();

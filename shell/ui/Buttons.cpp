@@ -1,5 +1,7 @@
 #include "shell/ui/Buttons.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include "shell/ui/IconFont.h"
 
 #include <QHBoxLayout>
@@ -30,8 +32,9 @@ QIcon iconWithGap(char32_t glyph, int size, const QColor& color) {
 }
 }  // namespace
 
-AppButton::AppButton(const QString& label, std::function<void()> onPressed, Options options, QWidget* parent)
-    : QPushButton(label, parent), m_options(std::move(options)) {
+AppButton::AppButton(const LocalText& label, std::function<void()> onPressed, Options options, QWidget* parent)
+    : QPushButton(parent), m_options(std::move(options)) {
+    setLocalText(this, label);
     setCursor(Qt::PointingHandCursor);
     if (onPressed) connect(this, &QPushButton::clicked, this, [f = std::move(onPressed)] { f(); });
     restyle();
@@ -93,9 +96,10 @@ IconButton::IconButton(char32_t glyph, int iconSize, const QColor& color, std::f
     if (onPressed) connect(this, &QToolButton::clicked, this, [f = std::move(onPressed)] { f(); });
 }
 
-PrimaryButton::PrimaryButton(const QString& text, std::optional<char32_t> glyph, std::function<void()> onPressed,
+PrimaryButton::PrimaryButton(const LocalText& text, std::optional<char32_t> glyph, std::function<void()> onPressed,
                              QWidget* parent)
-    : QPushButton(text, parent) {
+    : QPushButton(parent) {
+    setLocalText(this, text);
     const AppTheme& theme = appThemeOf(this);
     setProperty("kvButton", QStringLiteral("primary"));
     setCursor(Qt::PointingHandCursor);

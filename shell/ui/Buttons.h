@@ -1,6 +1,7 @@
 #pragma once
 // The application's buttons and the navigation bar's separator.
 
+#include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 
 #include <QAbstractButton>
@@ -27,8 +28,8 @@ public:
         QColor interactionColor{};  // invalid: none
         QColor selectedColor{};     // invalid: none
     };
-    AppButton(const QString& label, std::function<void()> onPressed, Options options, QWidget* parent = nullptr);
-    AppButton(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr)
+    AppButton(const LocalText& label, std::function<void()> onPressed, Options options, QWidget* parent = nullptr);
+    AppButton(const LocalText& label, std::function<void()> onPressed, QWidget* parent = nullptr)
         : AppButton(label, std::move(onPressed), Options{}, parent) {}
 
     void setSelected(bool selected);
@@ -73,7 +74,7 @@ private:
 class PrimaryButton : public QPushButton {
     Q_OBJECT
 public:
-    PrimaryButton(const QString& text, std::optional<char32_t> glyph, std::function<void()> onPressed,
+    PrimaryButton(const LocalText& text, std::optional<char32_t> glyph, std::function<void()> onPressed,
                   QWidget* parent = nullptr);
 };
 

@@ -7,6 +7,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,8 +62,8 @@ ContentDialog::~ContentDialog() {
     }
 }
 
-void ContentDialog::setTitle(const QString& title) {
-    m_title->setText(title);
+void ContentDialog::setTitle(const LocalText& title) {
+    setLocalText(m_title, title);
     m_title->setVisible(!title.isEmpty());
 }
 
@@ -120,14 +121,15 @@ QCoro::Task<int> execDialog(ContentDialog* dialog) {
     co_return code;
 }
 
-ContentDialog* showMessageDialog(QWidget* context, const QString& buttonText, const QString& message,
+ContentDialog* showMessageDialog(QWidget* context, const LocalText& buttonText, const LocalText& message,
                                  bool dismissible, std::function<void()> onClosed) {
     auto* dialog = new ContentDialog(context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDismissible(dismissible);
     dialog->setEscapeCloses(dismissible);
     dialog->setTitle(message);
-    auto* button = new QPushButton(buttonText, dialog->card());
+    auto* button = new QPushButton(dialog->card());
+    setLocalText(button, buttonText);
     button->setFont(appThemeOf(dialog).darkLabelStyle().font());
     button->setMinimumWidth(96);
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, onClosed = std::move(onClosed)] {
@@ -139,24 +141,26 @@ ContentDialog* showMessageDialog(QWidget* context, const QString& buttonText, co
     return dialog;
 }
 
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QString& cancelText,
-                                                   const QString& confirmText, const QString& title,
-                                                   const std::optional<QString>& content) {
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, LocalText cancelText, LocalText confirmText,
+                                                   LocalText title, std::optional<LocalText> content) {
     QPointer<ContentDialog> dialog = new ContentDialog(context);
     dialog->setDismissible(false);
     dialog->setTitle(title);
     if (content) {
-        auto* text = new QLabel(*content, dialog->card());
+        auto* text = new QLabel(dialog->card());
+        setLocalText(text, *content);
         applyTextStyle(text, appThemeOf(dialog).darkBodyStyle());
         text->setWordWrap(true);
         dialog->body()->addWidget(text);
     }
     auto choice = std::make_shared<std::optional<bool>>();
     const AppTheme& theme = appThemeOf(dialog);
-    auto* cancel = new QPushButton(cancelText, dialog->card());
+    auto* cancel = new QPushButton(dialog->card());
+    setLocalText(cancel, cancelText);
     cancel->setObjectName(QStringLiteral("kvCancel"));
     cancel->setFont(theme.darkLabelStyle().font());
-    auto* confirm = new QPushButton(confirmText, dialog->card());
+    auto* confirm = new QPushButton(dialog->card());
+    setLocalText(confirm, confirmText);
     confirm->setObjectName(QStringLiteral("kvConfirm"));
     confirm->setFont(theme.dangerLabelStyle().font());
     confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme.palette().danger().name()));
@@ -189,13 +193,13 @@ EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, 
     body()->addWidget(content, 1);
 
     const AppTheme& theme = appThemeOf(this);
-    auto* cancelLabel =
-        new QLabel(tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")), card());
+    auto* cancelLabel = new QLabel(card());
+    setLocalText(cancelLabel, tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")));
     applyTextStyle(cancelLabel, theme.darkLabelStyle());
     auto* cancel = new FlatButton(cancelLabel, std::move(onCancel), card());
     cancel->setFixedHeight(32);
     m_cancel = cancel;
-    const QString saveText =
+    const LocalText saveText =
         options.saveText.value_or(tr3(QStringLiteral("保存"), QStringLiteral("Lưu"), QStringLiteral("Save")));
     m_save = new PrimaryButton(saveText, options.saveGlyph ? std::optional<char32_t>(Glyph::save) : std::nullopt,
                                std::move(onSave), card());

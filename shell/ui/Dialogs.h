@@ -2,6 +2,7 @@
 // Modal dialogs: the content dialog every dialog of the application is drawn in, the message
 // and confirmation dialogs, and the editor dialog frame.
 
+#include "core/app/Localization.h"
 #include "shell/ui/FormFieldFrame.h"
 
 #include <QAbstractButton>
@@ -37,7 +38,7 @@ public:
     // Whether Escape closes the dialog (rejected); on by default.
     void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
     // Title in the headline style; no title line when empty.
-    void setTitle(const QString& title);
+    void setTitle(const LocalText& title);
     QString title() const;
     QVBoxLayout* body() const { return m_body; }
     QHBoxLayout* actions() const { return m_actions; }
@@ -70,14 +71,13 @@ private:
 
 // A dialog whose title is the message, with one button; returns at once. The button closes it
 // and then calls onClosed; a tap outside (when dismissible) closes it without calling onClosed.
-ContentDialog* showMessageDialog(QWidget* context, const QString& buttonText, const QString& message,
+ContentDialog* showMessageDialog(QWidget* context, const LocalText& buttonText, const LocalText& message,
                                  bool dismissible = true, std::function<void()> onClosed = {});
 
 // Title, optional content, the cancel button and the confirm button (red text). A tap outside
 // does not close it. True for confirm, false for cancel, none when closed another way.
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QString& cancelText,
-                                                   const QString& confirmText, const QString& title,
-                                                   const std::optional<QString>& content = std::nullopt);
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, LocalText cancelText, LocalText confirmText,
+                                                   LocalText title, std::optional<LocalText> content = std::nullopt);
 
 // The frame of editor dialogs: the title (none: no title line), 8 px, the header view and 4 px
 // when given, the content, then "Cancel" (flat) and the accent "Save" button with the save
@@ -86,10 +86,10 @@ class EditorDialog : public ContentDialog {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> title{};
+        std::optional<LocalText> title{};
         QWidget* header = nullptr;
         std::optional<QSize> sizeLimit{};  // default at most 368 × 756
-        std::optional<QString> saveText{};  // default "Save"
+        std::optional<LocalText> saveText{};  // default "Save"
         bool saveGlyph = true;
     };
     EditorDialog(QWidget* context, QWidget* content, Options options, std::function<void()> onSave,

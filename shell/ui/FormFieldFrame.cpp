@@ -1,9 +1,11 @@
 #include "shell/ui/FormFieldFrame.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-FormFieldFrame::FormFieldFrame(const QString& label, QWidget* field, bool required, QWidget* trailing,
+FormFieldFrame::FormFieldFrame(const LocalText& label, QWidget* field, bool required, QWidget* trailing,
                                std::optional<AppTextStyle> labelStyle, QWidget* parent)
     : QWidget(parent), m_field(field) {
     const AppTheme& theme = appThemeOf(this);
@@ -16,7 +18,8 @@ FormFieldFrame::FormFieldFrame(const QString& label, QWidget* field, bool requir
     auto* row = new QHBoxLayout(m_labelRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_label = new QLabel(label, m_labelRow);
+    m_label = new QLabel(m_labelRow);
+    setLocalText(m_label, label);
     applyTextStyle(m_label, style);
     row->addWidget(m_label);
     if (required) {
@@ -38,9 +41,9 @@ FormFieldFrame::FormFieldFrame(const QString& label, QWidget* field, bool requir
     column->addWidget(m_noteLabel);
 }
 
-void FormFieldFrame::setNote(const QString& note) {
+void FormFieldFrame::setNote(const LocalText& note) {
     m_note = note;
-    m_noteLabel->setText(note);
+    setLocalText(m_noteLabel, note);
     m_noteLabel->setVisible(!note.isEmpty());
 }
 
@@ -49,7 +52,7 @@ QString FormFieldFrame::labelText() const {
     return m_requiredMark ? m_label->text() + QStringLiteral(" *") : m_label->text();
 }
 
-void FormField::setUpFrame(const QString& label, QWidget* field, bool required, QWidget* trailing,
+void FormField::setUpFrame(const LocalText& label, QWidget* field, bool required, QWidget* trailing,
                            std::optional<AppTextStyle> labelStyle) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +60,7 @@ void FormField::setUpFrame(const QString& label, QWidget* field, bool required, 
     layout->addWidget(m_frame);
 }
 
-void FormField::setMessage(const QString& message) {
+void FormField::setMessage(const LocalText& message) {
     m_message = message;
     refreshMessage();
 }
@@ -80,5 +83,5 @@ bool FormField::messageShown() const {
 }
 
 void FormField::refreshMessage() {
-    if (m_frame) m_frame->setNote(messageShown() ? m_message : QString());
+    if (m_frame) m_frame->setNote(messageShown() ? m_message : LocalText());
 }

@@ -2,6 +2,7 @@
 // The frame around every form field (label, required mark, trailing view, the field, the
 // message below it) and the message rule that all form fields share.
 
+#include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 
 #include <QLabel>
@@ -19,11 +20,11 @@ class QHBoxLayout;
 class FormFieldFrame : public QWidget {
     Q_OBJECT
 public:
-    FormFieldFrame(const QString& label, QWidget* field, bool required = false, QWidget* trailing = nullptr,
+    FormFieldFrame(const LocalText& label, QWidget* field, bool required = false, QWidget* trailing = nullptr,
                    std::optional<AppTextStyle> labelStyle = std::nullopt, QWidget* parent = nullptr);
 
-    void setNote(const QString& note);  // empty: no note
-    QString note() const { return m_note; }
+    void setNote(const LocalText& note);  // empty: no note
+    QString note() const { return m_note.text(); }
     bool noteShown() const { return !m_note.isEmpty(); }
     QString labelText() const;  // the label row's texts: label, then "*" when required
     QWidget* field() const { return m_field; }
@@ -34,7 +35,7 @@ private:
     QLabel* m_requiredMark = nullptr;
     QLabel* m_noteLabel = nullptr;
     QWidget* m_field;
-    QString m_note;
+    LocalText m_note;
 };
 
 // The editors' switch that turns on the fields' messages: off while a form is fresh, on for
@@ -65,8 +66,8 @@ class FormField : public QWidget {
 public:
     explicit FormField(QWidget* parent = nullptr) : QWidget(parent) {}
 
-    void setMessage(const QString& message);
-    QString message() const { return m_message; }
+    void setMessage(const LocalText& message);
+    QString message() const { return m_message.text(); }
     void attachShowErrors(ShowErrors* showErrors);
     // Whether the message shows now.
     bool messageShown() const;
@@ -74,7 +75,7 @@ public:
 
 protected:
     // Puts the field inside its frame; call once from the constructor.
-    void setUpFrame(const QString& label, QWidget* field, bool required, QWidget* trailing = nullptr,
+    void setUpFrame(const LocalText& label, QWidget* field, bool required, QWidget* trailing = nullptr,
                     std::optional<AppTextStyle> labelStyle = std::nullopt);
     // The check over the current value; none: no check.
     void setCurrentCheck(std::function<bool()> accepts);
@@ -82,7 +83,7 @@ protected:
 
 private:
     FormFieldFrame* m_frame = nullptr;
-    QString m_message;
+    LocalText m_message;
     std::function<bool()> m_accepts;
     ShowErrors* m_showErrors = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/Pager.h"
 #include "shell/ui/SelectFields.h"
 
@@ -30,12 +31,20 @@ PagedListView::PagedListView(Config config, QWidget* parent)
     m_export = new IconButton(Glyph::download, 20, theme.palette().darkText(), m_config.onExport, header);
     row->addWidget(m_export);
     auto* filter = new ChevronComboBox(header);
-    for (const QString& label : m_config.filterLabels) filter->addItem(label);
+    for (int i = 0; i < m_config.filterLabels.size(); ++i) {
+        filter->addItem(QString());
+        setLocalItemText(filter, i, m_config.filterLabels[i]);
+    }
     filter->setCurrentIndex(m_config.selectedFilter);
-    int widest = 0;
-    const QFontMetrics metrics(theme.darkBodyStyle().font());
-    for (const QString& label : m_config.filterLabels) widest = std::max(widest, metrics.horizontalAdvance(label));
-    filter->setFixedWidth(m_config.filterLabels.isEmpty() ? 0 : widest + 70);
+    // As wide as the widest label of the current language.
+    auto fitFilter = [filter, labels = m_config.filterLabels, font = theme.darkBodyStyle().font()] {
+        int widest = 0;
+        const QFontMetrics metrics(font);
+        for (const LocalText& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label.text()));
+        filter->setFixedWidth(labels.isEmpty() ? 0 : widest + 70);
+    };
+    fitFilter();
+    whenLanguageChanges(filter, fitFilter);
     connect(filter, &QComboBox::activated, this, [this](int index) {
         if (index != m_config.selectedFilter && m_config.onFilterChanged) m_config.onFilterChanged(index);
     });
@@ -80,7 +89,8 @@ void PagedListView::showPage(int index) {
         m_pager = nullptr;
     }
     if (m_config.itemCount == 0) {
-        auto* empty = new QLabel(tr3(QStringLiteral("沒有數據"), QStringLiteral("Không có dữ liệu"), QStringLiteral("No data")));
+        auto* empty = new QLabel;
+        setLocalText(empty, tr3(QStringLiteral("沒有數據"), QStringLiteral("Không có dữ liệu"), QStringLiteral("No data")));
         applyTextStyle(empty, appThemeOf(this).darkBodyStyle());
         empty->setAlignment(Qt::AlignCenter);
         m_body = empty;

@@ -29,7 +29,7 @@ public:
         int itemCount = 0;
         // The rows of the items [begin, end) of the list; begin == end for an empty page.
         std::function<QWidget*(int begin, int end)> rowsBuilder{};
-        QStringList filterLabels{};
+        QList<LocalText> filterLabels{};
         int selectedFilter = -1;
         std::function<void(int)> onFilterChanged{};
         std::function<void()> onExport{};
@@ -114,7 +114,8 @@ private:
         config.rowsBuilder = [items, rowsBuilder = std::move(rowsBuilder)](int begin, int end) {
             return rowsBuilder(items->mid(begin, end - begin));
         };
-        for (const auto& o : filterOptions) config.filterLabels << o.label(currentLanguage());
+        for (const auto& o : filterOptions)
+            config.filterLabels << LocalText([o](const KVLocalizations& language) { return o.label(language); });
         config.selectedFilter = selectedFilter ? int(filterOptions.indexOf(*selectedFilter)) : -1;
         config.onFilterChanged = [filterOptions, onFilterChanged = std::move(onFilterChanged)](int index) {
             if (onFilterChanged) onFilterChanged(filterOptions.at(index).value);

@@ -1,5 +1,7 @@
 #include "shell/ui/Pager.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
@@ -84,7 +86,7 @@ private:
 };
 
 // "Previous" or "Next": a flat button of the chevron and the text; grey and inert when disabled.
-QAbstractButton* pagerStepButton(bool next, const QString& text, bool enabled, std::function<void()> onPressed,
+QAbstractButton* pagerStepButton(bool next, const LocalText& text, bool enabled, std::function<void()> onPressed,
                                  QWidget* parent) {
     const AppTheme& theme = appThemeOf(parent);
     const QColor color = enabled ? theme.palette().darkText() : theme.palette().veryLightGrey();
@@ -92,7 +94,8 @@ QAbstractButton* pagerStepButton(bool next, const QString& text, bool enabled, s
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* label = new QLabel(text, row);
+    auto* label = new QLabel(row);
+    setLocalText(label, text);
     applyTextStyle(label, theme.darkLabelStyle().withColor(color));
     auto* icon = new IconLabel(next ? Glyph::chevronRight : Glyph::chevronLeft, 16, color, row);
     if (next) {

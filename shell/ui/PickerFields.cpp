@@ -4,6 +4,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 #include "core/model/Options.h"
 #include "shell/ui/SelectFields.h"
 
@@ -65,7 +66,7 @@ protected:
 };
 }  // namespace
 
-PickerFieldBase::PickerFieldBase(const QString& label, bool required, bool enabled, std::function<void()> onClear,
+PickerFieldBase::PickerFieldBase(const LocalText& label, bool required, bool enabled, std::function<void()> onClear,
                                  QWidget* parent)
     : FormField(parent), m_enabled(enabled) {
     const AppTheme& theme = appThemeOf(this);
@@ -91,7 +92,7 @@ OptionTextStyle optionTextStyleOf(const AppTextStyle& style) {
     return OptionTextStyle{style.size, style.weight, style.italic, style.color};
 }
 
-void PickerFieldBase::showValue(const QString& text, bool hasValue, const std::optional<OptionTextStyle>& style) {
+void PickerFieldBase::showValue(const LocalText& text, bool hasValue, const std::optional<OptionTextStyle>& style) {
     const AppTheme& theme = appThemeOf(this);
     if (style) {
         AppTextStyle shown = theme.darkBodyStyle();
@@ -105,7 +106,7 @@ void PickerFieldBase::showValue(const QString& text, bool hasValue, const std::o
     } else {
         applyTextStyle(m_text, theme.darkBodyStyle());
     }
-    m_text->setText(text);
+    setLocalText(m_text, text);
     if (m_clear) m_clear->setVisible(m_enabled && hasValue);
 }
 
@@ -115,8 +116,8 @@ QString PickerFieldBase::shownText() const { return m_text->text(); }
 
 class MultiSelectDialog : public ContentDialog {
 public:
-    MultiSelectDialog(QWidget* context, const QString& title, const QStringList& labels, const QList<int>& selected,
-                      const QString& cancelText, const QString& confirmText)
+    MultiSelectDialog(QWidget* context, const LocalText& title, const QList<LocalText>& labels, const QList<int>& selected,
+                      const LocalText& cancelText, const LocalText& confirmText)
         : ContentDialog(context) {
         setTitle(title);
         setDismissible(false);
@@ -125,7 +126,8 @@ public:
         std::sort(m_selected.begin(), m_selected.end());
 
         const AppTheme& theme = appThemeOf(this);
-        m_all = new QCheckBox(tr3(QStringLiteral("全部"), QStringLiteral("Tất cả"), QStringLiteral("All")), card());
+        m_all = new QCheckBox(card());
+        setLocalText(m_all, tr3(QStringLiteral("全部"), QStringLiteral("Tất cả"), QStringLiteral("All")));
         m_all->setObjectName(QStringLiteral("kvSelectAll"));
         m_all->setFont(theme.darkLabelStyle().font());
         m_all->setTristate(true);
@@ -134,7 +136,8 @@ public:
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 4, 0, 0);
         for (int i = 0; i < labels.size(); ++i) {
-            auto* box = new QCheckBox(labels[i], list);
+            auto* box = new QCheckBox(list);
+            setLocalText(box, labels[i]);
             box->setFont(theme.darkBodyStyle().font());
             column->addWidget(box);
             m_boxes << box;
@@ -159,7 +162,8 @@ public:
                 for (int i = 0; i < m_boxes.size(); ++i) m_selected << i;
             sync();
         });
-        auto* cancel = new QPushButton(cancelText, card());
+        auto* cancel = new QPushButton(card());
+        setLocalText(cancel, cancelText);
         cancel->setObjectName(QStringLiteral("kvCancel"));
         auto* confirm = new PrimaryButton(confirmText, std::nullopt, {}, card());
         confirm->setObjectName(QStringLiteral("kvConfirm"));
@@ -191,9 +195,9 @@ private:
     bool m_confirmed = false;
 };
 
-QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, const QString& title,
-                                                            const QStringList& labels, const QList<int>& selected,
-                                                            const QString& cancelText, const QString& confirmText) {
+QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, LocalText title,
+                                                            QList<LocalText> labels, QList<int> selected,
+                                                            LocalText cancelText, LocalText confirmText) {
     QPointer<MultiSelectDialog> dialog = new MultiSelectDialog(context, title, labels, selected, cancelText, confirmText);
     co_await execDialog(dialog);
     if (!dialog || dialog->isBeingDestroyed()) co_return std::nullopt;
@@ -203,11 +207,11 @@ QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, co
     co_return result;
 }
 
-MultiSelectField* multiSelectField(const QString& cancelText, const QStringList& selected, bool required,
-                                   const QString& label, const QStringList& options,
+MultiSelectField* multiSelectField(const LocalText& cancelText, const QStringList& selected, bool required,
+                                   const LocalText& label, const QStringList& options,
                                    std::function<void(const QStringList&)> onChanged,
-                                   std::function<bool(const QStringList&)> check, const QString& message,
-                                   const QString& confirmText, bool enabled) {
+                                   std::function<bool(const QStringList&)> check, const LocalText& message,
+                                   const LocalText& confirmText, bool enabled) {
     using Value = MultiSelectOption<QString>;
     auto textsOf = [](const std::optional<Value>& v) {
         QStringList texts;
@@ -218,13 +222,16 @@ MultiSelectField* multiSelectField(const QString& cancelText, const QStringList&
     Value initial;
     for (const QString& t : options)
         if (selected.contains(t)) initial.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
-    const QString confirm = confirmText.isEmpty() ? tr3(QStringLiteral("完成"), QStringLiteral("Hoàn thành"), QStringLiteral("Done")) : confirmText;
-    MultiSelectField::Picker picker = [label, options, cancelText, confirm,
+    const LocalText confirm =
+        confirmText.isEmpty() ? LocalText(tr3(QStringLiteral("完成"), QStringLiteral("Hoàn thành"), QStringLiteral("Done")))
+                              : confirmText;
+    const QList<LocalText> optionLabels(options.begin(), options.end());
+    MultiSelectField::Picker picker = [label, options, optionLabels, cancelText, confirm,
                                        textsOf](QWidget* context, std::optional<Value> current) -> QCoro::Task<std::optional<Value>> {
         QList<int> chosen;
         for (const QString& t : textsOf(current)) chosen << int(options.indexOf(t));
         const std::optional<QList<int>> picked =
-            co_await runMultiSelectDialog(context, label, options, chosen, cancelText, confirm);
+            co_await runMultiSelectDialog(context, label, optionLabels, chosen, cancelText, confirm);
         if (!picked) co_return std::nullopt;
         Value value;
         for (int i : *picked) {
@@ -252,8 +259,10 @@ PriceExpressionField* priceExpressionField(int rowNumber, std::optional<PriceExp
                                            QList<PriceTimeMode> modes, PriceExpressionEditorOpener openEditor,
                                            std::function<void(const PriceExpression&)> onChanged,
                                            PriceExpressionField::Options settings) {
-    const QString title = tr3(QStringLiteral("價格"), QStringLiteral("Giá"), QStringLiteral("Price")) + QStringLiteral(" #") +
-                          QString::number(rowNumber);
+    const LocalText title = LocalText(tr3(QStringLiteral("價格"), QStringLiteral("Giá"), QStringLiteral("Price")))
+                                .mapped([rowNumber](const QString& price) {
+                                    return price + QStringLiteral(" #") + QString::number(rowNumber);
+                                });
     PriceExpressionField::Picker picker =
         [title, modes, openEditor](QWidget* context, std::optional<SelectOption<PriceExpression>> current)
         -> QCoro::Task<std::optional<SelectOption<PriceExpression>>> {
@@ -261,7 +270,8 @@ PriceExpressionField* priceExpressionField(int rowNumber, std::optional<PriceExp
         // miscompiles with the compiler we build with.
         std::optional<PriceExpression> expression;
         if (current) expression = current->value;
-        const std::optional<PriceExpression> saved = co_await openEditor(context, title, modes, expression);
+        const QString shownTitle = title.text();
+        const std::optional<PriceExpression> saved = co_await openEditor(context, shownTitle, modes, expression);
         if (!saved) co_return std::nullopt;
         co_return priceExpressionOption(*saved);
     };
@@ -328,7 +338,7 @@ QString displayFormat(SmartPickerType kind, int parts) {
 }
 }  // namespace
 
-DateTimeField::DateTimeField(const QString& label, std::optional<QDateTime> value,
+DateTimeField::DateTimeField(const LocalText& label, std::optional<QDateTime> value,
                              std::function<void(const QDateTime&)> onChanged, Options options, QWidget* parent)
     : FormField(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)) {
     const AppTheme& theme = appThemeOf(this);
@@ -451,11 +461,13 @@ ColorGrid::ColorGrid(std::optional<QColor> value, QList<QColor> presets, std::fu
         connect(swatch, &QAbstractButton::clicked, this, [this, i] { setValue(m_presets[i], true); });
     }
     column->addWidget(m_presetBlock);
-    m_more = new QCheckBox(tr3(QStringLiteral("更多"), QStringLiteral("Thêm"), QStringLiteral("More")), this);
+    m_more = new QCheckBox(this);
+    setLocalText(m_more, tr3(QStringLiteral("更多"), QStringLiteral("Thêm"), QStringLiteral("More")));
     m_more->setFont(appThemeOf(this).darkLabelStyle().font());
     column->addWidget(m_more);
     column->addSpacing(16);
-    m_clear = new QPushButton(tr3(QStringLiteral("清除"), QStringLiteral("Xóa"), QStringLiteral("Clear")), this);
+    m_clear = new QPushButton(this);
+    setLocalText(m_clear, tr3(QStringLiteral("清除"), QStringLiteral("Xóa"), QStringLiteral("Clear")));
     column->addWidget(m_clear, 0, Qt::AlignLeft);
     connect(m_clear, &QPushButton::clicked, this, [this] { setValue(std::nullopt, true); });
     connect(m_more, &QCheckBox::toggled, this, [this, column](bool on) {
@@ -521,7 +533,7 @@ private:
 };
 }  // namespace
 
-ColorField::ColorField(const QString& label, std::optional<QColor> value, QList<QColor> presets,
+ColorField::ColorField(const LocalText& label, std::optional<QColor> value, QList<QColor> presets,
                        std::function<void(std::optional<QColor>)> onChanged, QWidget* parent)
     : FormField(parent), m_value(std::move(value)), m_presets(std::move(presets)), m_onChanged(std::move(onChanged)) {
     auto* face = new ColorFace(this);

@@ -45,9 +45,9 @@ public:
     QString shownText() const;
 
 protected:
-    PickerFieldBase(const QString& label, bool required, bool enabled, std::function<void()> onClear, QWidget* parent);
+    PickerFieldBase(const LocalText& label, bool required, bool enabled, std::function<void()> onClear, QWidget* parent);
     // Shows the value's label, in the style the option supplies (the body style without one).
-    void showValue(const QString& text, bool hasValue, const std::optional<OptionTextStyle>& style = std::nullopt);
+    void showValue(const LocalText& text, bool hasValue, const std::optional<OptionTextStyle>& style = std::nullopt);
     virtual void runPicker() = 0;
 
 private:
@@ -64,12 +64,12 @@ public:
     using Picker = std::function<QCoro::Task<std::optional<V>>(QWidget* context, std::optional<V> current)>;
     struct Options {
         std::function<bool(const std::optional<V>&)> check{};
-        QString message{};
+        LocalText message{};
         bool required = false;
         bool enabled = true;
         std::function<void()> onClear{};
     };
-    PickerFormField(const QString& label, std::optional<V> value, Picker picker, std::function<void(const V&)> onChanged,
+    PickerFormField(const LocalText& label, std::optional<V> value, Picker picker, std::function<void(const V&)> onChanged,
                     Options settings = {}, QWidget* parent = nullptr)
         : PickerFieldBase(label, settings.required, settings.enabled, settings.onClear, parent),
           m_value(std::move(value)), m_picker(std::move(picker)), m_onChanged(std::move(onChanged)) {
@@ -102,7 +102,9 @@ private:
         if constexpr (requires(const V& v) { v.textStyle; }) {
             if (m_value) style = m_value->textStyle;
         }
-        showValue(m_value ? m_value->label(currentLanguage()) : QString(), m_value.has_value(), style);
+        LocalText label;
+        if (m_value) label = LocalText([v = *m_value](const KVLocalizations& language) { return v.label(language); });
+        showValue(label, m_value.has_value(), style);
     }
 
     std::optional<V> m_value;
@@ -116,19 +118,19 @@ OptionTextStyle optionTextStyleOf(const AppTextStyle& style);
 // The check-box dialog of multi-select fields: a select-all box (ticked, empty or partly), one
 // box per option; cancel gives none, confirm the chosen option indexes in option order.
 class MultiSelectDialog;
-QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, const QString& title,
-                                                            const QStringList& labels, const QList<int>& selected,
-                                                            const QString& cancelText, const QString& confirmText);
+QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, LocalText title,
+                                                            QList<LocalText> labels, QList<int> selected,
+                                                            LocalText cancelText, LocalText confirmText);
 
 using MultiSelectField = PickerFormField<MultiSelectOption<QString>>;
 
 // A multi-select field over texts; the box shows the chosen texts joined by " | ". onChanged and
 // the check receive the chosen texts (empty when nothing is chosen).
-MultiSelectField* multiSelectField(const QString& cancelText, const QStringList& selected, bool required,
-                                   const QString& label, const QStringList& options,
+MultiSelectField* multiSelectField(const LocalText& cancelText, const QStringList& selected, bool required,
+                                   const LocalText& label, const QStringList& options,
                                    std::function<void(const QStringList&)> onChanged,
-                                   std::function<bool(const QStringList&)> check = {}, const QString& message = {},
-                                   const QString& confirmText = {}, bool enabled = true);
+                                   std::function<bool(const QStringList&)> check = {}, const LocalText& message = {},
+                                   const LocalText& confirmText = {}, bool enabled = true);
 
 // The price rows of the cost report editor: a picker field labelled "Price #<row>" over the
 // price expression; the picker opens the report screens' price expression editor as a dialog
@@ -152,14 +154,14 @@ public:
         SmartPickerType kind = SmartPickerType::dateTime;
         bool required = false;
         std::function<bool(const std::optional<QDateTime>&)> check{};
-        QString message{};
+        LocalText message{};
         int partsShown = day | month | year | hour | minute;
         int minuteStep = 1;
         std::optional<QDate> earliestDate{};
         std::optional<QDate> latestDate{};
         bool enabled = true;
     };
-    DateTimeField(const QString& label, std::optional<QDateTime> value, std::function<void(const QDateTime&)> onChanged,
+    DateTimeField(const LocalText& label, std::optional<QDateTime> value, std::function<void(const QDateTime&)> onChanged,
                   Options options, QWidget* parent = nullptr);
 
     // Sets the value as a pick of the user would.
@@ -208,7 +210,7 @@ private:
 class ColorField : public FormField {
     Q_OBJECT
 public:
-    ColorField(const QString& label, std::optional<QColor> value, QList<QColor> presets,
+    ColorField(const LocalText& label, std::optional<QColor> value, QList<QColor> presets,
                std::function<void(std::optional<QColor>)> onChanged, QWidget* parent = nullptr);
     std::optional<QColor> value() const { return m_value; }
     QAbstractButton* button() const { return m_button; }

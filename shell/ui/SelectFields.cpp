@@ -2,6 +2,7 @@
 
 #include "core/app/Formatting.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +24,17 @@ void ChevronComboBox::paintEvent(QPaintEvent* event) {
     p.drawPixmap(box, iconPixmap(Glyph::chevronDown, size, color, devicePixelRatioF()));
 }
 
-SelectFieldBase::SelectFieldBase(const QString& label, const QStringList& labels, int selected, const Config& config,
-                                 QWidget* parent)
+SelectFieldBase::SelectFieldBase(const LocalText& label, const QList<LocalText>& labels, int selected,
+                                 const Config& config, QWidget* parent)
     : FormField(parent), m_allowEmpty(config.allowEmpty), m_selected(selected) {
     m_combo = new ChevronComboBox(this);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_allowEmpty) m_combo->addItem(QString());
-    m_combo->addItems(labels);
     const int offset = m_allowEmpty ? 1 : 0;
+    for (int i = 0; i < labels.size(); ++i) {
+        m_combo->addItem(QString());
+        setLocalItemText(m_combo, i + offset, labels[i]);
+    }
     m_combo->setCurrentIndex(selected >= 0 ? selected + offset : (m_allowEmpty ? 0 : -1));
     m_combo->setEnabled(config.enabled);
     setUpFrame(label, m_combo, config.required);
@@ -51,7 +55,7 @@ namespace {
 // A SelectField over bare values: each value becomes an option with its label; the check and
 // onChanged receive the bare value (none for the empty entry).
 template <typename T>
-SelectField<T>* bareValueSelectField(const QString& label, const QList<T>& values, const std::optional<T>& value,
+SelectField<T>* bareValueSelectField(const LocalText& label, const QList<T>& values, const std::optional<T>& value,
                                      std::function<QString(const T&)> labelOf,
                                      std::function<void(std::optional<T>)> onChanged,
                                      std::function<bool(std::optional<T>)> check,
@@ -71,10 +75,10 @@ SelectField<T>* bareValueSelectField(const QString& label, const QList<T>& value
 }
 }  // namespace
 
-SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qint64>& options, const QString& label,
+SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qint64>& options, const LocalText& label,
                                     std::function<void(std::optional<qint64>)> onChanged,
                                     std::function<bool(std::optional<qint64>)> check, bool enabled,
-                                    const QString& message, bool required, bool allowEmpty) {
+                                    const LocalText& message, bool required, bool allowEmpty) {
     SelectField<qint64>::Options settings;
     settings.message = message;
     settings.required = required;
@@ -85,8 +89,8 @@ SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qin
         std::move(check), settings);
 }
 
-SelectField<QString>* stringSelectField(const QString& message, std::optional<QString> value, const QStringList& options,
-                                        const QString& label, std::function<void(std::optional<QString>)> onChanged,
+SelectField<QString>* stringSelectField(const LocalText& message, std::optional<QString> value, const QStringList& options,
+                                        const LocalText& label, std::function<void(std::optional<QString>)> onChanged,
                                         std::function<bool(std::optional<QString>)> check) {
     SelectField<QString>::Options settings;
     settings.message = message;
@@ -96,9 +100,9 @@ SelectField<QString>* stringSelectField(const QString& message, std::optional<QS
         label, options, value, [](const QString& v) { return v; }, std::move(onChanged), std::move(check), settings);
 }
 
-SelectField<double>* doubleSelectField(std::optional<double> value, const QList<double>& options, const QString& label,
+SelectField<double>* doubleSelectField(std::optional<double> value, const QList<double>& options, const LocalText& label,
                                        std::function<void(std::optional<double>)> onChanged,
-                                       std::function<bool(std::optional<double>)> check, const QString& message,
+                                       std::function<bool(std::optional<double>)> check, const LocalText& message,
                                        bool required, std::optional<int> fractionDigits, bool allowEmpty,
                                        const QString& unit) {
     SelectField<double>::Options settings;
@@ -114,12 +118,13 @@ SelectField<double>* doubleSelectField(std::optional<double> value, const QList<
         std::move(onChanged), std::move(check), settings);
 }
 
-LabelledComboBoxBase::LabelledComboBoxBase(const QString& label, QComboBox* combo, QWidget* parent) : QWidget(parent) {
+LabelledComboBoxBase::LabelledComboBoxBase(const LocalText& label, QComboBox* combo, QWidget* parent) : QWidget(parent) {
     const AppTheme& theme = appThemeOf(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* text = new QLabel(label, this);
+    auto* text = new QLabel(this);
+    setLocalText(text, label);
     applyTextStyle(text, theme.darkSubtitleStyle());
     row->addWidget(text);
     combo->setParent(this);
@@ -128,13 +133,19 @@ LabelledComboBoxBase::LabelledComboBoxBase(const QString& label, QComboBox* comb
     row->addStretch(1);
 }
 
-SuggestTextFieldBase::SuggestTextFieldBase(const QString& label, const QStringList& suggestions, const QString& text,
-                                           bool required, QWidget* parent)
+SuggestTextFieldBase::SuggestTextFieldBase(const LocalText& label, const QList<LocalText>& suggestions,
+                                           const QString& text, bool required, QWidget* parent)
     : FormField(parent) {
     m_combo = new ChevronComboBox(this);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->addItems(suggestions);
+    for (const LocalText& suggestion : suggestions) m_combo->addItem(suggestion.text());
+    // The suggestions follow the language; the text in the box is the user's and stays.
+    whenLanguageChanges(m_combo, [combo = m_combo, suggestions] {
+        const QString typed = combo->currentText();
+        for (int i = 0; i < suggestions.size(); ++i) combo->setItemText(i, suggestions[i].text());
+        combo->setEditText(typed);
+    });
     m_combo->setCurrentIndex(-1);
     m_combo->setEditText(text);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -7,6 +7,7 @@
 
 #include "core/model/SelectOption.h"
 #include "shell/ui/FormFieldFrame.h"
+#include "shell/ui/LocalTexts.h"
 
 #include <QComboBox>
 
@@ -31,7 +32,7 @@ public:
         bool required = false;
         bool allowEmpty = false;
         bool enabled = true;
-        QString message{};
+        LocalText message{};
     };
     // index into the option list, or -1 for none.
     int selectedIndex() const { return m_selected; }
@@ -43,7 +44,8 @@ Q_SIGNALS:
     void chosen(int optionIndex);
 
 protected:
-    SelectFieldBase(const QString& label, const QStringList& labels, int selected, const Config& config, QWidget* parent);
+    SelectFieldBase(const LocalText& label, const QList<LocalText>& labels, int selected, const Config& config,
+                    QWidget* parent);
 
 private:
     QComboBox* m_combo;
@@ -57,12 +59,12 @@ public:
     using Option = SelectOption<T>;
     struct Options {
         std::function<bool(const std::optional<Option>&)> check{};
-        QString message{};
+        LocalText message{};
         bool required = false;
         bool allowEmpty = false;
         bool enabled = true;
     };
-    SelectField(const QString& label, QList<Option> options, std::optional<Option> value,
+    SelectField(const LocalText& label, QList<Option> options, std::optional<Option> value,
                 std::function<void(const std::optional<Option>&)> onChanged, Options settings = {},
                 QWidget* parent = nullptr)
         : SelectFieldBase(label, labelsOf(options), indexOf(options, value),
@@ -80,9 +82,10 @@ public:
     }
 
 private:
-    static QStringList labelsOf(const QList<Option>& options) {
-        QStringList labels;
-        for (const Option& o : options) labels << o.label(currentLanguage());
+    static QList<LocalText> labelsOf(const QList<Option>& options) {
+        QList<LocalText> labels;
+        for (const Option& o : options)
+            labels << LocalText([o](const KVLocalizations& language) { return o.label(language); });
         return labels;
     }
     static int indexOf(const QList<Option>& options, const std::optional<Option>& value) {
@@ -93,27 +96,28 @@ private:
 };
 
 // A SelectField over integers labelled in decimal; callbacks get the bare integer.
-SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qint64>& options, const QString& label,
+SelectField<qint64>* intSelectField(std::optional<qint64> value, const QList<qint64>& options, const LocalText& label,
                                     std::function<void(std::optional<qint64>)> onChanged,
                                     std::function<bool(std::optional<qint64>)> check = {}, bool enabled = true,
-                                    const QString& message = {}, bool required = false, bool allowEmpty = false);
+                                    const LocalText& message = {}, bool required = false, bool allowEmpty = false);
 
 // A SelectField over texts: always required, enabled and with the empty first entry.
-SelectField<QString>* stringSelectField(const QString& message, std::optional<QString> value, const QStringList& options,
-                                        const QString& label, std::function<void(std::optional<QString>)> onChanged,
+SelectField<QString>* stringSelectField(const LocalText& message, std::optional<QString> value, const QStringList& options,
+                                        const LocalText& label, std::function<void(std::optional<QString>)> onChanged,
                                         std::function<bool(std::optional<QString>)> check = {});
 
 // A SelectField over decimals labelled with formatNumber and the fraction digits (and the unit
 // after a space, when given); always enabled.
-SelectField<double>* doubleSelectField(std::optional<double> value, const QList<double>& options, const QString& label,
+SelectField<double>* doubleSelectField(std::optional<double> value, const QList<double>& options, const LocalText& label,
                                        std::function<void(std::optional<double>)> onChanged,
                                        std::function<bool(std::optional<double>)> check = {},
-                                       const QString& message = {}, bool required = false,
+                                       const LocalText& message = {}, bool required = false,
                                        std::optional<int> fractionDigits = std::nullopt, bool allowEmpty = false,
                                        const QString& unit = {});
 
 // A combo box over labelled values: no frame, label or message. Full width unless sized to its
-// content; an empty text while nothing is selected.
+// content; an empty text while nothing is selected. The labels are asked for again after a
+// language change.
 template <typename T>
 class ValueComboBox : public ChevronComboBox {
 public:
@@ -121,6 +125,9 @@ public:
                   std::function<void(const T&)> onChanged, QWidget* parent = nullptr)
         : ChevronComboBox(parent), m_values(std::move(values)) {
         for (const T& v : m_values) addItem(labelOf(v));
+        whenLanguageChanges(this, [this, labelOf] {
+            for (int i = 0; i < m_values.size(); ++i) setItemText(i, labelOf(m_values.at(i)));
+        });
         setCurrentIndex(value ? int(m_values.indexOf(*value)) : -1);
         QObject::connect(this, &QComboBox::activated, this, [this, onChanged = std::move(onChanged)](int index) {
             if (index >= 0 && index < m_values.size() && onChanged) onChanged(m_values.at(index));
@@ -165,20 +172,20 @@ public:
 class LabelledComboBoxBase : public QWidget {
     Q_OBJECT
 protected:
-    LabelledComboBoxBase(const QString& label, QComboBox* combo, QWidget* parent);
+    LabelledComboBoxBase(const LocalText& label, QComboBox* combo, QWidget* parent);
 };
 
 template <typename T>
 class LabelledComboBox : public LabelledComboBoxBase {
 public:
-    LabelledComboBox(const QString& label, QList<SelectOption<T>> options, std::optional<SelectOption<T>> value,
+    LabelledComboBox(const LocalText& label, QList<SelectOption<T>> options, std::optional<SelectOption<T>> value,
                      std::function<void(const SelectOption<T>&)> onChanged, QWidget* parent = nullptr)
         : LabelledComboBox(label, new OptionDropdown<T>(std::move(options), std::move(value), std::move(onChanged)),
                            parent) {}
     OptionDropdown<T>* comboBox() const { return m_combo; }
 
 private:
-    LabelledComboBox(const QString& label, OptionDropdown<T>* combo, QWidget* parent)
+    LabelledComboBox(const LocalText& label, OptionDropdown<T>* combo, QWidget* parent)
         : LabelledComboBoxBase(label, combo, parent), m_combo(combo) {}
 
     OptionDropdown<T>* m_combo;
@@ -200,8 +207,8 @@ Q_SIGNALS:
     void textChosen(const QString& text);
 
 protected:
-    SuggestTextFieldBase(const QString& label, const QStringList& suggestions, const QString& text, bool required,
-                         QWidget* parent);
+    SuggestTextFieldBase(const LocalText& label, const QList<LocalText>& suggestions, const QString& text,
+                         bool required, QWidget* parent);
 
 private:
     QComboBox* m_combo;
@@ -212,10 +219,10 @@ class SuggestTextField : public SuggestTextFieldBase {
 public:
     struct Options {
         std::function<bool(const std::optional<T>&)> check{};
-        QString message{};
+        LocalText message{};
         bool required = false;
     };
-    SuggestTextField(const QString& label, const QList<SelectOption<T>>& options, std::optional<T> value,
+    SuggestTextField(const LocalText& label, const QList<SelectOption<T>>& options, std::optional<T> value,
                      std::function<std::optional<T>(const QString&)> parser,
                      std::function<void(const std::optional<T>&)> onChanged,
                      std::function<QString(const T&)> textOf, Options settings = {}, QWidget* parent = nullptr)
@@ -231,9 +238,10 @@ public:
     }
 
 private:
-    static QStringList labelsOf(const QList<SelectOption<T>>& options) {
-        QStringList labels;
-        for (const auto& o : options) labels << o.label(currentLanguage());
+    static QList<LocalText> labelsOf(const QList<SelectOption<T>>& options) {
+        QList<LocalText> labels;
+        for (const auto& o : options)
+            labels << LocalText([o](const KVLocalizations& language) { return o.label(language); });
         return labels;
     }
     std::function<std::optional<T>(const QString&)> m_parser;
@@ -244,7 +252,7 @@ template <typename T>
 class EnumSelectField : public FormField {
 public:
     EnumSelectField(QList<SelectOption<T>> options, std::optional<SelectOption<T>> selected,
-                    std::function<void(const SelectOption<T>&)> onChanged, const QString& label, bool required,
+                    std::function<void(const SelectOption<T>&)> onChanged, const LocalText& label, bool required,
                     QWidget* parent = nullptr)
         : FormField(parent) {
         m_combo = new EnumComboBox<SelectOption<T>>(

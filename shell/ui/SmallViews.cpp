@@ -1,5 +1,7 @@
 #include "shell/ui/SmallViews.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -198,7 +200,9 @@ ImageBrowser::ImageBrowser(FileTree root, std::optional<QString> selected, Resou
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(180);
     m_tree->setFont(appThemeOf(this).darkBodyStyle().font());
-    auto* all = new QTreeWidgetItem(m_tree, {tr3(QStringLiteral("全部"), QStringLiteral("Tất cả"), QStringLiteral("All"))});
+    auto* all = new QTreeWidgetItem(m_tree);
+    bindLocalText(m_tree, "all", tr3(QStringLiteral("全部"), QStringLiteral("Tất cả"), QStringLiteral("All")),
+                  [all](const QString& text) { all->setText(0, text); });
     all->setData(0, kFolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(&m_root)));
     addFolders(all, m_root);
     m_tree->expandAll();
@@ -226,7 +230,7 @@ void ImageBrowser::showFolder(const FileTree* folder) {
     layout()->addWidget(m_grid);
 }
 
-ImagePickerField::ImagePickerField(const QString& label, std::optional<QString> value, std::optional<FileTree> groupTree,
+ImagePickerField::ImagePickerField(const LocalText& label, std::optional<QString> value, std::optional<FileTree> groupTree,
                                    ResourceImageProvider images, std::function<void(std::optional<QString>)> onChanged,
                                    QWidget* parent)
     : FormField(parent), m_value(std::move(value)), m_tree(std::move(groupTree)), m_images(std::move(images)),
@@ -263,7 +267,7 @@ QWidget* ImagePickerField::openFlyout() {
     return content;
 }
 
-TabButton::TabButton(const QString& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
+TabButton::TabButton(const LocalText& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
                      QWidget* trailing, std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent), m_selected(selected) {
     const AppTheme& theme = appThemeOf(this);
@@ -278,7 +282,8 @@ TabButton::TabButton(const QString& label, char32_t glyph, std::optional<AppText
     row->setSpacing(4);
     auto* icon = new IconLabel(glyph, qRound(style.size), style.color.isValid() ? style.color : theme.palette().darkText(), this);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* text = new QLabel(label, this);
+    auto* text = new QLabel(this);
+    setLocalText(text, label);
     applyTextStyle(text, style);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
@@ -300,14 +305,15 @@ void TabButton::paintEvent(QPaintEvent*) {
 
 NoPermissionView::NoPermissionView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(text(), this);
+    auto* label = new QLabel(this);
+    setLocalText(label, text());
     applyTextStyle(label, appThemeOf(this).darkBodyLargeStyle());
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     layout->addWidget(label);
 }
 
-QString NoPermissionView::text() {
+Tr3Text NoPermissionView::text() {
     return tr3(QStringLiteral("您沒有權限訪問此頁面"), QStringLiteral("Bạn không có quyền truy cập vào trang này."),
                QStringLiteral("You do not have permission to access this feature"));
 }

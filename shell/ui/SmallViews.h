@@ -114,12 +114,12 @@ private:
 class ImagePickerField : public FormField {
     Q_OBJECT
 public:
-    ImagePickerField(const QString& label, std::optional<QString> value, std::optional<FileTree> groupTree,
+    ImagePickerField(const LocalText& label, std::optional<QString> value, std::optional<FileTree> groupTree,
                      ResourceImageProvider images, std::function<void(std::optional<QString>)> onChanged,
                      QWidget* parent = nullptr);
     // Over the group's folder and images in the configuration repository, looked up when the
     // field is created.
-    ImagePickerField(const QString& label, ImageDataType group, std::optional<QString> value,
+    ImagePickerField(const LocalText& label, ImageDataType group, std::optional<QString> value,
                      std::function<void(std::optional<QString>)> onChanged, QWidget* parent = nullptr)
         : ImagePickerField(label, std::move(value), repositoryImageTree(group), repositoryImages(group),
                            std::move(onChanged), parent) {}
@@ -143,7 +143,7 @@ private:
 class TabButton : public QAbstractButton {
     Q_OBJECT
 public:
-    TabButton(const QString& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
+    TabButton(const LocalText& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
               QWidget* trailing, std::function<void()> onPressed, QWidget* parent = nullptr);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override;
@@ -160,5 +160,5 @@ class NoPermissionView : public QWidget {
     Q_OBJECT
 public:
     explicit NoPermissionView(QWidget* parent = nullptr);
-    static QString text();
+    static Tr3Text text();
 };

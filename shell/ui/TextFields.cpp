@@ -1,5 +1,7 @@
 #include "shell/ui/TextFields.h"
 
+#include "shell/ui/LocalTexts.h"
+
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 
@@ -32,7 +34,7 @@ AppTextField::AppTextField(std::function<void(const QString&)> onChanged, Option
     m_edit->setText(options.initialText);
     m_edit->setInputMethodHints(hintsOf(options.keyboard));
     m_edit->setEnabled(options.enabled);
-    m_edit->setPlaceholderText(options.placeholder);
+    setLocalPlaceholder(m_edit, options.placeholder);
     m_edit->setFont(appThemeOf(this).darkBodyStyle().font());
     if (!options.formatters.isEmpty()) {
         m_validator = new FormatterValidator(options.formatters, m_edit);

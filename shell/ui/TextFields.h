@@ -22,16 +22,16 @@ class AppTextField : public FormField {
 public:
     struct Options {
         QString initialText{};
-        QString label{};
+        LocalText label{};
         KeyboardKind keyboard = KeyboardKind::text;
         QWidget* trailing = nullptr;  // after the label
         QWidget* suffix = nullptr;    // inside the box at its end
         std::function<bool(const QString&)> check{};
-        QString message{};
+        LocalText message{};
         QList<InputFormatter> formatters{};
         bool enabled = true;
         bool required = false;
-        QString placeholder{};
+        LocalText placeholder{};
     };
     AppTextField(std::function<void(const QString&)> onChanged, Options options, QWidget* parent = nullptr);
 
@@ -52,9 +52,9 @@ class PasswordField : public FormField {
 public:
     struct Options {
         QString initialText{};
-        QString label{};
+        LocalText label{};
         std::function<bool(const QString&)> check{};
-        QString message{};
+        LocalText message{};
         bool revealable = true;
     };
     PasswordField(std::function<void(const QString&)> onChanged, Options options, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,8 +80,8 @@ protected:
 };
 }  // namespace
 
-ToastBar::ToastBar(const QString& title, MessageType kind, const std::optional<QString>& content, QWidget* parent)
-    : QFrame(parent), m_kind(kind), m_title(title), m_content(content.value_or(QString())) {
+ToastBar::ToastBar(const LocalText& title, MessageType kind, const std::optional<LocalText>& content, QWidget* parent)
+    : QFrame(parent), m_kind(kind), m_title(title), m_content(content.value_or(LocalText())) {
     const AppTheme& theme = appThemeOf(this);
     setProperty("kvToast", enumName(kind));
     auto* row = new QHBoxLayout(this);
@@ -89,12 +90,14 @@ ToastBar::ToastBar(const QString& title, MessageType kind, const std::optional<Q
     row->addWidget(new IconLabel(severityGlyph(kind), 18, theme.severityColor(kind), this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new QLabel(this);
+    setLocalText(titleLabel, title);
     applyTextStyle(titleLabel, theme.darkSubtitleStyle());
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     if (content) {
-        auto* contentLabel = new QLabel(*content, this);
+        auto* contentLabel = new QLabel(this);
+        setLocalText(contentLabel, *content);
         applyTextStyle(contentLabel, theme.darkBodyStyle());
         contentLabel->setWordWrap(true);
         texts->addWidget(contentLabel);
@@ -106,7 +109,8 @@ ToastBar::ToastBar(const QString& title, MessageType kind, const std::optional<Q
     m_timer.start();
 }
 
-void showToast(const QWidget* context, const QString& title, MessageType kind, const std::optional<QString>& content) {
+void showToast(const QWidget* context, const LocalText& title, MessageType kind,
+               const std::optional<LocalText>& content) {
     if (!context) return;
     QWidget* window = context->window();
     ToastStack* stack = ToastStack::of(window, true);
@@ -118,9 +122,9 @@ void showSuccessToast(const QWidget* context) {
               MessageType::success);
 }
 
-void showFailureToast(const QWidget* context, const std::optional<QString>& message) {
+void showFailureToast(const QWidget* context, const std::optional<LocalText>& message) {
     showToast(context,
-              message ? *message : tr3(QStringLiteral("失敗"), QStringLiteral("Thất bại"), QStringLiteral("Failed")),
+              message ? *message : LocalText(tr3(QStringLiteral("失敗"), QStringLiteral("Thất bại"), QStringLiteral("Failed"))),
               MessageType::error);
 }
 

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-std::optional<QString> lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
+std::optional<Tr3Text> lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
     const qsizetype length = text ? text->size() : 0;
     if (!text || length < minimum) {
         const QString n = QString::number(minimum);
@@ -46,15 +46,15 @@ bool isValidEmail(const QString& text) {
     return localPart.match(local).hasMatch() && domain.size() <= 253 && domainPart.match(domain).hasMatch();
 }
 
-QString EditorForm::requiredMessage() {
+Tr3Text EditorForm::requiredMessage() {
     return tr3(QStringLiteral("必填"), QStringLiteral("Bắt buộc"), QStringLiteral("Required"));
 }
 
-QString EditorForm::invalidPhoneMessage() {
+Tr3Text EditorForm::invalidPhoneMessage() {
     return tr3(QStringLiteral("無效的電話號碼"), QStringLiteral("Số điện thoại không hợp lệ"), QStringLiteral("Invalid phone number"));
 }
 
-QString EditorForm::invalidEmailMessage() {
+Tr3Text EditorForm::invalidEmailMessage() {
     return tr3(QStringLiteral("無效的電子郵件地址"), QStringLiteral("Địa chỉ email không hợp lệ"),
                QStringLiteral("Invalid email address"));
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The checks and messages that forms attach to their fields.
 
+#include "core/app/Localization.h"
+
 #include <QString>
 
 #include <optional>
 
 // "At least <minimum> characters" for a missing or too short text, "Exceeds the maximum length
-// of <maximum> characters" for a too long one, none otherwise (current language).
-std::optional<QString> lengthMessage(const std::optional<QString>& text, int maximum, int minimum);
+// of <maximum> characters" for a too long one, none otherwise (current language;
+// it keeps its three wordings).
+std::optional<Tr3Text> lengthMessage(const std::optional<QString>& text, int maximum, int minimum);
 
 // An empty or missing text is valid exactly when not required. Otherwise "+" is put in front
 // when missing and the text must parse as an international number that the phone-number
@@ -25,9 +28,9 @@ public:
 
     std::optional<QString> name;
 
-    static QString requiredMessage();
-    static QString invalidPhoneMessage();
-    static QString invalidEmailMessage();
-    std::optional<QString> nameLengthMessage() const { return lengthMessage(name, kNameMaximum, kNameMinimum); }
+    static Tr3Text requiredMessage();
+    static Tr3Text invalidPhoneMessage();
+    static Tr3Text invalidEmailMessage();
+    std::optional<Tr3Text> nameLengthMessage() const { return lengthMessage(name, kNameMaximum, kNameMinimum); }
     bool isNameValid() const;
 };

@@ -127,7 +127,8 @@ private Q_SLOTS:
         QWidget window;
         window.resize(800, 600);
         window.show();
-        auto task = runMultiSelectDialog(&window, QStringLiteral("T"), kOptions, {1, 3}, QStringLiteral("Cancel"),
+        auto task = runMultiSelectDialog(&window, QStringLiteral("T"), {kOptions.begin(), kOptions.end()}, {1, 3},
+                                         QStringLiteral("Cancel"),
                                          QStringLiteral("Done"));
         ContentDialog* dialog = openDialog();
         QCheckBox* all = dialog->findChild<QCheckBox*>(QStringLiteral("kvSelectAll"));

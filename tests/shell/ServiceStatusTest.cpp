@@ -45,8 +45,8 @@ private Q_SLOTS:
         QFETCH(MessageType, kind);
         QCOMPARE(serviceDotColor(main, gateway), dot);
         const ServiceStatusToast toast = serviceStatusToast(main, gateway);
-        QCOMPARE(toast.title, title);
-        QCOMPARE(toast.content.value_or(QString()), content);
+        QCOMPARE(toast.title.text(), title);
+        QCOMPARE(toast.content.value_or(LocalText()).text(), content);
         QCOMPARE(toast.content.has_value(), !content.isNull());
         QCOMPARE(toast.kind, kind);
     }
