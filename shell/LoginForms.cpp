@@ -25,10 +25,10 @@ bool SignUpFormState::confirmationAccepted() const {
 }
 
 LocalText SignUpFormState::userNameMessage() const {
-    return lengthMessage(userName, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+    return lengthWording(userName, kMaximum, kMinimum).value_or(Tr3Text(QString()));
 }
 LocalText SignUpFormState::passwordMessage() const {
-    return lengthMessage(password, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+    return lengthWording(password, kMaximum, kMinimum).value_or(Tr3Text(QString()));
 }
 LocalText SignUpFormState::confirmationMessage() {
     return tr3(QStringLiteral("密碼不一致"), QStringLiteral("Mật khẩu không khớp"), QStringLiteral("Password not match"));

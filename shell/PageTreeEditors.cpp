@@ -132,7 +132,7 @@ AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErro
     options.check = [name](const QString&) { return nameValid(*name); };
     // The message follows the name: too short or too long.
     const auto messageOf = [name] {
-        return LocalText(lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(Tr3Text(QString())));
+        return LocalText(lengthWording(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(Tr3Text(QString())));
     };
     auto field = std::make_shared<QPointer<AppTextField>>();
     auto* nameField = new AppTextField(

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-std::optional<Tr3Text> lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
+std::optional<Tr3Text> lengthWording(const std::optional<QString>& text, int maximum, int minimum) {
     const qsizetype length = text ? text->size() : 0;
     if (!text || length < minimum) {
         const QString n = QString::number(minimum);
@@ -20,6 +20,10 @@ std::optional<Tr3Text> lengthMessage(const std::optional<QString>& text, int max
                    QStringLiteral("Exceeds the maximum length of ") + n + QStringLiteral(" characters"));
     }
     return std::nullopt;
+}
+
+std::optional<QString> lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
+    return lengthWording(text, maximum, minimum);
 }
 
 bool isValidPhoneNumber(const std::optional<QString>& text, bool required) {

@@ -16,6 +16,8 @@
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 #include "shell/ui/Validators.h"
+#include "shell/ui/LocalTexts.h"
+#include "tests/shell/ScreenTexts.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -26,10 +28,11 @@
 #include <QVBoxLayout>
 
 using Kind = KVLocalizations::Kind;
+using namespace testsupport;
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
-QString t3(const char* zh, const char* vi, const char* en) {
+Tr3Text t3(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -45,14 +48,172 @@ QWidget* column(const QList<QWidget*>& children, int width = 368) {
     return page;
 }
 
-QLabel* plain(const QString& text) {
-    auto* label = new QLabel(text);
+QLabel* plain(const LocalText& text) {
+    auto* label = new QLabel;
+    setLocalText(label, text);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-SelectOption<int> labelled(int v, const QString& label) {
-    return {v, [label](const KVLocalizations&) { return label; }};
+SelectOption<int> labelled(int v, const LocalText& label) {
+    return {v, [label](const KVLocalizations& language) { return label.in(language); }};
+}
+
+// Every shared component, built and shown; the dialogs stay open until the gallery goes.
+struct Gallery {
+    QList<std::pair<QString, QWidget*>> views;  // what is saved, by name
+    QList<QPointer<QWidget>> owned;             // top-level views deleted with the gallery
+    std::unique_ptr<ShowErrors> showErrors = std::make_unique<ShowErrors>();
+    QWidget* toasts = nullptr;
+    QWidget* window = nullptr;
+    QList<QPointer<ContentDialog>> dialogs;
+    std::optional<QCoro::Task<std::optional<bool>>> confirm;
+    std::optional<QCoro::Task<std::optional<QList<int>>>> multi;
+
+    void add(QWidget* view, const QString& name, bool own = true) {
+        view->show();
+        views.append({name, view});
+        if (own) owned.append(view);
+    }
+    void addDialog(ContentDialog* dialog, const QString& name) {
+        QVERIFY(dialog);
+        dialogs.append(dialog);
+        views.append({name, dialog->card()});
+    }
+    ~Gallery() {
+        for (const QPointer<ContentDialog>& d : dialogs) delete d.data();
+        if (confirm) QCoro::waitFor(*confirm);
+        if (multi) QCoro::waitFor(*multi);
+        for (const QPointer<QWidget>& v : owned) delete v.data();
+        delete toasts;
+        delete window;
+    }
+};
+
+void buildGallery(Gallery& g) {
+        // Text fields, with the messages of a failed save.
+        ShowErrors& showErrors = *g.showErrors;
+        auto* name = new AppTextField({}, {.initialText = QStringLiteral("P"), .label = t3("名稱", "Tên", "Name"),
+                                           .check = [](const QString& t) { return EditorForm{t}.isNameValid(); },
+                                           .message = *lengthWording(QStringLiteral("P"), 20, 2), .required = true});
+        name->attachShowErrors(&showErrors);
+        showErrors.turnOn();
+        auto* phone = new AppTextField({}, {.initialText = QStringLiteral("+84 912"), .label = t3("電話", "Số điện thoại", "Phone"),
+                                            .keyboard = KeyboardKind::phone,
+                                            .trailing = new IconLabel(Glyph::info, 12, AppTheme::light().palette().grey()),
+                                            .check = [](const QString& t) { return isValidPhoneNumber(t); },
+                                            .message = EditorForm::invalidPhoneMessage(),
+                                            .formatters = {phoneInputFilter}});
+        auto* password = new PasswordField({}, {.initialText = QStringLiteral("secret"), .label = t3("密碼", "Mật khẩu", "Password")});
+        auto* address = new AppTextField({}, {.initialText = QStringLiteral("192.168.1.20"), .label = t3("IP 位址", "Địa chỉ IP", "IP address"),
+                                              .formatters = {Ipv4InputFormatter{}}});
+        g.add(column({name, phone, password, address}), QStringLiteral("text-fields"));
+
+        // Select fields.
+        auto* unit = stringSelectField(EditorForm::requiredMessage(), std::nullopt, {QStringLiteral("kWh"), QStringLiteral("m³")},
+                                       t3("單位", "Đơn vị", "Unit"), {}, [](auto v) { return v.has_value(); });
+        auto* baud = intSelectField(9600, {9600, 19200}, t3("鮑率", "Tốc độ baud", "Baud rate"), {});
+        auto* stop = doubleSelectField(1.5, {1.0, 1.5, 2.0}, t3("停止位", "Bit dừng", "Stop bits"), {});
+        auto* level = new EnumSelectField<int>({labelled(1, t3("緊急", "Khẩn cấp", "Emergency")), labelled(2, t3("嚴重", "Nghiêm trọng", "Critical"))},
+                                               labelled(2, {}), {}, t3("等級", "Mức độ", "Level"), true);
+        auto* suggest = new SuggestTextField<QString>(t3("參數", "Tham số", "Parameter"), {}, QStringLiteral("voltage"),
+                                                      [](const QString& t) { return std::optional<QString>(t); }, {},
+                                                      [](const QString& t) { return t; });
+        auto* period = new LabelledComboBox<int>(t3("觀察期", "Thời gian quan sát", "Observation period"),
+                                                 {labelled(60, t3("1 分鐘", "1 phút", "1 minute"))}, labelled(60, {}), {});
+        g.add(column({unit, baud, stop, level, suggest, period}), QStringLiteral("select-fields"));
+
+        // Picker fields.
+        // The options of a multi-select field are its values (names of records), the same in every language.
+        const QString device = QStringLiteral("Modbus"), model = QStringLiteral("M-Bus"), user = QStringLiteral("BACnet");
+        auto* sections = multiSelectField(t3("取消", "Hủy", "Cancel"), {device, model}, true, t3("權限", "Quyền", "Permissions"),
+                                          {device, model, user}, {});
+        auto* date = new DateTimeField(t3("開始", "Bắt đầu", "Start"), QDateTime(QDate(2026, 12, 17), QTime(8, 30)), {},
+                                       {.kind = SmartPickerType::dateTime, .required = true});
+        auto* week = new DateTimeField(t3("每週", "Hàng tuần", "Weekly"), QDateTime(DateTimeField::weekReference().addDays(2), QTime(7, 15)), {},
+                                       {.kind = SmartPickerType::week, .minuteStep = 15});
+        auto* colour = new ColorField(t3("顏色", "Màu", "Color"), QColor(54, 146, 84), {Qt::red, Qt::blue}, {});
+        auto* image = new ImagePickerField(t3("圖標", "Biểu tượng", "Icon"), QStringLiteral("pump.png"), std::nullopt,
+                                           [](const QString&, QSize s) { return iconPixmap(Glyph::device, s.width(), Qt::darkGreen); }, {});
+        auto* end = new DateTimeField(t3("結束", "Kết thúc", "End"), std::nullopt, {},
+                                      {.kind = SmartPickerType::date,
+                                       .required = true,
+                                       .check = [](const std::optional<QDateTime>& d) { return d.has_value(); },
+                                       .message = t3("必填", "Bắt buộc", "Required")});
+        g.add(column({sections, date, end, week, colour, image}), QStringLiteral("picker-fields"));
+        auto* grid = new ColorGrid(QColor(Qt::blue), {Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::black, Qt::gray}, {});
+        g.add(column({grid}, 340), QStringLiteral("color-grid"));
+
+        // Buttons, tabs, pager, logo.
+        const AppTheme& theme = AppTheme::light();
+        auto* bordered = new AppButton(t3("匯出", "Xuất", "Export"), {}, {.icon = Glyph::download, .bordered = true});
+        auto* primary = new PrimaryButton(t3("保存", "Lưu", "Save"), Glyph::save, {});
+        auto* tabs = new QWidget;
+        auto* tabRow = new QHBoxLayout(tabs);
+        tabRow->addWidget(new TabButton(t3("設備與型號", "Thiết bị & mẫu", "Device & model"), Glyph::device, std::nullopt, true, nullptr, {}));
+        tabRow->addWidget(new TabButton(t3("其他", "Khác", "Other"), Glyph::settings, std::nullopt, false, nullptr, {}));
+        auto* pager = new Pager(4, 10, 5, [](int) {});
+        auto* corner = new CornerActionsStack(plain(t3("看板", "Bảng", "Board")), [] {}, [] {});
+        corner->setFixedHeight(80);
+        auto* edit = new LabelWithEditButton(plain(t3("標題", "Tiêu đề", "Title")), [] {});
+        g.add(column({logoImage(90), bordered, primary, tabs, pager, corner, edit}, 560), QStringLiteral("buttons"));
+
+        // Page frame, no permission, paged list, busy overlay.
+        auto* title = plain(t3("儀表板", "Bảng điều khiển", "Dashboard"));
+        applyTextStyle(title, theme.darkTitleStyle());
+        auto* frame = new PageFrame(title, {new IconButton(Glyph::add, 20, theme.palette().darkText(), {})}, new NoPermissionView);
+        frame->resize(600, 240);
+        g.add(frame, QStringLiteral("page-frame"));
+        QList<QString> alarms;
+        for (int i = 1; i <= 23; ++i) alarms << QStringLiteral("PM-%1").arg(i, 2, 10, QLatin1Char('0'));  // device names
+        auto* list = new PagedList<QString, int>(
+            plain(t3("警報記錄", "Lịch sử cảnh báo", "Alarm history")), plain(LocalText(t3("總計", "Tổng", "Total")).mapped([](const QString& total) { return total + QStringLiteral(": 23"); })),
+            alarms,
+            [](const QList<QString>& page) {
+                auto* rows = new QWidget;
+                auto* l = new QVBoxLayout(rows);
+                for (const QString& r : page) l->addWidget(plain(r));
+                return rows;
+            },
+            {labelled(1, t3("今天", "Hôm nay", "Today")), labelled(2, t3("最近 30 天", "30 ngày qua", "Last 30 days"))}, labelled(1, {}),
+            {}, {}, false, 1);
+        list->resize(700, 480);
+        g.add(list, QStringLiteral("paged-list"));
+        auto* busy = new BusyOverlay(column({plain(t3("正在保存…", "Đang lưu…", "Saving…"))}, 300), true);
+        busy->resize(300, 200);
+        g.add(busy, QStringLiteral("busy-overlay"));
+
+        // Toasts over a window.
+        g.toasts = new QWidget;
+        g.toasts->resize(560, 330);
+        g.toasts->setAutoFillBackground(true);
+        g.toasts->show();
+        showToast(g.toasts, t3("資訊", "Thông tin", "Information"), MessageType::info, t3("設定已更新", "Đã cập nhật cài đặt", "Settings updated"));
+        showToast(g.toasts, t3("警告", "Cảnh báo", "Warning"), MessageType::warning);
+        showFailureToast(g.toasts, t3("與服務的連線中斷。\n請重新啟動服務後再試一次。", "Mất kết nối với dịch vụ.\nVui lòng khởi động lại dịch vụ và thử lại.",
+                                      "Missing connection to service.\nPlease restart service and try again."));
+        showSuccessToast(g.toasts);
+        g.add(g.toasts, QStringLiteral("toasts"), false);
+
+        // Dialogs, all open at once over a window with the room of a real one: their cards.
+        g.window = new QWidget;
+        g.window->resize(900, 700);
+        g.window->show();
+        g.confirm.emplace(showConfirmDialog(g.window, t3("取消", "Hủy", "Cancel"), t3("刪除", "Xóa", "Delete"),
+                                            t3("刪除此看板？", "Xóa bảng này?", "Delete this board?"),
+                                            t3("此操作無法復原。", "Không thể hoàn tác thao tác này.", "This cannot be undone.")));
+        g.addDialog(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), QStringLiteral("confirm-dialog"));
+        g.addDialog(showMessageDialog(g.window, QStringLiteral("OK"), t3("備份完成", "Sao lưu hoàn tất", "Backup finished")),
+                    QStringLiteral("message-dialog"));
+        auto* form = column({new AppTextField({}, {.label = t3("名稱", "Tên", "Name"), .required = true}),
+                             intSelectField(std::nullopt, {1, 2}, t3("地址", "Địa chỉ", "Address"), {})}, 320);
+        auto* editor = new EditorDialog(g.window, makeEditorScrollPanel(form), {.title = t3("新增項目", "Thêm mục", "Add Item")}, {}, {});
+        editor->open();
+        g.addDialog(editor, QStringLiteral("editor-dialog"));
+        g.multi.emplace(runMultiSelectDialog(g.window, t3("權限", "Quyền", "Permissions"),
+                                             {t3("設備", "Thiết bị", "Device"), t3("型號", "Mẫu", "Model"), t3("帳戶", "Tài khoản", "Account")},
+                                             {0}, t3("取消", "Hủy", "Cancel"), t3("完成", "Hoàn thành", "Done")));
+        g.addDialog(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), QStringLiteral("multi-select-dialog"));
 }
 }  // namespace
 
@@ -117,140 +278,46 @@ private Q_SLOTS:
         m_folder = QStringLiteral(KORVANA_BINARY_DIR "/gallery/") + KVLocalizations(language).localeName();
         QVERIFY(QDir().mkpath(m_folder));
         m_problems.clear();
+        Gallery gallery;
+        buildGallery(gallery);
+        for (const auto& [name, view] : gallery.views) save(view, name);
+        QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(u'\n')));
+    }
 
-        // Text fields, with the messages of a failed save.
-        ShowErrors showErrors;
-        auto* name = new AppTextField({}, {.initialText = QStringLiteral("P"), .label = t3("名稱", "Tên", "Name"),
-                                           .check = [](const QString& t) { return EditorForm{t}.isNameValid(); },
-                                           .message = *lengthMessage(QStringLiteral("P"), 20, 2), .required = true});
-        name->attachShowErrors(&showErrors);
-        showErrors.turnOn();
-        auto* phone = new AppTextField({}, {.initialText = QStringLiteral("+84 912"), .label = t3("電話", "Số điện thoại", "Phone"),
-                                            .keyboard = KeyboardKind::phone,
-                                            .trailing = new IconLabel(Glyph::info, 12, AppTheme::light().palette().grey()),
-                                            .check = [](const QString& t) { return isValidPhoneNumber(t); },
-                                            .message = EditorForm::invalidPhoneMessage(),
-                                            .formatters = {phoneInputFilter}});
-        auto* password = new PasswordField({}, {.initialText = QStringLiteral("secret"), .label = t3("密碼", "Mật khẩu", "Password")});
-        auto* address = new AppTextField({}, {.initialText = QStringLiteral("192.168.1.20"), .label = t3("IP 位址", "Địa chỉ IP", "IP address"),
-                                              .formatters = {Ipv4InputFormatter{}}});
-        save(column({name, phone, password, address}), QStringLiteral("text-fields"));
+    // Built in English, every component (dialogs open, a field message shown, a page of the list
+    // chosen) follows each switch in place: no text of the former language is left, what the
+    // user did stays, and the pictures are taken again in the new language.
+    void galleryFollowsALanguageSwitch() {
+        switchLanguage(KVLocalizations(Kind::En));
+        recordWordings(true);
+        m_problems.clear();
+        Gallery gallery;
+        buildGallery(gallery);
+        PagedListView* list = nullptr;
+        for (const auto& [name, view] : gallery.views)
+            if (auto* l = qobject_cast<PagedListView*>(view)) list = l;
+        QVERIFY(list);
+        QTest::mouseClick(list->pager()->nextButton(), Qt::LeftButton);  // the third page
+        QCoreApplication::processEvents();
+        const int page = list->currentPage();
+        QCOMPARE(page, 2);
+        QVERIFY(textsLeftIn(KVLocalizations(Kind::Vi), KVLocalizations(Kind::En)).isEmpty());
 
-        // Select fields.
-        auto* unit = stringSelectField(EditorForm::requiredMessage(), std::nullopt, {QStringLiteral("kWh"), QStringLiteral("m³")},
-                                       t3("單位", "Đơn vị", "Unit"), {}, [](auto v) { return v.has_value(); });
-        auto* baud = intSelectField(9600, {9600, 19200}, t3("鮑率", "Tốc độ baud", "Baud rate"), {});
-        auto* stop = doubleSelectField(1.5, {1.0, 1.5, 2.0}, t3("停止位", "Bit dừng", "Stop bits"), {});
-        auto* level = new EnumSelectField<int>({labelled(1, t3("緊急", "Khẩn cấp", "Emergency")), labelled(2, t3("嚴重", "Nghiêm trọng", "Critical"))},
-                                               labelled(2, {}), {}, t3("等級", "Mức độ", "Level"), true);
-        auto* suggest = new SuggestTextField<QString>(t3("參數", "Tham số", "Parameter"), {}, QStringLiteral("voltage"),
-                                                      [](const QString& t) { return std::optional<QString>(t); }, {},
-                                                      [](const QString& t) { return t; });
-        auto* period = new LabelledComboBox<int>(t3("觀察期", "Thời gian quan sát", "Observation period"),
-                                                 {labelled(60, t3("1 分鐘", "1 phút", "1 minute"))}, labelled(60, {}), {});
-        save(column({unit, baud, stop, level, suggest, period}), QStringLiteral("select-fields"));
-
-        // Picker fields.
-        const QString device = t3("設備", "Thiết bị", "Device"), model = t3("型號", "Mẫu", "Model"),
-                      user = t3("用戶", "Người dùng", "User");
-        auto* sections = multiSelectField(t3("取消", "Hủy", "Cancel"), {device, model}, true, t3("權限", "Quyền", "Permissions"),
-                                          {device, model, user}, {});
-        auto* date = new DateTimeField(t3("開始", "Bắt đầu", "Start"), QDateTime(QDate(2026, 12, 17), QTime(8, 30)), {},
-                                       {.kind = SmartPickerType::dateTime, .required = true});
-        auto* week = new DateTimeField(t3("每週", "Hàng tuần", "Weekly"), QDateTime(DateTimeField::weekReference().addDays(2), QTime(7, 15)), {},
-                                       {.kind = SmartPickerType::week, .minuteStep = 15});
-        auto* colour = new ColorField(t3("顏色", "Màu", "Color"), QColor(54, 146, 84), {Qt::red, Qt::blue}, {});
-        auto* image = new ImagePickerField(t3("圖標", "Biểu tượng", "Icon"), QStringLiteral("pump.png"), std::nullopt,
-                                           [](const QString&, QSize s) { return iconPixmap(Glyph::device, s.width(), Qt::darkGreen); }, {});
-        auto* end = new DateTimeField(t3("結束", "Kết thúc", "End"), std::nullopt, {},
-                                      {.kind = SmartPickerType::date,
-                                       .required = true,
-                                       .check = [](const std::optional<QDateTime>& d) { return d.has_value(); },
-                                       .message = t3("必填", "Bắt buộc", "Required")});
-        save(column({sections, date, end, week, colour, image}), QStringLiteral("picker-fields"));
-        auto* grid = new ColorGrid(QColor(Qt::blue), {Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::black, Qt::gray}, {});
-        save(column({grid}, 340), QStringLiteral("color-grid"));
-
-        // Buttons, tabs, pager, logo.
-        const AppTheme& theme = AppTheme::light();
-        auto* bordered = new AppButton(t3("匯出", "Xuất", "Export"), {}, {.icon = Glyph::download, .bordered = true});
-        auto* primary = new PrimaryButton(t3("保存", "Lưu", "Save"), Glyph::save, {});
-        auto* tabs = new QWidget;
-        auto* tabRow = new QHBoxLayout(tabs);
-        tabRow->addWidget(new TabButton(t3("設備與型號", "Thiết bị & mẫu", "Device & model"), Glyph::device, std::nullopt, true, nullptr, {}));
-        tabRow->addWidget(new TabButton(t3("其他", "Khác", "Other"), Glyph::settings, std::nullopt, false, nullptr, {}));
-        auto* pager = new Pager(4, 10, 5, [](int) {});
-        auto* corner = new CornerActionsStack(plain(t3("看板", "Bảng", "Board")), [] {}, [] {});
-        corner->setFixedHeight(80);
-        auto* edit = new LabelWithEditButton(plain(t3("標題", "Tiêu đề", "Title")), [] {});
-        save(column({logoImage(90), bordered, primary, tabs, pager, corner, edit}, 560), QStringLiteral("buttons"));
-
-        // Page frame, no permission, paged list, busy overlay.
-        auto* title = plain(t3("儀表板", "Bảng điều khiển", "Dashboard"));
-        applyTextStyle(title, theme.darkTitleStyle());
-        auto* frame = new PageFrame(title, {new IconButton(Glyph::add, 20, theme.palette().darkText(), {})}, new NoPermissionView);
-        frame->resize(600, 240);
-        save(frame, QStringLiteral("page-frame"));
-        QList<QString> alarms;
-        for (int i = 1; i <= 23; ++i) alarms << t3("電表", "Đồng hồ", "Meter") + QStringLiteral(" %1").arg(i);
-        auto* list = new PagedList<QString, int>(
-            plain(t3("警報記錄", "Lịch sử cảnh báo", "Alarm history")), plain(t3("總計", "Tổng", "Total") + QStringLiteral(": 23")),
-            alarms,
-            [](const QList<QString>& page) {
-                auto* rows = new QWidget;
-                auto* l = new QVBoxLayout(rows);
-                for (const QString& r : page) l->addWidget(plain(r));
-                return rows;
-            },
-            {labelled(1, t3("今天", "Hôm nay", "Today")), labelled(2, t3("最近 30 天", "30 ngày qua", "Last 30 days"))}, labelled(1, {}),
-            {}, {}, false, 1);
-        list->resize(700, 480);
-        save(list, QStringLiteral("paged-list"));
-        auto* busy = new BusyOverlay(column({plain(t3("正在保存…", "Đang lưu…", "Saving…"))}, 300), true);
-        busy->resize(300, 200);
-        save(busy, QStringLiteral("busy-overlay"));
-
-        // Toasts over a window.
-        auto* window = new QWidget;
-        window->resize(560, 330);
-        window->setAutoFillBackground(true);
-        window->show();
-        showToast(window, t3("資訊", "Thông tin", "Information"), MessageType::info, t3("設定已更新", "Đã cập nhật cài đặt", "Settings updated"));
-        showToast(window, t3("警告", "Cảnh báo", "Warning"), MessageType::warning);
-        showFailureToast(window, t3("與服務的連線中斷。\n請重新啟動服務後再試一次。", "Mất kết nối với dịch vụ.\nVui lòng khởi động lại dịch vụ và thử lại.",
-                                    "Missing connection to service.\nPlease restart service and try again."));
-        showSuccessToast(window);
-        save(window, QStringLiteral("toasts"));
-
-        // Dialogs: their cards.
-        auto confirm = showConfirmDialog(window, t3("取消", "Hủy", "Cancel"), t3("刪除", "Xóa", "Delete"),
-                                         t3("刪除此看板？", "Xóa bảng này?", "Delete this board?"),
-                                         t3("此操作無法復原。", "Không thể hoàn tác thao tác này.", "This cannot be undone."));
-        auto* confirmDialog = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
-        QVERIFY(confirmDialog);
-        save(confirmDialog->card(), QStringLiteral("confirm-dialog"));
-        delete confirmDialog;
-        QCoro::waitFor(confirm);
-        auto* message = showMessageDialog(window, QStringLiteral("OK"), t3("備份完成", "Sao lưu hoàn tất", "Backup finished"));
-        save(message->card(), QStringLiteral("message-dialog"));
-        delete message;
-        window->resize(900, 700);  // dialogs get the room of a real window
-        auto* form = column({new AppTextField({}, {.label = t3("名稱", "Tên", "Name"), .required = true}),
-                             intSelectField(std::nullopt, {1, 2}, t3("地址", "Địa chỉ", "Address"), {})}, 320);
-        auto* editor = new EditorDialog(window, makeEditorScrollPanel(form), {.title = t3("新增項目", "Thêm mục", "Add Item")}, {}, {});
-        editor->open();
-        save(editor->card(), QStringLiteral("editor-dialog"));
-        delete editor;
-        auto multi = runMultiSelectDialog(window, t3("權限", "Quyền", "Permissions"),
-                                          {t3("設備", "Thiết bị", "Device"), t3("型號", "Mẫu", "Model"), t3("帳戶", "Tài khoản", "Account")},
-                                          {0}, t3("取消", "Hủy", "Cancel"), t3("完成", "Hoàn thành", "Done"));
-        auto* multiDialog = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
-        QVERIFY(multiDialog);
-        save(multiDialog->card(), QStringLiteral("multi-select-dialog"));
-        delete multiDialog;
-        QCoro::waitFor(multi);
-        delete window;
-
+        KVLocalizations former(Kind::En);
+        for (const Kind kind : {Kind::Vi, Kind::ZhHant, Kind::En}) {
+            const KVLocalizations language(kind);
+            switchLanguage(language);
+            const QStringList left = textsLeftIn(former, language);
+            QVERIFY2(left.isEmpty(), qPrintable(language.localeName() + QStringLiteral(":\n") + left.join(u'\n')));
+            QVERIFY(showsWordingOf(localText(language, QStringLiteral("下一頁"), QStringLiteral("Tiếp"), QStringLiteral("Next"))));
+            QVERIFY(showsWordingOf(localText(language, QStringLiteral("保存"), QStringLiteral("Lưu"), QStringLiteral("Save"))));
+            QCOMPARE(list->currentPage(), page);
+            m_folder = QStringLiteral(KORVANA_BINARY_DIR "/gallery/switched/") + language.localeName();
+            QVERIFY(QDir().mkpath(m_folder));
+            for (const auto& [name, view] : gallery.views) save(view, name);
+            former = language;
+        }
+        recordWordings(false);
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(u'\n')));
     }
 };

@@ -6,6 +6,9 @@
 #include "shell/MainShell.h"
 #include "shell/WelcomePage.h"
 #include "tests/shell/ShellFixture.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/LocalTexts.h"
+#include "tests/shell/ScreenTexts.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -42,6 +45,7 @@ void save(QWidget* widget, const QString& name) {
 }  // namespace
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
+using namespace testsupport;
 
 class ShellScreensTest : public QObject {
     Q_OBJECT
@@ -94,6 +98,72 @@ private Q_SLOTS:
         shell.setConfigurationMode(true);
         QCOMPARE(shell.panel()->pane()->footerButtons().size(), 2);  // Add Item, Add Folder
         save(&shell, QStringLiteral("main_shell_editing_") + suffix);
+    }
+
+    // Every shell page on screen at once, built in English with some state (typed text, the
+    // sign-up messages, the editing tree with a page shown, the settings bar, the logout
+    // question open), follows each language switch in place: no text of the former language is
+    // left and the state stays. The pictures are taken again after each switch.
+    void pagesFollowALanguageSwitch() {
+        ShellFixture fixture(plantConfig());
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        recordWordings(true);
+
+        WelcomePage welcomePage;
+        SignUpPage signUp;
+        QTest::keyClicks(signUp.userNameField()->lineEdit(), QStringLiteral("a"));
+        signUp.onSubmitPressed();  // rejected: the messages show
+        QVERIFY(signUp.userNameField()->messageShown());
+        LoginPage login;
+        QTest::keyClicks(login.userNameField()->lineEdit(), QStringLiteral("root"));
+        fixture.login(QStringLiteral("root"));
+        MainShell shell;
+        shell.setConfigurationMode(true);
+        PageTreePanel* panel = shell.panel();
+        const QList<int> selection = panel->pane()->selection();
+        QVERIFY(!selection.isEmpty());
+        MainShell settings;
+        settings.openSettings();
+        const QList<std::pair<QString, QWidget*>> pages{{QStringLiteral("welcome"), &welcomePage},
+                                                        {QStringLiteral("signup"), &signUp},
+                                                        {QStringLiteral("login"), &login},
+                                                        {QStringLiteral("main_shell_editing"), &shell},
+                                                        {QStringLiteral("settings"), &settings}};
+        for (const auto& [name, page] : pages) save(page, QStringLiteral("switched_en_") + name);
+        auto logout = shell.confirmLogout();  // the question stays open through the switches
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), 2000);
+        QPointer<ContentDialog> question = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+
+        KVLocalizations former(KVLocalizations::Kind::En);
+        for (const KVLocalizations::Kind kind :
+             {KVLocalizations::Kind::Vi, KVLocalizations::Kind::ZhHant, KVLocalizations::Kind::En}) {
+            const KVLocalizations language(kind);
+            switchLanguage(language);
+            const QStringList left = textsLeftIn(former, language);
+            QVERIFY2(left.isEmpty(), qPrintable(language.localeName() + QStringLiteral(":\n") + left.join(u'\n')));
+            // The shared words of the tables.
+            auto* title = settings.findChild<QLabel*>(QStringLiteral("settingsTitle"));
+            QVERIFY(title);
+            QCOMPARE(title->text(), localText(language, QStringLiteral("設置"), QStringLiteral("Cài đặt"), QStringLiteral("Setting")));
+            QCOMPARE(question->title(), localText(language, QStringLiteral("確定要登出嗎？"),
+                                                  QStringLiteral("Bạn có chắc chắn muốn đăng xuất không?"),
+                                                  QStringLiteral("Are you sure you want to logout?")));
+            // What the user did stays.
+            QCOMPARE(signUp.userNameField()->text(), QStringLiteral("a"));
+            QVERIFY(signUp.userNameField()->messageShown());
+            QCOMPARE(signUp.userNameField()->message(),
+                     localText(language, QStringLiteral("至少4個字符"), QStringLiteral("Ít nhất 4 ký tự"),
+                               QStringLiteral("At least 4 characters")));
+            QCOMPARE(login.userNameField()->text(), QStringLiteral("root"));
+            QCOMPARE(shell.panel(), panel);
+            QCOMPARE(panel->pane()->selection(), selection);
+            for (const auto& [name, page] : pages)
+                save(page, QStringLiteral("switched_") + language.localeName() + u'_' + name);
+            former = language;
+        }
+        recordWordings(false);
+        delete question.data();
+        QCoro::waitFor(logout);
     }
 
     void switchingKindsKeepsEachPanelsFolder() {

@@ -38,7 +38,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
         const auto result = lengthMessage(missing ? std::nullopt : std::optional<QString>(text), 20, 2);
-        QCOMPARE(QString(result.value_or(Tr3Text(QStringLiteral("<none>")))), message);
+        QCOMPARE(result.value_or(QStringLiteral("<none>")), message);
         EditorForm form;
         if (!missing) form.name = text;
         QCOMPARE(form.isNameValid(), !result.has_value());
