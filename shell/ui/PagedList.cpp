@@ -78,12 +78,15 @@ int PagedListView::pageCount() const { return (m_config.itemCount + kPageSize - 
 
 void PagedListView::showPage(int index) {
     m_page = std::max(0, index);
+    // The former page goes off screen at once; it is deleted when the event loop next runs.
     if (m_body) {
         m_column->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
     }
     if (m_footer) {
         m_column->removeWidget(m_footer);
+        m_footer->hide();
         m_footer->deleteLater();
         m_footer = nullptr;
         m_pager = nullptr;
