@@ -4,6 +4,7 @@
 #include "core/model/JsonRead.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
+#include "core/service/HistoryPages.h"
 #include "core/service/PagedList.h"
 
 #include <stdexcept>
@@ -97,6 +98,26 @@ QCoro::Task<QList<Record>> fetchPage(std::unique_ptr<PagedQuery> query, Record (
     co_return records;
 }
 
+// One page of a value history: the reply's text read straight into records.
+template <typename Record>
+QCoro::Task<QList<Record>> fetchTextPage(std::unique_ptr<PagedQuery> query, QList<Record> (*readPage)(const QByteArray&)) {
+    std::unique_ptr<ApiRequest> request = std::move(query);
+    const ApiResult result = co_await callMainService(std::move(request));
+    co_return readPage(result.raw);
+}
+
+template <typename Record, typename MakeQuery>
+backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*readPage)(const QByteArray&)) {
+    return [makeQuery, readPage](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
+        std::unique_ptr<PagedQuery> query = makeQuery();
+        query->order = order;
+        query->from = from;
+        query->to = to;
+        query->limit = limit;
+        return fetchTextPage<Record>(std::move(query), readPage);
+    };
+}
+
 // The page reader of a paged query kind. (Plain lambdas that hand over to a coroutine: lambda
 // coroutines with captures are not safe with the compiler we build with.)
 template <typename Record, typename MakeQuery>
@@ -113,6 +134,10 @@ backend::PageFetch<Record> pageFetch(MakeQuery makeQuery, Record (*read)(const J
 
 template <typename Record>
 QString recordKey(const Record& r) { return r.key(); }
+// A value record is one device's reading at one time: the same identity as its text key
+// (deviceId + "-" + time), without building a text per record.
+std::pair<qint64, qint64> valueKey(const LiveValueRecord& r) { return {r.deviceId, r.time}; }
+std::pair<qint64, qint64> valueKey(const AggregatedValueRecord& r) { return {r.deviceId, r.time}; }
 template <typename Record>
 qint64 recordMillis(const Record& r) { return r.epochMillis(); }
 
@@ -121,7 +146,8 @@ QCoro::Task<QList<Record>> readPaged(std::optional<qint64> from, std::optional<q
                                      backend::PageFetch<Record> fetch) {
     // Aggregated records carry a packed time key; the window moves by the start of their step
     // in epoch milliseconds, the unit the service's bounds are in.
-    return backend::_getList<Record>(from, to, limit, order, std::move(fetch), &recordKey<Record>, &recordMillis<Record>);
+    return backend::_getList<Record>(from, to, limit, order, std::move(fetch),
+                                     static_cast<std::pair<qint64, qint64> (*)(const Record&)>(&valueKey), &recordMillis<Record>);
 }
 
 // Usage alarms have no time of their own: they are placed at the end of their window.
@@ -153,32 +179,36 @@ QCoro::Task<QList<LiveValueRecord>> fetchValueHistory(qint64 deviceId, std::opti
     if (!from && !to) return invalidQuery<QList<LiveValueRecord>>();
     return readPaged<LiveValueRecord>(
         from, to, kValuePageSize, OrderType::asc,
-        pageFetch<LiveValueRecord>([=] { return std::make_unique<ValueListQuery>(deviceId, params); }, &LiveValueRecord::fromJson));
+        textPageFetch<LiveValueRecord>([=] { return std::make_unique<ValueListQuery>(deviceId, params); }, &readLiveValuePage));
 }
 
 QCoro::Task<QList<AggregatedValueRecord>> fetchAggregatedHistory(qint64 deviceId, std::optional<qint64> from, TimeMode mode,
                                                                  QStringList params, std::optional<qint64> to) {
     return readPaged<AggregatedValueRecord>(
         from, to, kValuePageSize, OrderType::asc,
-        pageFetch<AggregatedValueRecord>(
+        textPageFetch<AggregatedValueRecord>(
             [=] { return std::make_unique<AggregatedValueQuery>(deviceId, params, enumName(mode)); },
-            &AggregatedValueRecord::fromJson));
+            &readAggregatedValuePage));
 }
 
 QCoro::Task<QList<LiveValueRecord>> fetchMonitorHistory(qint64 deviceId, std::optional<qint64> from, QStringList params,
                                                         std::optional<qint64> to) {
     return readPaged<LiveValueRecord>(
         from, to, kMonitorPageSize, OrderType::asc,
-        pageFetch<LiveValueRecord>([=] { return std::make_unique<MonitorValueListQuery>(deviceId, params); },
-                                   &LiveValueRecord::fromJson));
+        textPageFetch<LiveValueRecord>([=] { return std::make_unique<MonitorValueListQuery>(deviceId, params); },
+                                       &readLiveValuePage));
 }
 
 namespace {
 QCoro::Task<BoardHistory> fetchParamHistory(qint64 deviceId, QString param, std::optional<qint64> from,
                                             std::optional<TimeMode> mode, std::optional<qint64> to) {
     QStringList params(param);
-    if (mode) co_return BoardHistory(co_await fetchAggregatedHistory(deviceId, from, *mode, params, to));
-    co_return BoardHistory(co_await fetchValueHistory(deviceId, from, params, to));
+    if (mode) {
+        QList<AggregatedValueRecord> aggregated = co_await fetchAggregatedHistory(deviceId, from, *mode, params, to);
+        co_return BoardHistory(std::move(aggregated));
+    }
+    QList<LiveValueRecord> values = co_await fetchValueHistory(deviceId, from, params, to);
+    co_return BoardHistory(std::move(values));
 }
 }  // namespace
 
