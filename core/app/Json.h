@@ -1,9 +1,18 @@
 #pragma once
 // The JSON layer shared by every record: an order-keeping document type that keeps integers
 // and reals apart and holds 64-bit integers exactly, with QString read and written directly.
+//
+// Reading and writing text live in Json.cpp. Every text read goes through one reader that
+// refuses input larger than a size cap or nested deeper than a depth limit before any tree is
+// built, and whose cost is linear in the size of the text whatever its shape (objects of many
+// keys included), so text from outside (replies, socket messages, decrypted snapshots, stored
+// values) can crash, stall or flood nothing.
 
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+
+#include <cstddef>
 
 using Json = nlohmann::ordered_json;
 
@@ -19,9 +28,27 @@ struct adl_serializer<QString> {
 };
 }  // namespace nlohmann
 
-// Compact JSON text of a document, as QString (the wire form).
-inline QString jsonText(const Json& j) { return QString::fromStdString(j.dump()); }
+// Limits of one text read. No record we read nests deeper than a handful of levels; the size
+// cap is far above the largest configuration or history page a service sends.
+struct JsonLimits {
+    static constexpr std::size_t kDefaultMaxBytes = 64u * 1024u * 1024u;
+    static constexpr int kDefaultMaxDepth = 256;
+    std::size_t maxBytes = kDefaultMaxBytes;
+    int maxDepth = kDefaultMaxDepth;
+};
 
-// Parses JSON text; throws nlohmann::json::parse_error on malformed input.
-inline Json parseJson(const QString& text) { return Json::parse(text.toStdString()); }
-inline Json parseJson(const QByteArray& utf8) { return Json::parse(utf8.begin(), utf8.end()); }
+// Compact JSON text of a document, as QString (the wire form).
+QString jsonText(const Json& j);
+// Compact JSON text cut to at most maxChars characters; a cut text ends with
+// "… (<full length> bytes in all)". Only the kept part is held in memory.
+QString jsonTextCut(const Json& j, qsizetype maxChars);
+// Compact JSON text cut to at most maxChars characters, rendering no more than that: a cut text
+// ends with "…".
+QString jsonTextHead(const Json& j, qsizetype maxChars);
+
+// Parses JSON text within the limits; throws nlohmann::json::parse_error on malformed input,
+// on input larger than maxBytes and on nesting deeper than maxDepth. A key repeated in one
+// object keeps its first place and its last value.
+Json parseJson(const QByteArray& utf8, const JsonLimits& limits = {});
+Json parseJson(const QString& text, const JsonLimits& limits = {});
+Json parseJson(const char* utf8, std::size_t size, const JsonLimits& limits = {});

@@ -19,8 +19,13 @@ public:
     virtual void remove(const QString& key) = 0;
 };
 
+// The file is readable and writable by the user only. A stored text longer than kMaxTextChars
+// (no value we store comes near it) is taken for damage: it is removed with a log line and
+// read as absent, so the defaults are used.
 class QSettingsKeyValueStore : public KeyValueStore {
 public:
+    static constexpr qsizetype kMaxTextChars = 4 * 1024 * 1024;
+
     // The user's preferences file of the application.
     QSettingsKeyValueStore();
     // A preferences file at the path (INI format).
@@ -34,6 +39,7 @@ public:
     QString fileName() const;
 
 private:
+    void restrictFile() const;
     std::unique_ptr<QSettings> m_settings;
 };
 

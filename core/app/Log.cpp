@@ -35,24 +35,58 @@ LogFileWriter::LogFileWriter(const QString& folder, qint64 startTimeMs)
     m_currentFileName = newFileName();
 }
 
+QString cutLogText(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
+    return text.left(limit) + QStringLiteral("… (%1 characters in all)").arg(text.size());
+}
+
 QString LogFileWriter::newFileName() const {
     QString stamp = localIsoTimestamp();
     stamp.replace(u':', u'.').replace(u'-', u'.');
-    return QString::fromLatin1(kPrefix) + u'_' + QString::number(m_startTimeMs) + u'_' + stamp + QStringLiteral(".log");
+    const QString base = QString::fromLatin1(kPrefix) + u'_' + QString::number(m_startTimeMs) + u'_' + stamp;
+    QString name = base + QStringLiteral(".log");
+    for (int n = 2; QFileInfo::exists(m_folder + u'/' + name); ++n)
+        name = base + u'_' + QString::number(n) + QStringLiteral(".log");
+    return name;
+}
+
+void LogFileWriter::prune() const {
+    const QString prefix = QString::fromLatin1(kPrefix) + u'_';
+    QFileInfoList files = QDir(m_folder).entryInfoList({prefix + QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    // Newest first; the file being written is always kept, with room for it to grow to its limit.
+    int kept = 1;
+    qint64 bytes = kLimit;
+    for (const QFileInfo& file : files) {
+        if (file.fileName() == m_currentFileName) continue;
+        if (kept < kMaxFiles && bytes + file.size() <= kMaxFolderBytes) {
+            ++kept;
+            bytes += file.size();
+        } else {
+            QFile::remove(file.absoluteFilePath());
+        }
+    }
 }
 
 void LogFileWriter::append(const QString& line) {
     m_written += line.size();
+    bool fresh = false;
     if (m_written > kLimit) {
         m_currentFileName = newFileName();
         m_written = line.size();
     }
     const QString path = m_folder + u'/' + m_currentFileName;
-    if (!QFileInfo::exists(path) && !QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw std::runtime_error("cannot create log folder " + m_folder.toStdString());
+    if (!QFileInfo::exists(path)) {
+        fresh = true;
+        if (!QDir().mkpath(m_folder)) throw std::runtime_error("cannot create log folder " + m_folder.toStdString());
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error("cannot open log file " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (fresh) {
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        prune();
+    }
     const QByteArray bytes = (line + u'\n').toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error("cannot write log file " + path.toStdString() + ": " + file.errorString().toStdString());
@@ -63,7 +97,7 @@ void initLogger(const QString& folder) { logSink() = std::make_unique<LogFileWri
 void resetLoggerForTests() { logSink().reset(); }
 
 void writeLog(const QString& message, bool echoToConsole) {
-    const QString line = localIsoTimestamp() + QStringLiteral(": ") + message;
+    const QString line = localIsoTimestamp() + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
     if (echoToConsole) printToConsole(line);
     auto& sink = logSink();
     if (!sink) return;

@@ -1,6 +1,8 @@
 #pragma once
 // The application log: one time-stamped line per call, appended synchronously to a file in the
-// logs folder, optionally echoed to the console.
+// logs folder, optionally echoed to the console. A line is cut to kLogLineLimit characters, a
+// file is closed after kLimit characters, and the folder keeps only the newest files (at most
+// kMaxFiles, kMaxFolderBytes in all). Files and folder are readable by the user only.
 
 #include <QDateTime>
 #include <QString>
@@ -8,9 +10,19 @@
 // Local time as "yyyy-MM-ddTHH:mm:ss" followed by the UTC offset, e.g. "+07:00" or "-03:30".
 QString localIsoTimestamp(const QDateTime& localTime = QDateTime::currentDateTime());
 
+// Bodies and messages from outside are logged cut to this many characters.
+inline constexpr qsizetype kLogTextLimit = 4096;
+// No line of the log is longer than this.
+inline constexpr qsizetype kLogLineLimit = 16384;
+
+// The text cut to limit characters; a cut text ends with "… (<length> characters in all)".
+QString cutLogText(const QString& text, qsizetype limit = kLogTextLimit);
+
 class LogFileWriter {
 public:
     static constexpr qint64 kLimit = 5'000'000;  // characters per file
+    static constexpr int kMaxFiles = 10;
+    static constexpr qint64 kMaxFolderBytes = 50'000'000;
     static constexpr const char* kPrefix = "app";
 
     LogFileWriter(const QString& folder, qint64 startTimeMs = QDateTime::currentMSecsSinceEpoch());
@@ -19,8 +31,13 @@ public:
     // be created or written.
     void append(const QString& line);
 
-    // "app_<start ms>_<local stamp with ':' and '-' replaced by '.'>.log"
+    // "app_<start ms>_<local stamp with ':' and '-' replaced by '.'>.log"; when a file of that
+    // name is there already, "_2", "_3", ... is added before ".log".
     QString newFileName() const;
+
+    // Removes the oldest log files of the folder beyond kMaxFiles or kMaxFolderBytes, never the
+    // one being written.
+    void prune() const;
 
     QString folder() const { return m_folder; }
     QString currentFileName() const { return m_currentFileName; }

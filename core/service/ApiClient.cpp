@@ -1,5 +1,6 @@
 #include "core/service/ApiClient.h"
 
+#include "core/app/Log.h"
 #include "core/service/RequestKinds.h"
 
 #include <QHttpMultiPart>
@@ -49,9 +50,9 @@ std::optional<Json> decodeBody(const QByteArray& bytes, bool lenient) {
     if (bytes.trimmed().isEmpty()) return std::nullopt;
     try {
         return parseJson(bytes);
-    } catch (const Json::exception&) {
+    } catch (const Json::exception& e) {
         if (lenient) return Json(QString::fromUtf8(bytes));
-        throw std::runtime_error("The reply is not JSON");
+        throw std::runtime_error("The reply is not JSON: " + cutLogText(QString::fromUtf8(e.what()), 300).toStdString());
     }
 }
 
@@ -134,22 +135,45 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
     if (multipart) multipart->setParent(reply);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
 
-    // The time-out covers connecting, sending and receiving: it runs while nothing moves.
+    // The time-out covers connecting, sending and receiving: it runs while nothing moves. The
+    // deadline runs from the start and is never restarted.
     bool timedOut = false;
+    bool tooLarge = false;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setInterval(timeoutSeconds * 1000);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(request.deadline() * 1000);
+    const auto expire = [&timedOut, reply] {
         timedOut = true;
         reply->abort();
-    });
+    };
+    QObject::connect(&timer, &QTimer::timeout, reply, expire);
+    QObject::connect(&deadline, &QTimer::timeout, reply, expire);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&timer] { timer.start(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&timer] { timer.start(); });
+    const qint64 maxBytes = request.maxReplyBytes();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer,
+                     [&timer, &tooLarge, reply, maxBytes](qint64 received, qint64 total) {
+                         if (received > maxBytes || total > maxBytes) {
+                             if (!tooLarge) {
+                                 tooLarge = true;
+                                 reply->abort();
+                             }
+                             return;
+                         }
+                         timer.start();
+                     });
     timer.start();
+    deadline.start();
 
     co_await qCoro(reply).waitForFinished();
     timer.stop();
+    deadline.stop();
 
+    if (tooLarge)
+        throw ApiError(apicode::kBadResponse,
+                       QStringLiteral("The reply is larger than the limit of %1 bytes").arg(maxBytes));
     if (timedOut) throw ApiError(apicode::kTimeout, QStringLiteral("Connection timeout"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray bytes = reply->readAll();
@@ -158,8 +182,13 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
         if (status < 200 || status > 299) {
             throw ApiError(status, QStringLiteral("Error code %1").arg(status), decodeBody(bytes, true));
         }
-        ApiResult result{status, decodeBody(bytes, !request.readsReply())};
-        request.logInterceptor().onResponse(result.code, result.data);
+        if (request.readsRawReply()) {
+            ApiResult result{status, std::nullopt, bytes};
+            request.logInterceptor().onResponseText(result.code, bytes);
+            co_return result;
+        }
+        ApiResult result{status, decodeBody(bytes, !request.readsReply()), {}};
+        request.logInterceptor().onResponse(result.code, result.data, bytes.size());
         co_return result;
     }
     throw transportError(reply->error(), reply->errorString());

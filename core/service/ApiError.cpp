@@ -1,13 +1,14 @@
 #include "core/service/ApiError.h"
 
 #include "core/app/Localization.h"
+#include "core/app/Log.h"
 
 #include <utility>
 
 QString jsonValueText(const std::optional<Json>& value) {
     if (!value || value->is_null()) return QStringLiteral("null");
-    if (value->is_string()) return value->get<QString>();
-    return jsonText(*value);
+    if (value->is_string()) return cutLogText(value->get<QString>());
+    return jsonTextCut(*value, kLogTextLimit);
 }
 
 QString ApiResult::toString() const {

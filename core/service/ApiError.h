@@ -5,6 +5,7 @@
 #include "core/app/Json.h"
 #include "core/model/Enums.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -25,6 +26,9 @@ constexpr int kOther = 1010;
 struct ApiResult {
     int code = 200;
     std::optional<Json> data;
+    // The reply's text, for the requests that read it themselves (ApiRequest::readsRawReply);
+    // their data is then none.
+    QByteArray raw;
 
     // "ApiResult(code: <code>, data: <data>)"
     QString toString() const;

@@ -38,17 +38,34 @@ void ApiLogInterceptor::onRequest(const RequestInfo& request) {
     addLine(QStringLiteral("headers:"));
     for (const auto& [key, value] : request.headers) addEntry(key, value);
     addLine(QStringLiteral("body:"));
-    if (request.body) addLine(jsonText(*request.body));
+    if (request.body) addLine(jsonTextHead(*request.body, kLogTextLimit));
 }
 
-void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data) {
+void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes) {
     const QString time = timeText();
     addLine(QStringLiteral("*** Response ***"));
     addEntry(QStringLiteral("time"), time);
     addEntry(QStringLiteral("statusCode"), QString::number(status));
     m_summary += QStringLiteral(" * Response: ") + time + QStringLiteral(" | ") + QString::number(status);
     addLine(QStringLiteral("data:"));
-    addLine(data ? jsonText(*data) : QStringLiteral("null"));
+    // A reply can be a page of thousands of records: no more of it is rendered than is kept.
+    QString text = data ? jsonTextHead(*data, kLogTextLimit) : QStringLiteral("null");
+    if (receivedBytes >= 0 && text.endsWith(u'…')) text += QStringLiteral(" (%1 bytes in all)").arg(receivedBytes);
+    addLine(text);
+    m_quiet(m_detail, m_summary);
+}
+
+void ApiLogInterceptor::onResponseText(int status, const QByteArray& text) {
+    const QString time = timeText();
+    addLine(QStringLiteral("*** Response ***"));
+    addEntry(QStringLiteral("time"), time);
+    addEntry(QStringLiteral("statusCode"), QString::number(status));
+    m_summary += QStringLiteral(" * Response: ") + time + QStringLiteral(" | ") + QString::number(status);
+    addLine(QStringLiteral("data:"));
+    // The first characters only: a page of thousands of records is not converted for the log.
+    QString head = QString::fromUtf8(text.left(kLogTextLimit * 4)).left(kLogTextLimit);
+    if (head.toUtf8().size() < text.size()) head += QStringLiteral("… (%1 bytes in all)").arg(text.size());
+    addLine(head);
     m_quiet(m_detail, m_summary);
 }
 

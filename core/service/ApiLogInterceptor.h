@@ -1,7 +1,8 @@
 #pragma once
 // The log of one back-end call. The request and its outcome are collected in a detail text and
 // a one-line summary; a successful call writes the summary to the log, a failed one writes the
-// whole detail to the log and the console. Everything logged is what went over the wire: a
+// whole detail to the log and the console. Bodies in the detail are cut to kLogTextLimit
+// characters. Everything logged is what went over the wire: a
 // sealed body appears sealed, and nothing of a session file (private key, session secret) is
 // ever part of a request.
 
@@ -40,7 +41,10 @@ public:
     };
 
     void onRequest(const RequestInfo& request);
-    void onResponse(int status, const std::optional<Json>& data);
+    // receivedBytes, when known, is noted after a reply text cut for the log.
+    void onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes = -1);
+    // A reply read as text by its caller: the text is logged as received, cut.
+    void onResponseText(int status, const QByteArray& text);
     void onError(const ApiError& error);
 
     const QString& detail() const { return m_detail; }

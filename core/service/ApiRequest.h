@@ -28,6 +28,11 @@ struct MultipartFile {
 class ApiRequest {
 public:
     static constexpr int kDefaultTimeoutSeconds = 30;
+    // An idle time-out restarts whenever a byte moves: a reply that trickles would never end
+    // without a limit on the whole call as well.
+    static constexpr int kDeadlineFactor = 4;
+    // Far above any configuration or history reply.
+    static constexpr qint64 kDefaultMaxReplyBytes = 64LL * 1024 * 1024;
     static constexpr const char* kJsonContentType = "application/json; charset=UTF-8";
 
     virtual ~ApiRequest() = default;
@@ -37,6 +42,10 @@ public:
     virtual QString baseUrl() const = 0;
     // Seconds, used for connecting, sending and receiving alike.
     virtual int timeout() const { return kDefaultTimeoutSeconds; }
+    // Seconds the whole call may take, from sending to the last byte of the reply.
+    virtual int deadline() const { return timeout() * kDeadlineFactor; }
+    // A longer reply is refused (ApiError kBadResponse) without being read to its end.
+    virtual qint64 maxReplyBytes() const { return kDefaultMaxReplyBytes; }
     // A JSON object whose values are texts, numbers, booleans or lists of them (a list is sent
     // as the key repeated); null sends no query. May fail (a missing signing key).
     virtual Json queryParameters();
@@ -46,6 +55,8 @@ public:
     // Whether the caller uses the reply body; a successful reply that is not JSON is then no
     // failure (its data is the body as text).
     virtual bool readsReply() const { return true; }
+    // Whether the caller reads the reply's text itself (ApiResult::raw): no document is built.
+    virtual bool readsRawReply() const { return false; }
     // Runs before the query and body are asked for (the gateway's signed requests read the
     // gateway's clock here).
     virtual QCoro::Task<void> prepare() { co_return; }

@@ -28,7 +28,8 @@
 
 // The service's current snapshot (ConfigFetchRequest), not applied.
 QCoro::Task<ConfigEnvelope> fetchConfigEnvelope();
-// Fetches the snapshot and applies it to the configuration repository.
+// Fetches the snapshot and applies it to the configuration repository; fails when the snapshot
+// could not be applied.
 QCoro::Task<void> reloadMainConfig();
 // The version of the snapshot the repository applied last; none before the first.
 std::optional<QString> appliedMainConfigVersion();

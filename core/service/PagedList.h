@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace backend {
 
@@ -47,14 +48,15 @@ ReadPage<Record> asReadPage(ReadPage<Record> page) { return page; }
 template <typename Record, typename Fetch, typename KeyOf, typename TimeOf>
 QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery, OrderType order,
                                    Fetch fetch, KeyOf keyOf, TimeOf timeOf) {
+    using Key = std::decay_t<std::invoke_result_t<KeyOf, const Record&>>;
     QList<Record> result;
-    QSet<QString> seen;
+    QSet<Key> seen;
     while (true) {
         auto fetched = co_await fetch(order, from, to, limitPerQuery);
         ReadPage<Record> page = asReadPage<Record>(std::move(fetched));
         const qsizetype before = result.size();
         for (Record& record : page.records) {
-            QString key = keyOf(record);
+            Key key = keyOf(record);
             if (seen.contains(key)) continue;
             seen.insert(std::move(key));
             result.push_back(std::move(record));
@@ -77,7 +79,8 @@ QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qin
 }
 }  // namespace detail
 
-// keyOf(record) → QString identity; timeOf(record) → epoch milliseconds used to move the window.
+// keyOf(record) → identity (any hashable value: a QString, or a pair of integers, which is far
+// cheaper to build and hash); timeOf(record) → epoch milliseconds used to move the window.
 template <typename Record, typename KeyOf, typename TimeOf>
 QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
                                           OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {

@@ -2,16 +2,35 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
 
+#include <stdexcept>
+
+namespace {
+QCoro::Task<ConfigEnvelope> fetchConfigEnvelopeLogged() {
+    std::exception_ptr failure;
+    try {
+        co_return co_await fetchConfigEnvelope();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    writeLog(QStringLiteral("Configuration reload failed: ") + failureText(failure));
+    std::rethrow_exception(failure);
+}
+}  // namespace
+
 QCoro::Task<void> reloadMainConfig() {
-    const ConfigEnvelope envelope = co_await fetchConfigEnvelope();
+    const ConfigEnvelope envelope = co_await fetchConfigEnvelopeLogged();
     configRepository->applySnapshot(envelope);
-    if (configRepository->version() == envelope.version)
-        writeLog(QStringLiteral("Configuration version ") + envelope.version + QStringLiteral(" applied"));
+    // A snapshot that cannot be used (a bad seal, a list that fails its checks) is logged by
+    // the repository; the reload has not happened, and whoever waits for one tries again.
+    if (configRepository->version() != envelope.version)
+        throw std::runtime_error("Configuration version " + envelope.version.toStdString() + " could not be applied");
+    writeLog(QStringLiteral("Configuration version ") + envelope.version + QStringLiteral(" applied"));
 }
 
 std::optional<QString> appliedMainConfigVersion() {

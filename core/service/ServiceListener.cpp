@@ -42,6 +42,8 @@ void ServiceListener::connect() {
     if (m_reconnectTimer) m_reconnectTimer->stop();
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
     m_channel = socket;
     QObject::connect(socket, &QWebSocket::connected, this, [this, socket] { onSocketConnected(socket); });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
@@ -116,14 +118,18 @@ void ServiceListener::scheduleReconnect() {
 
 void ServiceListener::onMessage(const QString& text) {
     try {
-        const Json message = parseJson(text);
+        JsonLimits limits;
+        limits.maxBytes = std::size_t(kMaxMessageBytes);
+        const Json message = parseJson(text, limits);
         if (!message.is_object()) throw std::runtime_error("The message is not a JSON object");
         const auto type = message.find("type");
         if (type == message.end() || !type->is_string()) throw std::runtime_error("The message type is not a text");
+        static const Json none;
         const auto data = message.find("data");
-        handleMessage(type->get<QString>(), data == message.end() ? Json(nullptr) : *data);
+        handleMessage(type->get<QString>(), data == message.end() ? none : *data);
     } catch (const std::exception& e) {
-        log(QStringLiteral("error parsing message: ") + text + QStringLiteral(", error: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("error parsing message: ") + cutLogText(text) + QStringLiteral(", error: ") +
+            cutLogText(QString::fromUtf8(e.what())));
     }
 }
 
@@ -139,8 +145,8 @@ namespace {
 QCoro::Task<void> reloadAfterConnect() {
     try {
         co_await reloadMainConfig();
-    } catch (const std::exception& e) {
-        writeLog(QStringLiteral("Error reloading config: ") + QString::fromUtf8(e.what()), true);
+    } catch (...) {
+        // logged by the reload; the next connection or version check tries again
     }
 }
 }  // namespace
@@ -171,8 +177,32 @@ void ListenGatewayService::handleMessage(const QString& type, const Json& data) 
         if (!data.is_string()) throw std::runtime_error("The status is not a text");
         setStatus(data.get<QString>());
     } else if (type == QLatin1String("data")) {
-        refreshRemoteConfig();
+        requestRefresh();
     }
 }
 
-void ListenGatewayService::onConnected() { refreshRemoteConfig(); }
+void ListenGatewayService::onConnected() { requestRefresh(); }
+
+void ListenGatewayService::requestRefresh() {
+    if (m_refreshRunning) {
+        m_refreshQueued = true;
+        return;
+    }
+    runRefreshes();
+}
+
+QCoro::Task<void> ListenGatewayService::runRefreshes() {
+    QPointer<ListenGatewayService> self(this);
+    m_refreshRunning = true;
+    do {
+        m_refreshQueued = false;
+        const Refresh refresh = m_refresh ? m_refresh : Refresh(&refreshRemoteConfig);
+        try {
+            co_await refresh();
+        } catch (...) {
+            // a refresh reports its own failures; the next request tries again
+        }
+        if (!self) co_return;
+    } while (m_refreshQueued);
+    m_refreshRunning = false;
+}

@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 
 class QTimer;
@@ -22,6 +25,8 @@ class ServiceListener : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReconnectDelayMs = 1000;
+    // A longer message closes the connection (no record sent over a socket comes near it).
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
     // Starts connecting in the background; a second start does nothing.
     void start();
@@ -85,7 +90,17 @@ protected:
 class ListenGatewayService : public ServiceListener {
     Q_OBJECT
 public:
+    using Refresh = std::function<QCoro::Task<void>()>;
+
     explicit ListenGatewayService(QObject* parent = nullptr) : ServiceListener(ServiceKind::gateway, parent) {}
+
+    // Replaces the remote configuration refresh that "data" messages and connections start.
+    void setRefresh(Refresh refresh) { m_refresh = std::move(refresh); }
+
+    // Starts a refresh; while one runs, at most one more is queued, whatever the number of
+    // requests (a flood of "data" messages costs one refresh after the running one).
+    void requestRefresh();
+    bool isRefreshing() const { return m_refreshRunning; }
 
     // The status last reported by the gateway; none before the first.
     std::optional<GatewayStatus> status() const { return m_status; }
@@ -103,5 +118,10 @@ protected:
     void onLost() override { m_status = GatewayStatus::noGateway; }
 
 private:
+    QCoro::Task<void> runRefreshes();
+
     std::optional<GatewayStatus> m_status;
+    Refresh m_refresh;
+    bool m_refreshRunning = false;
+    bool m_refreshQueued = false;
 };

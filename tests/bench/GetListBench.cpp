@@ -4,6 +4,7 @@
 
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
+#include "core/service/HistoryPages.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/PeerProcess.h"
@@ -29,10 +30,7 @@ QCoro::Task<qsizetype> readPagesWithoutMerge() {
         query->limit = kValuePageSize;
         std::unique_ptr<ApiRequest> request = std::move(query);
         const ApiResult result = co_await callMainService(std::move(request));
-        for (const Json& record : replyList(result)) {
-            LiveValueRecord::fromJson(record);
-            ++total;
-        }
+        total += readLiveValuePageOrdered(result.raw).size();
     }
     co_return total;
 }

@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 using testsupport::PostRecorder;
 
@@ -68,6 +71,14 @@ int countPaths(const Json& requests, const char* path) {
     int n = 0;
     for (const Json& entry : requests) n += entry["path"] == path ? 1 : 0;
     return n;
+}
+}  // namespace
+
+namespace {
+QCoro::Task<void> slowRefresh(int* started, int* finished) {
+    ++*started;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    ++*finished;
 }
 }  // namespace
 
@@ -272,6 +283,25 @@ private Q_SLOTS:
         QVERIFY2(logText.contains(QStringLiteral(R"(ListenGatewayService error parsing message: {"type": 5}, error: )")), qPrintable(logText));
         QVERIFY(listener.isConnected());
         QCOMPARE(sockets("gateway")["open"], Json(1));
+    }
+
+    // Refreshes started by messages run one at a time: any number of requests while one runs
+    // adds one more run, not one each.
+    void refreshesAreCoalesced() {
+        ListenGatewayService listener;
+        int started = 0;
+        int finished = 0;
+        listener.setRefresh([&started, &finished] { return slowRefresh(&started, &finished); });
+        for (int i = 0; i < 1000; ++i) listener.requestRefresh();
+        QCOMPARE(started, 1);
+        QVERIFY(listener.isRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 3000);
+        QTest::qWait(300);
+        QCOMPARE(started, 2);
+        QVERIFY(!listener.isRefreshing());
+        listener.requestRefresh();  // idle again: runs at once
+        QCOMPARE(started, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 3, 3000);
     }
 
     void alarmMessagePostsAlarmChanged() {

@@ -4,6 +4,7 @@ peer received and set its data and fault modes through it."""
 from aiohttp import web
 
 import history
+import hostile
 from protocol import reply
 from state import FaultRule, SERVICES, json_text
 
@@ -98,9 +99,15 @@ def add_routes(app, state, hubs):
         spec = await body(request)
         hub = hubs[service_of(spec)]
         text = spec.get("text")
+        if spec.get("hostile") is not None:
+            text = hostile.message_text(spec["hostile"])
         if text is None:
             text = json_text({"type": spec.get("type"), "data": spec.get("data")})
-        return reply({"sent": await hub.push(text)})
+        # "repeat" sends the same message that many times (a flood).
+        sent = 0
+        for _ in range(max(1, int(spec.get("repeat", 1)))):
+            sent = await hub.push(text)
+        return reply({"sent": sent})
 
     async def raise_alarms(request):
         """Adds active alarms as given (alarm objects of any kind, even malformed ones) and,

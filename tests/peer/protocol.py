@@ -7,6 +7,7 @@ import json
 
 from aiohttp import web
 
+import hostile
 import salted
 from state import now_ms
 
@@ -49,6 +50,9 @@ def make_middleware(state, service):
         if rule is not None:
             if rule.delay_ms:
                 await asyncio.sleep(rule.delay_ms / 1000.0)
+            if rule.hostile is not None:
+                entry["status"] = 200
+                return await hostile.respond(request, rule.hostile)
             if rule.status is not None and not rule.after_handling:
                 return faulty_answer()
         try:

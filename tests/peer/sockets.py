@@ -61,9 +61,14 @@ class SocketHub:
         return ws
 
     async def push(self, text):
+        sent = 0
         for ws in list(self.clients):
-            await ws.send_str(text)
-        return len(self.clients)
+            try:
+                await ws.send_str(text)
+                sent += 1
+            except (ConnectionError, RuntimeError):
+                self.clients.discard(ws)  # the client went away
+        return sent
 
     async def close_all(self):
         closed = len(self.clients)

@@ -102,7 +102,7 @@ class FaultRule:
     waits delayMs, then answers status with body (or goes on normally when status is None);
     with "text", the body is that plain text instead of JSON. With "afterHandling", the request
     is handled first (a change is stored) and only its answer is replaced: a reply lost on its
-    way back."""
+    way back. With "hostile", the reply is one of the hostile modes of hostile.py."""
 
     def __init__(self, spec):
         self.service = spec.get("service", "main")
@@ -113,6 +113,7 @@ class FaultRule:
         self.delay_ms = int(spec.get("delayMs", 0))
         self.count = int(spec.get("count", 1))
         self.after_handling = bool(spec.get("afterHandling", False))
+        self.hostile = spec.get("hostile")
 
     def matches(self, service, path):
         return self.count > 0 and self.service == service and self.path in ("*", path)
@@ -120,7 +121,7 @@ class FaultRule:
     def to_json(self):
         return {"service": self.service, "path": self.path, "status": self.status,
                 "body": self.body, "text": self.text, "delayMs": self.delay_ms, "count": self.count,
-                "afterHandling": self.after_handling}
+                "afterHandling": self.after_handling, "hostile": self.hostile}
 
 
 class PeerState:

@@ -187,6 +187,35 @@ private Q_SLOTS:
         QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("session")));
     }
 
+    // A tampered preferences file: a value nested far deeper than any record, or far longer,
+    // is dropped with a log line and the defaults are used; the file is the user's only.
+    void tamperedValuesAreDropped() {
+        const QString file = m_dir.filePath(QStringLiteral("tampered.ini"));
+        const QString deep = QString(100000, u'[') + QString(100000, u']');
+        {
+            QSettings raw(file, QSettings::IniFormat);
+            raw.setValue(QStringLiteral("setting"), sealStoredText(QStringLiteral(R"({"language":)") + deep + u'}'));
+            raw.setValue(QStringLiteral("session"), QString(QSettingsKeyValueStore::kMaxTextChars + 1, u'A'));
+            raw.sync();
+        }
+        LogCapture log;
+        QSettingsKeyValueStore prefs(file);
+        LocalSettingsStore store(soundsFolder(), prefs);
+        store.initialize();
+        QCOMPARE(store.appSetting(), AppSetting{});
+        QCOMPARE(store.sessionUsername(), std::nullopt);
+        QVERIFY2(log.text().contains(QStringLiteral("initialize setting error: DbErrorCode.invalidData")), qPrintable(log.text()));
+        QVERIFY2(log.text().contains(QStringLiteral("stored value session of %1 characters is over the limit")
+                                         .arg(QSettingsKeyValueStore::kMaxTextChars + 1)),
+                 qPrintable(log.text()));
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("session")));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+        // Writing keeps the file the user's only.
+        testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator")));
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+    }
+
     void languageMustBeOffered() {
         MemoryKeyValueStore memory;
         LocalSettingsStore store(soundsFolder(), memory);

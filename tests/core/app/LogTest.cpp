@@ -161,6 +161,97 @@ private Q_SLOTS:
         QCOMPARE(newFile.readAll(), QByteArray("zz\n"));
         QCOMPARE(QFileInfo(dir.filePath(firstName)).size(), LogFileWriter::kLimit + 2);  // two line feeds
     }
+
+    // Two rollovers within one second never append to the file just closed.
+    void rolloverWithinASecondTakesAFreshName() {
+        QTemporaryDir dir;
+        LogFileWriter writer(dir.path(), 7);
+        const QString big(int(LogFileWriter::kLimit), u'x');
+        writer.append(QStringLiteral("a"));
+        const QString first = writer.currentFileName();
+        writer.append(big);  // crosses: second file
+        const QString second = writer.currentFileName();
+        writer.append(big);  // crosses again, most likely within the same second
+        const QString third = writer.currentFileName();
+        QVERIFY(first != second && second != third && first != third);
+        QCOMPARE(QFileInfo(dir.filePath(first)).size(), 2);
+        QCOMPARE(QFileInfo(dir.filePath(third)).size(), LogFileWriter::kLimit + 1);
+    }
+
+    // The folder keeps the newest files only, never more than the count or the total size, and
+    // never removes the file being written; other files are left alone.
+    void oldFilesAreRemoved() {
+        QTemporaryDir dir;
+        const QByteArray megabyte(1'000'000, 'o');
+        for (int i = 0; i < 60; ++i) {
+            QFile old(dir.filePath(QStringLiteral("app_%1_old.log").arg(1000 + i)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(megabyte);
+            old.close();
+            // Older files have older times.
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + i), QFileDevice::FileModificationTime));
+        }
+        QFile other(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        LogFileWriter writer(dir.path(), 42);
+        writer.append(QStringLiteral("new"));
+        const QStringList logs = QDir(dir.path()).entryList({QStringLiteral("app_*.log")}, QDir::Files);
+        QCOMPARE(logs.size(), LogFileWriter::kMaxFiles);
+        QVERIFY(logs.contains(writer.currentFileName()));
+        QVERIFY(logs.contains(QStringLiteral("app_1059_old.log")));  // the newest old ones stay
+        QVERIFY(!logs.contains(QStringLiteral("app_1049_old.log")));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("notes.txt"))));
+
+        QTemporaryDir big;
+        for (int i = 0; i < 3; ++i) {
+            QFile old(big.filePath(QStringLiteral("app_%1_old.log").arg(i)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.resize(LogFileWriter::kMaxFolderBytes / 2);
+        }
+        LogFileWriter second(big.path(), 43);
+        second.append(QStringLiteral("new"));
+        qint64 total = 0;
+        for (const QFileInfo& file : QDir(big.path()).entryInfoList(QDir::Files)) total += file.size();
+        QVERIFY2(total <= LogFileWriter::kMaxFolderBytes, qPrintable(QString::number(total)));
+        QVERIFY(QFileInfo::exists(big.filePath(second.currentFileName())));
+    }
+
+    void filesAreTheUsersOnly() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("logs"));
+        initLogger(folder);
+        writeLog(QStringLiteral("private"));
+        resetLoggerForTests();
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        const QFile::Permissions file = QFile::permissions(QDir(folder).filePath(files[0]));
+        QVERIFY(file.testFlag(QFile::ReadOwner) && file.testFlag(QFile::WriteOwner));
+        QCOMPARE(file & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+    }
+
+    // A line is cut with its full length noted, in the file and on the console.
+    void longLinesAreCut() {
+        QTemporaryDir dir;
+        initLogger(dir.path());
+        StdoutCapture out;
+        writeLog(QString(1'000'000, u'z'), true);
+        const QString printed = out.text();
+        resetLoggerForTests();
+        QVERIFY(printed.size() < kLogLineLimit + 200);
+        QVERIFY(printed.contains(QStringLiteral("… (1000000 characters in all)")));
+        QFile file(QDir(dir.path()).filePath(filesIn(dir.path())[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.size() < kLogLineLimit + 200);
+        QVERIFY(text.contains(QString(kLogLineLimit, u'z') + QStringLiteral("… (1000000 characters in all)")));
+        QCOMPARE(cutLogText(QStringLiteral("short")), QStringLiteral("short"));
+        QCOMPARE(cutLogText(QStringLiteral("abcdef"), 3), QStringLiteral("abc… (6 characters in all)"));
+    }
 };
 
 KORVANA_TEST(LogTest)

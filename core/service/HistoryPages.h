@@ -1,0 +1,21 @@
+#pragma once
+// Pages of the value histories read straight from the reply's text into records: the text is
+// indexed in one pass (with the same depth limit as every text from outside) and each record is
+// built from it, with no ordered document in between. A record the direct reading cannot take
+// as it stands (a missing or null key, another type, a repeated key, a number beyond 64 bits, an
+// unknown mode) is handed to the record's own reader, so every check and message is the record
+// reader's. A page of malformed text fails with ApiError kOther like any reply that is not JSON;
+// a page that is not a list fails with "The reply is not a JSON list".
+
+#include "core/model/ValueRecords.h"
+
+#include <QByteArray>
+#include <QList>
+
+QList<LiveValueRecord> readLiveValuePage(const QByteArray& text);
+QList<AggregatedValueRecord> readAggregatedValuePage(const QByteArray& text);
+
+// The same pages read through the ordered document and the record readers (the reading before
+// the direct one; kept as the reference the benchmark and the tests compare with).
+QList<LiveValueRecord> readLiveValuePageOrdered(const QByteArray& text);
+QList<AggregatedValueRecord> readAggregatedValuePageOrdered(const QByteArray& text);

@@ -1,0 +1,365 @@
+// Reading value histories and text from outside. Each figure is printed with its ratio to
+// today's reader measured in the same run (the library's ordered parse of the whole page, the
+// reply rendered back to text for the request log, the record readers, and a de-duplication
+// keyed on a built text):
+//   - from bytes in memory: value, aggregated and monitor pages (records/s, MB/s);
+//   - the time the UI thread is held by one page of 2000 and of 20000 records;
+//   - over HTTP from a responder on its own thread that serves pre-rendered pages (so it is not
+//     what is measured): 200,000 value records and 200,000 monitor records through the paged
+//     reader (parse, build, de-duplicate, merge);
+//   - outside text of about 1 MB in several shapes, read by the bounded reader.
+// The end-to-end figure against the Python peer is GetListBench's.
+
+#include "core/service/ApiClient.h"
+#include "core/service/BackendOperations.h"
+#include "core/service/HistoryPages.h"
+#include "core/service/PagedList.h"
+#include "core/service/RequestKinds.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QFloat16>
+#include <QMutex>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <map>
+
+using testsupport::awaitTask;
+
+namespace {
+constexpr qint64 kStart = 1'700'000'000'000;
+constexpr qint64 kStep = 1000;
+constexpr int kRecords = 200'000;
+
+QByteArray valueRecordText(qint64 index) {
+    return "{\"time\":" + QByteArray::number(kStart + index * kStep) + ",\"deviceId\":1,\"data\":{\"kWh\":" +
+           QByteArray::number(double(index % 100000) * 0.25 + 0.1, 'g', 17) + "}}";
+}
+
+QByteArray aggregatedRecordText(qint64 index) {
+    const QByteArray v = QByteArray::number(double(index % 1000) + 0.5, 'g', 17);
+    const QByteArray t = QByteArray::number(kStart + index * 3600000);
+    const QByteArray point = "{\"time\":" + t + ",\"value\":" + v + "}";
+    return "{\"time\":" + QByteArray::number(2023000000 + index) + ",\"deviceId\":1,\"mode\":\"hour\",\"data\":{\"kWh\":{" +
+           "\"beginData\":" + point + ",\"endData\":" + point + ",\"minData\":" + point + ",\"maxData\":" + point +
+           ",\"avg\":" + v + "}}}";
+}
+
+// Records [first, first + count) of a series as a page's text.
+QByteArray pageText(qint64 first, qint64 count, QByteArray (*record)(qint64)) {
+    QByteArray text = "[";
+    for (qint64 i = first; i < first + count; ++i) {
+        if (i > first) text += ',';
+        text += record(i);
+    }
+    return text + ']';
+}
+
+// The pages a full read of n records in pages of size asks for: each page starts at the last
+// record of the one before.
+QList<QByteArray> readPages(int n, int size, QByteArray (*record)(qint64)) {
+    QList<QByteArray> pages;
+    for (qint64 first = 0;; first += size - 1) {
+        pages << pageText(first, std::min<qint64>(size, n - first), record);
+        if (first + size >= n) break;
+    }
+    return pages;
+}
+
+// Today's reader of one page: the library's parse into the ordered document, the reply
+// rendered back for the request log, the record reader.
+template <typename Record>
+QList<Record> todaysPage(const QByteArray& text) {
+    const Json list = Json::parse(text.begin(), text.end());
+    const QString logged = jsonText(list);
+    Q_UNUSED(logged);
+    QList<Record> records;
+    records.reserve(qsizetype(list.size()));
+    for (const Json& j : list) records.push_back(Record::fromJson(j));
+    return records;
+}
+
+template <typename Record>
+qsizetype todaysMerge(const QList<QByteArray>& pages) {
+    QSet<QString> seen;
+    QList<Record> all;
+    for (const QByteArray& page : pages) {
+        for (Record& r : todaysPage<Record>(page)) {
+            QString key = r.key();
+            if (seen.contains(key)) continue;
+            seen.insert(std::move(key));
+            all.push_back(std::move(r));
+        }
+    }
+    return all.size();
+}
+
+template <typename Record>
+qsizetype directMerge(const QList<QByteArray>& pages, QList<Record> (*read)(const QByteArray&)) {
+    QSet<std::pair<qint64, qint64>> seen;
+    QList<Record> all;
+    for (const QByteArray& page : pages) {
+        for (Record& r : read(page)) {
+            if (seen.contains({r.deviceId, r.time})) continue;
+            seen.insert({r.deviceId, r.time});
+            all.push_back(std::move(r));
+        }
+    }
+    return all.size();
+}
+
+template <typename F>
+qint64 bestOf(int runs, F run) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        best = std::min(best, clock.nsecsElapsed());
+    }
+    return best;
+}
+
+qint64 medianOf(int runs, const std::function<void()>& run) {
+    std::vector<qint64> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        times.push_back(clock.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+qint64 bytesOf(const QList<QByteArray>& pages) {
+    qint64 n = 0;
+    for (const QByteArray& p : pages) n += p.size();
+    return n;
+}
+
+// Serves value pages from its own thread: the page of `limit` records starting at `from`,
+// rendered once and kept. Every connection gets one reply and is closed.
+class PageResponder : public QObject {
+public:
+    PageResponder() {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~PageResponder() override {
+        QMetaObject::invokeMethod(this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void listen() {
+        m_server = new QTcpServer;
+        m_server->listen(QHostAddress::LocalHost, 0);
+        m_port = m_server->serverPort();
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    void serve(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QByteArray line = buffer.left(buffer.indexOf("\r\n"));
+        m_buffers.remove(socket);
+        const QUrl url(QString::fromLatin1(line.split(' ').value(1)));
+        const QUrlQuery query(url);
+        const qint64 from = query.queryItemValue(QStringLiteral("from")).toLongLong();
+        const qint64 limit = query.queryItemValue(QStringLiteral("limit")).toLongLong();
+        const qint64 first = (from - kStart) / kStep;
+        const auto key = std::make_pair(first, limit);
+        auto it = m_pages.find(key);
+        if (it == m_pages.end())
+            it = m_pages.emplace(key, pageText(first, std::max<qint64>(0, std::min<qint64>(limit, kRecords - first)), &valueRecordText)).first;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(it->second.size()) + "\r\n\r\n");
+        socket->write(it->second);
+        socket->disconnectFromHost();
+    }
+
+    QThread m_thread;
+    QTcpServer* m_server = nullptr;
+    quint16 m_port = 0;
+    std::map<std::pair<qint64, qint64>, QByteArray> m_pages;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// Today's paged read over HTTP: the same requests, each page read by today's reader and merged
+// on a built text key.
+QCoro::Task<QList<LiveValueRecord>> todaysPageFetch(std::unique_ptr<PagedQuery> query) {
+    std::unique_ptr<ApiRequest> request = std::move(query);
+    const ApiResult result = co_await callMainService(std::move(request));
+    co_return todaysPage<LiveValueRecord>(result.raw);
+}
+
+QCoro::Task<QList<LiveValueRecord>> todaysHistory(bool monitor) {
+    backend::PageFetch<LiveValueRecord> fetch = [monitor](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
+        QStringList params(QStringLiteral("kWh"));
+        std::unique_ptr<PagedQuery> query = monitor ? std::unique_ptr<PagedQuery>(std::make_unique<MonitorValueListQuery>(1, params))
+                                                    : std::unique_ptr<PagedQuery>(std::make_unique<ValueListQuery>(1, params));
+        query->order = order;
+        query->from = from;
+        query->to = to;
+        query->limit = limit;
+        return todaysPageFetch(std::move(query));
+    };
+    return backend::_getList<LiveValueRecord>(kStart, std::nullopt, monitor ? kMonitorPageSize : kValuePageSize, OrderType::asc,
+                                              std::move(fetch), [](const LiveValueRecord& r) { return r.key(); },
+                                              [](const LiveValueRecord& r) { return r.time; });
+}
+
+void report(const QString& what, qint64 records, qint64 bytes, qint64 ns, qint64 baselineNs) {
+    const double seconds = double(ns) / 1e9;
+    qInfo().noquote() << QStringLiteral("%1: %2 records in %3 ms: %4 records/s, %5 MB/s; today's reader %6 ms; %7x faster")
+                             .arg(what)
+                             .arg(records)
+                             .arg(double(ns) / 1e6, 0, 'f', 1)
+                             .arg(double(records) / seconds, 0, 'f', 0)
+                             .arg(double(bytes) / 1e6 / seconds, 0, 'f', 0)
+                             .arg(double(baselineNs) / 1e6, 0, 'f', 1)
+                             .arg(double(baselineNs) / double(ns), 0, 'f', 2);
+}
+}  // namespace
+
+class HistoryReadBench : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fromBytesInMemory() {
+        const QList<QByteArray> values = readPages(kRecords, kValuePageSize, &valueRecordText);
+        const QList<QByteArray> monitor = readPages(kRecords, kMonitorPageSize, &valueRecordText);
+        const QList<QByteArray> aggregated = readPages(50'000, kValuePageSize, &aggregatedRecordText);
+        QCOMPARE(directMerge<LiveValueRecord>(values, &readLiveValuePage), qsizetype(kRecords));
+        QCOMPARE(todaysMerge<LiveValueRecord>(values), qsizetype(kRecords));
+        QCOMPARE(directMerge<AggregatedValueRecord>(aggregated, &readAggregatedValuePage), qsizetype(50'000));
+
+        struct Case {
+            QString name;
+            const QList<QByteArray>* pages;
+            int records;
+            bool aggregated;
+        };
+        const Case cases[] = {{QStringLiteral("value pages of 2000 from bytes"), &values, kRecords, false},
+                              {QStringLiteral("monitor pages of 20000 from bytes"), &monitor, kRecords, false},
+                              {QStringLiteral("aggregated pages of 2000 from bytes"), &aggregated, 50'000, true}};
+        for (const Case& c : cases) {
+            const qint64 direct = bestOf(5, [&] {
+                c.aggregated ? directMerge<AggregatedValueRecord>(*c.pages, &readAggregatedValuePage)
+                             : directMerge<LiveValueRecord>(*c.pages, &readLiveValuePage);
+            });
+            const qint64 today = bestOf(2, [&] {
+                c.aggregated ? todaysMerge<AggregatedValueRecord>(*c.pages) : todaysMerge<LiveValueRecord>(*c.pages);
+            });
+            report(c.name, c.records, bytesOf(*c.pages), direct, today);
+            if (!c.aggregated) QVERIFY2(double(c.records) / (double(direct) / 1e9) >= 2'000'000, "below 2,000,000 records/s");
+        }
+
+        // What one page holds the UI thread for: reading it and checking its keys.
+        for (const int size : {kValuePageSize, kMonitorPageSize}) {
+            const QByteArray page = pageText(0, size, &valueRecordText);
+            QSet<std::pair<qint64, qint64>> seen;
+            const qint64 direct = medianOf(21, [&] {
+                seen.clear();
+                for (const LiveValueRecord& r : readLiveValuePage(page)) seen.insert({r.deviceId, r.time});
+            });
+            const qint64 today = medianOf(5, [&] {
+                QSet<QString> keys;
+                for (const LiveValueRecord& r : todaysPage<LiveValueRecord>(page)) keys.insert(r.key());
+            });
+            qInfo().noquote() << QStringLiteral("UI thread held by one page of %1 records: %2 ms (today's reader %3 ms)")
+                                     .arg(size)
+                                     .arg(double(direct) / 1e6, 0, 'f', 2)
+                                     .arg(double(today) / 1e6, 0, 'f', 2);
+            if (size == kMonitorPageSize) QVERIFY2(direct <= 20'000'000, "a 20000-record page holds the UI thread over 20 ms");
+        }
+    }
+
+    void overHttpFromAResponder() {
+        QTemporaryDir data;
+        PeerProcess peer(data.path());  // only for the session files of a real installation
+        QVERIFY(peer.start());
+        PageResponder responder;
+        Json config = peer.clientConfig();
+        config["servicePort"] = responder.port();
+        QFile file(data.path() + QStringLiteral("/config.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jsonText(config).toUtf8());
+        file.close();
+        testsupport::installClientFor(data.path());
+        const QStringList params(QStringLiteral("kWh"));
+
+        for (const bool monitor : {false, true}) {
+            const auto direct = [&] {
+                return monitor ? fetchMonitorHistory(1, kStart, params, std::nullopt) : fetchValueHistory(1, kStart, params, std::nullopt);
+            };
+            QCOMPARE(awaitTask(direct(), 120000).size(), qsizetype(kRecords));  // renders and keeps the pages
+            QCOMPARE(awaitTask(todaysHistory(monitor), 120000).size(), qsizetype(kRecords));
+            qint64 bytes = 0;
+            const qint64 directNs = bestOf(3, [&] {
+                const QList<LiveValueRecord> records = awaitTask(direct(), 120000);
+                bytes = qint64(records.size()) * valueRecordText(kRecords / 2).size();
+            });
+            const qint64 todayNs = bestOf(2, [&] { awaitTask(todaysHistory(monitor), 120000); });
+            report(monitor ? QStringLiteral("monitor history over HTTP") : QStringLiteral("value history over HTTP"), kRecords, bytes,
+                   directNs, todayNs);
+            if (!monitor) {
+                QVERIFY2(double(kRecords) / (double(directNs) / 1e9) >= 1'000'000, "below 1,000,000 records/s over HTTP");
+                QVERIFY2(double(todayNs) / double(directNs) >= 3.0, "less than 3x today's reader");
+            }
+        }
+    }
+
+    // Outside text of about 1 MB in several shapes: the bounded reader against the library's.
+    void outsideTextOfOneMegabyte() {
+        const int n = 1'000'000;
+        QByteArray wide = "{", list = "[", records = "[", strings = "[", nested;
+        for (int i = 0; wide.size() < n; ++i) wide += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        wide += '}';
+        for (int i = 0; list.size() < n; ++i) list += (i ? "," : "") + QByteArray::number(i * 1.5);
+        list += ']';
+        for (int i = 0; records.size() < n; ++i) records += (i ? "," : "") + valueRecordText(i);
+        records += ']';
+        for (int i = 0; strings.size() < n; ++i) strings += (i ? ",\"" : "\"") + QByteArray(1000, 'x') + '"';
+        strings += ']';
+        const QByteArray deep = QByteArray(200, '[') + QByteArray(200, ']');
+        nested = "[";
+        for (int i = 0; nested.size() < n; ++i) nested += (i ? "," : "") + deep;
+        nested += ']';
+        const std::pair<const char*, QByteArray*> shapes[] = {
+            {"one object of many keys", &wide}, {"list of numbers", &list}, {"list of records", &records},
+            {"list of long texts", &strings}, {"many lists nested 200 deep", &nested}};
+        for (const auto& [name, text] : shapes) {
+            const qint64 bounded = bestOf(5, [&] { parseJson(*text); });
+            const qint64 library = bestOf(1, [&] { (void)Json::parse(text->begin(), text->end()).size(); });
+            qInfo().noquote() << QStringLiteral("1 MB, %1 (%2 bytes): %3 ms; the library's ordered parse %4 ms; %5x")
+                                     .arg(QString::fromLatin1(name))
+                                     .arg(text->size())
+                                     .arg(double(bounded) / 1e6, 0, 'f', 1)
+                                     .arg(double(library) / 1e6, 0, 'f', 1)
+                                     .arg(double(library) / double(bounded), 0, 'f', 2);
+            QVERIFY2(bounded <= 50'000'000, name);
+        }
+    }
+};
+
+KORVANA_TEST(HistoryReadBench)
+#include "HistoryReadBench.moc"

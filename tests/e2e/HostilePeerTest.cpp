@@ -1,0 +1,237 @@
+// The client against a peer that answers as badly as it can: deeply nested, very wide, huge and
+// trickling replies, floods of socket messages, messages nested or larger than any record, and
+// configuration snapshots under a bad seal. korvana itself runs next to the peer: it must stay
+// up, its memory must stay bounded (its resident size is printed), the failure must be logged,
+// and it must recover once the service answers well again.
+
+#include "core/app/Log.h"
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/LogFolder.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFloat16>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using testsupport::awaitTask;
+
+namespace {
+// kB of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 statusKb(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':')) return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ')[0].toLongLong();
+    }
+    return -1;
+}
+
+// korvana started offscreen in the peer's data folder.
+class Korvana {
+public:
+    explicit Korvana(const QString& folder) : m_folder(folder) {
+        m_process.setProgram(QStringLiteral(KORVANA_BINARY_DIR "/host/korvana"));
+        m_process.setWorkingDirectory(folder);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/xdg-config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/xdg-data"));
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardOutputFile(folder + QStringLiteral("/console.txt"));
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+    }
+    ~Korvana() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool started() { return m_process.waitForStarted(10000); }
+    qint64 pid() const { return m_process.processId(); }
+    QString log() const { return testsupport::logFolderText(m_folder + QStringLiteral("/logs")); }
+    qint64 consoleBytes() const { return QFileInfo(m_folder + QStringLiteral("/console.txt")).size(); }
+    QString console() const {
+        QFile file(m_folder + QStringLiteral("/console.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(20000)) : QString();
+    }
+
+    // Waits (bounded) until the log holds the text; peak resident size is sampled meanwhile.
+    bool waitForLog(const QString& text, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && running()) {
+            sample();
+            if (log().contains(text)) return true;
+            QTest::qWait(200);
+        }
+        return log().contains(text);
+    }
+    void stayUp(int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && running()) {
+            sample();
+            QTest::qWait(200);
+        }
+    }
+    void sample() {
+        if (running()) peakKb = std::max(peakKb, statusKb(pid(), "VmHWM"));
+    }
+    qint64 peakKb = 0;
+
+private:
+    QString m_folder;
+    QProcess m_process;
+};
+
+int countRequests(PeerProcess& peer, const char* service, const char* path) {
+    int n = 0;
+    for (const Json& entry : peer.requests(QString::fromLatin1(service))) n += entry["path"] == path ? 1 : 0;
+    return n;
+}
+
+// A request of a short time-out, so its deadline comes within the test.
+class QuickTimeRequest : public ServerTimeRequest {
+public:
+    int timeout() const override { return 1; }
+};
+}  // namespace
+
+class HostilePeerTest : public QObject {
+    Q_OBJECT
+
+    // Ample for the client with its configuration; a client that builds a tree of a 100 MB
+    // reply or one refresh per flooded message goes far beyond it.
+    static constexpr qint64 kPeakLimitKb = 700 * 1024;
+
+private Q_SLOTS:
+    // A configuration reply the client cannot use, three times; then the service answers well.
+    // The client keeps retrying until a snapshot is really applied.
+    void configurationRepliesItCannotUse_data() {
+        QTest::addColumn<Json>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("nested 100000 levels") << Json{{"hostile", {{"mode", "nested"}, {"depth", 100000}}}}
+                                               << QStringLiteral("nested deeper than 256 levels");
+        QTest::newRow("80000 keys") << Json{{"hostile", {{"mode", "wide"}, {"keys", 80000}}}}
+                                    << QStringLiteral("Missing required key");
+        QTest::newRow("100 MB") << Json{{"hostile", {{"mode", "huge"}, {"bytes", 100000000}}}}
+                                << QStringLiteral("larger than the limit of 67108864 bytes");
+        QTest::newRow("100 MB of unannounced length")
+            << Json{{"hostile", {{"mode", "huge"}, {"bytes", 100000000}, {"announce", false}}}}
+            << QStringLiteral("larger than the limit of 67108864 bytes");
+        QTest::newRow("bad seal") << Json{{"status", 200}, {"body", {{"version", "9"}, {"data", "U2FsdGVkX19ub3RhcmVhbHNlYWw="}}}}
+                                  << QStringLiteral("set error");
+    }
+    void configurationRepliesItCannotUse() {
+        QFETCH(Json, fault);
+        QFETCH(QString, logged);
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        Json rule = fault;
+        rule["path"] = "/config";
+        rule["count"] = 3;
+        peer.control("POST", QStringLiteral("/_control/faults"), rule);
+
+        Korvana korvana(data.path());
+        QVERIFY(korvana.started());
+        QVERIFY2(korvana.waitForLog(logged, 60000), qPrintable(korvana.log().right(3000)));
+        QVERIFY2(korvana.waitForLog(QStringLiteral("Configuration version 1 applied"), 60000), qPrintable(korvana.log().right(3000)));
+        QVERIFY(korvana.running());
+        QCOMPARE(peer.control("GET", QStringLiteral("/_control/state"))["faults"].size(), std::size_t(0));
+        qInfo("peak resident size %lld kB", korvana.peakKb);
+        QVERIFY2(korvana.peakKb < kPeakLimitKb, qPrintable(QString::number(korvana.peakKb)));
+        // No line of the log or the console holds a whole reply.
+        const QStringList lines = korvana.log().split(u'\n');
+        const qsizetype longest = std::max_element(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+                                      return a.size() < b.size();
+                                  })->size();
+        QVERIFY2(longest < 2 * kLogLineLimit, qPrintable(QString::number(longest)));
+        QVERIFY(korvana.consoleBytes() < 1000000);
+    }
+
+    // Socket messages: a flood of "data" messages costs a bounded number of refreshes, messages
+    // nested or wide are refused one by one, and one larger than a message may be closes the
+    // connection, which is opened again.
+    void socketMessagesOfAHostileGateway() {
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        Korvana korvana(data.path());
+        QVERIFY(korvana.started());
+        QVERIFY(korvana.waitForLog(QStringLiteral("ListenGatewayService connected to socket server"), 30000));
+        QVERIFY(korvana.waitForLog(QStringLiteral("Application started"), 30000));
+        korvana.stayUp(1000);
+        const int before = countRequests(peer, "gateway", "/config/version");
+
+        const Json flood{{"service", "gateway"}, {"type", "data"}, {"data", nullptr}, {"repeat", 20000}};
+        QCOMPARE(peer.control("POST", QStringLiteral("/_control/sockets/push"), flood)["sent"], Json(1));
+        korvana.stayUp(3000);
+        QVERIFY(korvana.running());
+        const int refreshes = countRequests(peer, "gateway", "/config/version") - before;
+        qInfo("20000 data messages: %d refreshes, peak resident size %lld kB", refreshes, korvana.peakKb);
+        QVERIFY2(refreshes >= 1 && refreshes <= 20, qPrintable(QString::number(refreshes)));
+
+        for (const Json& hostile : {Json{{"mode", "nested"}, {"depth", 100000}}, Json{{"mode", "wide"}, {"keys", 50000}}}) {
+            const Json sent = peer.control("POST", QStringLiteral("/_control/sockets/push"), Json{{"service", "gateway"}, {"hostile", hostile}});
+            QVERIFY2(sent["sent"] == 1, qPrintable(korvana.console() + korvana.log().right(2000)));
+        }
+        QVERIFY(korvana.waitForLog(QStringLiteral("nested deeper than 256 levels"), 10000));
+        QVERIFY(korvana.waitForLog(QStringLiteral("The message type is not a text"), 10000));
+        QVERIFY(korvana.running());
+
+        const int connections = peer.control("GET", QStringLiteral("/_control/sockets"))["gateway"]["connections"].get<int>();
+        peer.control("POST", QStringLiteral("/_control/sockets/push"),
+                     Json{{"service", "gateway"}, {"hostile", {{"mode", "huge"}, {"bytes", 4000000}}}});
+        QDeadlineTimer reconnect(20000);
+        while (!reconnect.hasExpired() &&
+               peer.control("GET", QStringLiteral("/_control/sockets"))["gateway"]["connections"].get<int>() == connections)
+            korvana.stayUp(200);
+        QVERIFY(peer.control("GET", QStringLiteral("/_control/sockets"))["gateway"]["connections"].get<int>() > connections);
+        QVERIFY(korvana.running());
+        korvana.sample();
+        qInfo("after the hostile messages: peak resident size %lld kB", korvana.peakKb);
+        QVERIFY2(korvana.peakKb < kPeakLimitKb, qPrintable(QString::number(korvana.peakKb)));
+    }
+
+    // A reply that trickles one byte a second never lets the idle time-out run out; the call's
+    // deadline ends it.
+    void tricklingReplyMeetsTheDeadline() {
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        testsupport::installClientFor(data.path());
+        peer.control("POST", QStringLiteral("/_control/faults"),
+                     Json{{"service", "gateway"}, {"path", "/public/time"}, {"hostile", {{"mode", "trickle"}, {"intervalMs", 300}}}});
+        QuickTimeRequest request;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            awaitTask(executeRequest(request));
+            QFAIL("the trickling reply was accepted");
+        } catch (const ApiError& error) {
+            QCOMPARE(error.code, apicode::kTimeout);
+        }
+        const qint64 ms = clock.elapsed();
+        qInfo("trickling reply given up after %lld ms", ms);
+        QVERIFY2(ms >= 3500 && ms < 15000, qPrintable(QString::number(ms)));
+        resetLoggerForTests();
+    }
+};
+
+KORVANA_TEST(HostilePeerTest)
+#include "HostilePeerTest.moc"
