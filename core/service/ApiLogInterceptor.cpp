@@ -41,13 +41,17 @@ void ApiLogInterceptor::onRequest(const RequestInfo& request) {
     if (request.body) addLine(jsonTextHead(*request.body, kLogTextLimit));
 }
 
-void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes) {
+void ApiLogInterceptor::beginResponse(int status) {
     const QString time = timeText();
     addLine(QStringLiteral("*** Response ***"));
     addEntry(QStringLiteral("time"), time);
     addEntry(QStringLiteral("statusCode"), QString::number(status));
     m_summary += QStringLiteral(" * Response: ") + time + QStringLiteral(" | ") + QString::number(status);
     addLine(QStringLiteral("data:"));
+}
+
+void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes) {
+    beginResponse(status);
     // A reply can be a page of thousands of records: no more of it is rendered than is kept.
     QString text = data ? jsonTextHead(*data, kLogTextLimit) : QStringLiteral("null");
     if (receivedBytes >= 0 && text.endsWith(u'…')) text += QStringLiteral(" (%1 bytes in all)").arg(receivedBytes);
@@ -56,12 +60,7 @@ void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, 
 }
 
 void ApiLogInterceptor::onResponseText(int status, const QByteArray& text) {
-    const QString time = timeText();
-    addLine(QStringLiteral("*** Response ***"));
-    addEntry(QStringLiteral("time"), time);
-    addEntry(QStringLiteral("statusCode"), QString::number(status));
-    m_summary += QStringLiteral(" * Response: ") + time + QStringLiteral(" | ") + QString::number(status);
-    addLine(QStringLiteral("data:"));
+    beginResponse(status);
     // The first characters only: a page of thousands of records is not converted for the log.
     QString head = QString::fromUtf8(text.left(kLogTextLimit * 4)).left(kLogTextLimit);
     if (head.toUtf8().size() < text.size()) head += QStringLiteral("… (%1 bytes in all)").arg(text.size());

@@ -54,6 +54,8 @@ public:
     static QString timeText(const QDateTime& time = QDateTime::currentDateTime());
 
 private:
+    // The response's header lines and its part of the summary.
+    void beginResponse(int status);
     void addLine(const QString& line);
     void addEntry(const QString& key, const std::optional<QString>& value);
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,11 @@ bool repeats(const ParamMap<V>& map) {
     return names.size() != n;
 }
 
-bool readLive(const element& e, NameCache& names, LiveValueRecord& r) {
+// The fields both value records share: "time", "deviceId" and "data" (each parameter's value
+// read with readValue); any other key goes to other(key, value), which declines the record by
+// answering false.
+template <typename Record, typename ReadValue, typename Other>
+bool readRecordFields(const element& e, NameCache& names, Record& r, ReadValue readValue, Other other) {
     simdjson::dom::object object;
     if (e.get_object().get(object)) return false;
     bool time = false, device = false, data = false;
@@ -96,13 +101,19 @@ bool readLive(const element& e, NameCache& names, LiveValueRecord& r) {
             data = true;
             r.data.reserve(qsizetype(values.size()));
             for (const auto value : values) {
-                double v = 0;
-                if (!doubleOf(value.value, v)) return false;
+                typename std::decay_t<decltype(r.data)>::value_type::second_type v{};
+                if (!readValue(value.value, v)) return false;
                 r.data.append({names.of(value.key), v});
             }
+        } else if (!other(field.key, field.value)) {
+            return false;
         }
     }
     return time && device && data && !repeats(r.data);
+}
+
+bool readLive(const element& e, NameCache& names, LiveValueRecord& r) {
+    return readRecordFields(e, names, r, &doubleOf, [](std::string_view, const element&) { return true; });
 }
 
 bool readPoint(const element& e, ValuePoint& point) {
@@ -159,32 +170,14 @@ bool modeOf(const element& e, TimeMode& mode) {
 }
 
 bool readAggregated(const element& e, NameCache& names, AggregatedValueRecord& r) {
-    simdjson::dom::object object;
-    if (e.get_object().get(object)) return false;
-    bool time = false, device = false, mode = false, data = false;
-    for (const auto field : object) {
-        if (field.key == "time") {
-            if (time || !intOf(field.value, r.time)) return false;
-            time = true;
-        } else if (field.key == "deviceId") {
-            if (device || !intOf(field.value, r.deviceId)) return false;
-            device = true;
-        } else if (field.key == "mode") {
-            if (mode || !modeOf(field.value, r.mode)) return false;
-            mode = true;
-        } else if (field.key == "data") {
-            simdjson::dom::object values;
-            if (data || field.value.get_object().get(values)) return false;
-            data = true;
-            r.data.reserve(qsizetype(values.size()));
-            for (const auto value : values) {
-                ParamAggregate aggregate;
-                if (!readAggregate(value.value, aggregate)) return false;
-                r.data.append({names.of(value.key), aggregate});
-            }
-        }
-    }
-    return time && device && mode && data && !repeats(r.data);
+    bool mode = false;
+    const bool read = readRecordFields(e, names, r, &readAggregate, [&mode, &r](std::string_view key, const element& value) {
+        if (key != "mode") return true;
+        if (mode || !modeOf(value, r.mode)) return false;
+        mode = true;
+        return true;
+    });
+    return read && mode;
 }
 
 // Reads every element of the page's list with readDirect, or with the record's reader where the

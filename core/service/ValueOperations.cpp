@@ -106,15 +106,22 @@ QCoro::Task<QList<Record>> fetchTextPage(std::unique_ptr<PagedQuery> query, QLis
     co_return readPage(result.raw);
 }
 
+// The query of one page: the kind's query with the window's current bounds.
+template <typename MakeQuery>
+std::unique_ptr<PagedQuery> pageQuery(const MakeQuery& makeQuery, OrderType order, std::optional<qint64> from,
+                                      std::optional<qint64> to, int limit) {
+    std::unique_ptr<PagedQuery> query = makeQuery();
+    query->order = order;
+    query->from = from;
+    query->to = to;
+    query->limit = limit;
+    return query;
+}
+
 template <typename Record, typename MakeQuery>
 backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*readPage)(const QByteArray&)) {
     return [makeQuery, readPage](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
-        std::unique_ptr<PagedQuery> query = makeQuery();
-        query->order = order;
-        query->from = from;
-        query->to = to;
-        query->limit = limit;
-        return fetchTextPage<Record>(std::move(query), readPage);
+        return fetchTextPage<Record>(pageQuery(makeQuery, order, from, to, limit), readPage);
     };
 }
 
@@ -123,12 +130,7 @@ backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*re
 template <typename Record, typename MakeQuery>
 backend::PageFetch<Record> pageFetch(MakeQuery makeQuery, Record (*read)(const Json&)) {
     return [makeQuery, read](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
-        std::unique_ptr<PagedQuery> query = makeQuery();
-        query->order = order;
-        query->from = from;
-        query->to = to;
-        query->limit = limit;
-        return fetchPage<Record>(std::move(query), read);
+        return fetchPage<Record>(pageQuery(makeQuery, order, from, to, limit), read);
     };
 }
 
