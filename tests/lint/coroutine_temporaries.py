@@ -99,6 +99,9 @@ def token_before(code, i):
 def opens_a_block(code, brace):
     """Whether the '{' at index brace opens a block (a body) rather than a braced value."""
     token, start = token_before(code, brace)
+    # a body after a trailing return type: (...) -> QCoro::Task<T> {
+    if re.search(r"\)\s*(mutable\s*)?(noexcept\s*)?->\s*[\w:<>,\s*&]*$", code[max(0, brace - 300):brace]):
+        return True
     if token in ("", ";", "{", "}", ":") or token in BLOCK_KEYWORDS:
         return True
     if token == "]":

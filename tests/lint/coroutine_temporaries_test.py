@@ -36,6 +36,7 @@ GOOD = {
     "macro": "void t() { QVERIFY(awaitTask(co_await g())); }",
     "constructor of a non-aggregate": "QCoro::Task<> f() { co_await g(QStringList(p)); }",
     "ternary in a later statement": "QCoro::Task<> f() { co_await g(); int v = a ? 1 : 2; }",
+    "lambda coroutine with a return type": "void f() { [](QString t) -> QCoro::Task<> { co_await g(std::move(t)); }(x); }",
     "for loop over an await": "QCoro::Task<> f() { for (auto x : co_await g()) { h({x}); } }",
 }
 
