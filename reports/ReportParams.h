@@ -5,7 +5,7 @@
 
 #include "core/model/DeviceRecords.h"
 #include "core/model/ReportRecords.h"
-#include "trend/TimeRanges.h"
+#include "boards/TimeRanges.h"
 
 #include <QDateTime>
 #include <QList>

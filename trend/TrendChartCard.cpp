@@ -11,7 +11,7 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Toast.h"
-#include "trend/ChartTooltipContent.h"
+#include "boards/ChartTooltipContent.h"
 
 #include <QCheckBox>
 #include <QComboBox>

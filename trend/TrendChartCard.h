@@ -8,9 +8,9 @@
 // state follows the newest first load only.
 
 #include "core/model/PageNodes.h"
-#include "trend/ParamSeriesLoader.h"
-#include "trend/ChartTooltipContent.h"
-#include "trend/SeriesThinning.h"
+#include "boards/ParamSeriesLoader.h"
+#include "boards/ChartTooltipContent.h"
+#include "boards/SeriesThinning.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,7 +7,7 @@
 // could be asked for.
 
 #include "shell/ui/AppTheme.h"
-#include "trend/TimeRanges.h"
+#include "boards/TimeRanges.h"
 #include "trend/TrendChartCard.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"

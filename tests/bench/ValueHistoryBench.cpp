@@ -3,8 +3,8 @@
 // measured in the same run: the merge against a merge through an ordered map keyed by time,
 // the difference against one that indexes all three lists in hash tables.
 
-#include "trend/ChartPoints.h"
-#include "trend/ValueHistory.h"
+#include "boards/ChartPoints.h"
+#include "boards/ValueHistory.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>

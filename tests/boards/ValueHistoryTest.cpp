@@ -1,6 +1,6 @@
-#include "trend/ChartPoints.h"
-#include "trend/SeriesThinning.h"
-#include "trend/ValueHistory.h"
+#include "boards/ChartPoints.h"
+#include "boards/SeriesThinning.h"
+#include "boards/ValueHistory.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 

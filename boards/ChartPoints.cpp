@@ -1,4 +1,4 @@
-#include "trend/ChartPoints.h"
+#include "boards/ChartPoints.h"
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>

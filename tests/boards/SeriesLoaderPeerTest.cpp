@@ -3,7 +3,7 @@
 #include "core/service/ApiClient.h"
 #include "core/service/ApiError.h"
 #include "core/service/RequestKinds.h"
-#include "trend/ParamSeriesLoader.h"
+#include "boards/ParamSeriesLoader.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/PeerProcess.h"

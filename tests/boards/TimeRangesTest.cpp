@@ -2,7 +2,7 @@
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/TestRegistry.h"
-#include "trend/TimeRanges.h"
+#include "boards/TimeRanges.h"
 
 #include <QTemporaryDir>
 #include <QTest>

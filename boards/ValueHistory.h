@@ -3,7 +3,7 @@
 // the merge that adds a newly fetched tail to them.
 
 #include "core/model/ValueRecords.h"
-#include "trend/ChartPoints.h"
+#include "boards/ChartPoints.h"
 
 #include <QList>
 

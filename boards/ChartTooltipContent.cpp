@@ -1,4 +1,4 @@
-#include "trend/ChartTooltipContent.h"
+#include "boards/ChartTooltipContent.h"
 
 #include "boards/BoardStyles.h"
 

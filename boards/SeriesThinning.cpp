@@ -1,4 +1,4 @@
-#include "trend/SeriesThinning.h"
+#include "boards/SeriesThinning.h"
 
 #include <QtCharts/QLineSeries>
 

@@ -1,4 +1,4 @@
-#include "trend/TimeRanges.h"
+#include "boards/TimeRanges.h"
 
 #include "core/app/AppConfig.h"
 #include "core/model/ValueRecords.h"

@@ -8,8 +8,8 @@
 
 #include "core/model/BoardRecords.h"
 #include "core/service/BackendOperations.h"
-#include "trend/ChartPoints.h"
-#include "trend/TimeRanges.h"
+#include "boards/ChartPoints.h"
+#include "boards/TimeRanges.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,7 +4,7 @@
 // lowest, highest and last point of the column, in time order, which draws the same line as
 // the full series at that width. Zooming and panning thin again from the full series.
 
-#include "trend/ChartPoints.h"
+#include "boards/ChartPoints.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,9 +1,9 @@
-#include "trend/ParamSeriesLoader.h"
+#include "boards/ParamSeriesLoader.h"
 
 #include "core/app/AppGlobals.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
-#include "trend/ValueHistory.h"
+#include "boards/ValueHistory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
