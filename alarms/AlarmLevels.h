@@ -28,9 +28,10 @@ QColor alarmLevelColor(AlarmLevel level);
 // The alarm type named like the level (the kind of its sound setting).
 AlarmType alarmTypeOfLevel(AlarmLevel level);
 
-// The band of a level in a range rule, or the threshold of a level in a usage-limit rule.
+// The band of a level in a range rule, or the threshold of a level in a usage-limit rule (also
+// of the editors' forms, which hold the same four slots); writable through a rule that is.
 template <typename Rule>
-const auto& levelSetting(const Rule& rule, AlarmLevel level) {
+auto& levelSetting(Rule& rule, AlarmLevel level) {
     switch (level) {
     case AlarmLevel::high: return rule.high;
     case AlarmLevel::mid: return rule.mid;

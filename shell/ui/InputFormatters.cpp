@@ -41,6 +41,14 @@ QString signedDecimalInputFilter(const QString&, const QString& newText) {
     return leadingMatch(re, newText);
 }
 
+QString unsignedDecimalInputFilter(const QString& oldText, const QString& newText) {
+    // A sign or a letter typed anywhere is refused as a whole, so it never empties the box.
+    for (QChar c : newText)
+        if ((c < u'0' || c > u'9') && c != u'.') return oldText;
+    static const QRegularExpression re(QStringLiteral(R"(^\d*\.?\d*)"));
+    return leadingMatch(re, newText);
+}
+
 QString phoneInputFilter(const QString&, const QString& newText) {
     static const QRegularExpression re(QStringLiteral(R"(^\+?\d*)"));
     return leadingMatch(re, newText);

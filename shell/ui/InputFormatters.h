@@ -13,6 +13,9 @@ using InputFormatter = std::function<QString(const QString& oldText, const QStri
 
 // Keeps the leading part matching "^-?\d*\.?\d*" (1.2.3 → 1.2, 12a → 12).
 QString signedDecimalInputFilter(const QString& oldText, const QString& newText);
+// Keeps the leading part matching "^\d*\.?\d*" (1.2.3 → 1.2); a text with any other character
+// than digits and points (a sign) is refused: the box keeps its old text.
+QString unsignedDecimalInputFilter(const QString& oldText, const QString& newText);
 // Keeps the leading part matching "^\+?\d*".
 QString phoneInputFilter(const QString& oldText, const QString& newText);
 
