@@ -1,0 +1,164 @@
+// The board card: which header controls show for which callbacks, the selector reporting only a
+// new choice, the item menu asking before it duplicates or deletes, and the busy overlay.
+#include "boards/BoardCard.h"
+#include "shell/ui/BusyOverlay.h"
+#include "shell/ui/LocalTexts.h"
+#include "tests/shell/PopupDriver.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+QList<BoardCardOption> threeOptions() {
+    return {{10, LocalText(QStringLiteral("今天"), QStringLiteral("Hôm nay"), QStringLiteral("Today"))},
+            {20, LocalText(QStringLiteral("本週"), QStringLiteral("Tuần này"), QStringLiteral("This week"))},
+            {30, LocalText(QStringLiteral("今年"), QStringLiteral("Năm nay"), QStringLiteral("This year"))}};
+}
+}  // namespace
+
+class BoardCardTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
+
+    void headerHoldsWhatIsGiven_data() {
+        QTest::addColumn<bool>("withOptions");
+        QTest::addColumn<bool>("withExport");
+        QTest::addColumn<bool>("withMenu");
+        QTest::newRow("text board of a page that is not editable") << false << false << false;
+        QTest::newRow("text board, editable") << false << false << true;
+        QTest::newRow("chart board, not editable") << true << true << false;
+        QTest::newRow("chart board, editable") << true << true << true;
+    }
+    void headerHoldsWhatIsGiven() {
+        QFETCH(bool, withOptions);
+        QFETCH(bool, withExport);
+        QFETCH(bool, withMenu);
+        BoardCardSettings settings;
+        settings.title = LocalText(QStringLiteral("Feeder"));
+        settings.stripColour = boardStripColour(true);
+        if (withOptions) settings.options = threeOptions();
+        if (withExport) settings.onExport = [] {};
+        if (withMenu) settings.onEdit = [] {};
+        BoardCard card(settings, new QLabel(QStringLiteral("body")));
+        card.resize(500, 300);
+        card.show();
+        QCOMPARE(card.titleLabel()->text(), QStringLiteral("Feeder"));
+        QCOMPARE(card.selector() != nullptr, withOptions);
+        QCOMPARE(card.exportButton() != nullptr, withExport);
+        QCOMPARE(card.itemMenu() != nullptr, withMenu);
+        QVERIFY(!card.toggle());  // the dashboard boards give no switch
+        QCOMPARE(card.stripColour(), QColor(54, 146, 84));
+        QCOMPARE(boardStripColour(false), QColor(198, 40, 40));
+        if (withOptions) {
+            QCOMPARE(card.selected(), 10);  // the first option without a choice
+            // Wide enough for the longest label, plus the chevron.
+            const QFontMetrics metrics(card.selector()->font());
+            QCOMPARE(card.selector()->width(), metrics.horizontalAdvance(QStringLiteral("This week")) + 70);
+        }
+    }
+
+    void selectorReportsOnlyANewChoice() {
+        QList<int> reported;
+        BoardCardSettings settings;
+        settings.title = LocalText(QStringLiteral("Feeder"));
+        settings.options = threeOptions();
+        settings.selected = 20;
+        settings.onOptionChanged = [&](int value) { reported << value; };
+        BoardCard card(settings, new QWidget);
+        card.resize(500, 300);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.selector()->currentText(), QStringLiteral("This week"));
+        // Choosing the shown entry again reports nothing.
+        card.selector()->setFocus();
+        emit card.selector()->activated(1);
+        QVERIFY(reported.isEmpty());
+        chooseComboEntry(card.selector(), QStringLiteral("This year"));
+        QCOMPARE(reported, QList<int>({30}));
+        chooseComboEntry(card.selector(), QStringLiteral("Today"));
+        QCOMPARE(reported, QList<int>({30, 20, 10}));
+        // The board's own choice is shown without a report.
+        card.setSelected(30);
+        QCOMPARE(card.selector()->currentText(), QStringLiteral("This year"));
+        QCOMPARE(reported.size(), 3);
+    }
+
+    void labelsFollowTheLanguage() {
+        BoardCardSettings settings;
+        settings.title = LocalText(QStringLiteral("儀表"), QStringLiteral("Đồng hồ"), QStringLiteral("Meter"));
+        settings.options = threeOptions();
+        BoardCard card(settings, new QWidget);
+        card.show();
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
+        QCOMPARE(card.titleLabel()->text(), QStringLiteral("Đồng hồ"));
+        QCOMPARE(card.selector()->itemText(2), QStringLiteral("Năm nay"));
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::ZhHant));
+        QCOMPARE(card.selector()->itemText(0), QStringLiteral("今天"));
+    }
+
+    void itemMenuAsksBeforeDuplicateAndDelete_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("ran");
+        QTest::newRow("duplicate, confirmed") << "Duplicate" << "Ok"
+                                              << "Feeder will be duplicated. Do you want to continue?"
+                                              << QStringList{"duplicate"};
+        QTest::newRow("delete, cancelled") << "Delete" << "Cancel" << "Feeder will be removed. Do you want to continue?"
+                                           << QStringList{};
+        QTest::newRow("delete, confirmed") << "Delete" << "Ok" << "Feeder will be removed. Do you want to continue?"
+                                           << QStringList{"delete"};
+        QTest::newRow("edit acts at once") << "Edit" << QString() << QString() << QStringList{"edit"};
+    }
+    void itemMenuAsksBeforeDuplicateAndDelete() {
+        QFETCH(QString, entry);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, ran);
+        QStringList calls;
+        BoardCardSettings settings;
+        settings.title = LocalText(QStringLiteral("Feeder"));
+        settings.onEdit = [&] { calls << QStringLiteral("edit"); };
+        settings.onDuplicate = [&] { calls << QStringLiteral("duplicate"); };
+        settings.onDelete = [&] { calls << QStringLiteral("delete"); };
+        QWidget window;
+        window.resize(800, 600);
+        auto* card = new BoardCard(settings, new QWidget, &window);
+        card->setGeometry(0, 100, 500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto menu = answerNextMenu(entry);
+        QTest::mouseClick(card->itemMenu(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->opened, 3000);
+        QCOMPARE(menu->entries, QStringList({"Edit", "Delete", "Duplicate"}));
+        if (!answer.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+            bool asked = false;
+            for (QLabel* label : openDialogs().first()->findChildren<QLabel*>()) asked = asked || label->text() == question;
+            QVERIFY2(asked, qPrintable(question));
+            answerDialog(answer);
+        }
+        QCOMPARE(calls, ran);
+    }
+
+    void busyOverlayCoversTheBody() {
+        BoardCardSettings settings;
+        settings.busy = true;
+        BoardCard card(settings, new QWidget);
+        card.resize(400, 300);
+        card.show();
+        QVERIFY(card.isBusy());
+        QVERIFY(card.busyOverlay()->backdrop()->isVisible());
+        card.setBusy(false);
+        QVERIFY(!card.isBusy());
+        QVERIFY(!card.busyOverlay()->backdrop()->isVisible());
+    }
+};
+
+KORVANA_TEST(BoardCardTest)
+#include "BoardCardTest.moc"
