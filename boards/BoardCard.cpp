@@ -1,5 +1,6 @@
 #include "boards/BoardCard.h"
 
+#include "boards/TimeRanges.h"
 #include "shell/PageTreeEditors.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/BusyOverlay.h"
@@ -21,6 +22,33 @@ namespace {
 constexpr int kStripHeight = 4;
 constexpr qreal kCornerRadius = 6;
 }  // namespace
+
+QList<AllFilterEnum> chartRangePresets() {
+    return {AllFilterEnum::today,     AllFilterEnum::last24h, AllFilterEnum::thisWeek, AllFilterEnum::last7d,
+            AllFilterEnum::thisMonth, AllFilterEnum::last30d, AllFilterEnum::thisYear, AllFilterEnum::last12m};
+}
+
+QList<CompareFilter> chartComparisons() {
+    return {CompareFilter::todayOverYesterday,     CompareFilter::todayOverSameDayLastWeek,
+            CompareFilter::last24hOverPrevious24h, CompareFilter::thisWeekOverLastWeek,
+            CompareFilter::last7dOverPrevious7d,   CompareFilter::thisMonthOverLastMonth,
+            CompareFilter::thisYearOverLastYear,   CompareFilter::last12mOverPrevious12m};
+}
+
+QList<BoardCardOption> chartRangeOptions() {
+    QList<BoardCardOption> options;
+    for (AllFilterEnum preset : chartRangePresets())
+        options.append({int(preset), LocalText([preset](const KVLocalizations& l) { return presetLabel(preset, l); })});
+    return options;
+}
+
+QList<BoardCardOption> chartComparisonOptions() {
+    QList<BoardCardOption> options;
+    for (CompareFilter comparison : chartComparisons())
+        options.append(
+            {int(comparison), LocalText([comparison](const KVLocalizations& l) { return compareLabel(comparison, l); })});
+    return options;
+}
 
 QColor boardStripColour(bool valid) { return valid ? QColor(54, 146, 84) : kBoardDanger; }
 

@@ -6,6 +6,7 @@
 // the busy flag and the callbacks.
 
 #include "core/app/Localization.h"
+#include "core/model/Enums.h"
 #include "shell/ui/AppTheme.h"
 
 #include <QColor>
@@ -43,6 +44,15 @@ struct BoardCardSettings {
     std::optional<bool> toggleValue;
     std::function<void(bool)> onToggle;
 };
+
+// The choices of the chart boards: the chart range presets (line boards, column range charts)
+// and the period comparisons (single-parameter column boards), in the order they are offered.
+QList<AllFilterEnum> chartRangePresets();
+QList<CompareFilter> chartComparisons();
+// The same as selector options (the enumeration's number as the value), labelled in the language
+// of the moment.
+QList<BoardCardOption> chartRangeOptions();
+QList<BoardCardOption> chartComparisonOptions();
 
 // Strip colours: accent green when every parameter is usable, red otherwise.
 QColor boardStripColour(bool valid);

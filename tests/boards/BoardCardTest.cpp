@@ -146,6 +146,21 @@ private Q_SLOTS:
         QCOMPARE(calls, ran);
     }
 
+    void chartOptionLists() {
+        QStringList ranges, comparisons;
+        for (const BoardCardOption& o : chartRangeOptions()) ranges << o.label.text();
+        for (const BoardCardOption& o : chartComparisonOptions()) comparisons << o.label.text();
+        QCOMPARE(ranges, QStringList({"Today", "Last 24h", "This week", "Last 7 days", "This month", "Last 30 days",
+                                      "This year", "Last 12 months"}));
+        QCOMPARE(comparisons,
+                 QStringList({"Today over yesterday", "Today over same day last week",
+                              "Last 24 hours over previous 24 hours", "This week over last week",
+                              "Last 7 days over previous 7 days", "This month over last month",
+                              "This year over last year", "Last 12 months over previous 12 months"}));
+        QCOMPARE(chartRangeOptions().first().value, int(AllFilterEnum::today));
+        QCOMPARE(chartComparisonOptions().last().value, int(CompareFilter::last12mOverPrevious12m));
+    }
+
     void busyOverlayCoversTheBody() {
         BoardCardSettings settings;
         settings.busy = true;
