@@ -55,8 +55,44 @@ lxw_datetime cellDateTime(const QDateTime& value) {
     return lxw_datetime{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
 }
 
-void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, lxw_format* bold,
-                lxw_format* boldDate, lxw_format* date, const QString& datePattern) {
+// The cell formats of one look (plain or centred).
+struct CellFormats {
+    lxw_format* plain = nullptr;  // none: the default format
+    lxw_format* bold = nullptr;
+    lxw_format* date = nullptr;
+    lxw_format* boldDate = nullptr;
+    lxw_format* merged = nullptr;
+};
+
+CellFormats addFormats(lxw_workbook* workbook, const QByteArray& numberFormat, bool centred) {
+    const auto add = [workbook, centred](bool bold, const QByteArray* number, bool wrap) {
+        lxw_format* format = workbook_add_format(workbook);
+        if (bold) format_set_bold(format);
+        if (number) format_set_num_format(format, number->constData());
+        if (wrap) format_set_text_wrap(format);
+        if (centred) {
+            format_set_align(format, LXW_ALIGN_CENTER);
+            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        return format;
+    };
+    CellFormats formats;
+    formats.plain = centred ? add(false, nullptr, false) : nullptr;
+    formats.bold = add(true, nullptr, false);
+    formats.date = add(false, &numberFormat, false);
+    formats.boldDate = add(true, &numberFormat, false);
+    formats.merged = add(true, nullptr, true);
+    return formats;
+}
+
+constexpr double kLineHeight = 15;  // points, the default row height
+
+void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const CellFormats& formats,
+                const QString& datePattern) {
+    lxw_format* bold = formats.bold;
+    lxw_format* boldDate = formats.boldDate;
+    lxw_format* date = formats.date;
+    lxw_format* plain = formats.plain;
     QList<int> widths;
     for (qsizetype r = 0; r < content.rows.size(); ++r) {
         const bool header = r < content.headerRows;
@@ -69,16 +105,16 @@ void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, lxw_forma
             QString shown;
             if (const auto* text = std::get_if<QString>(&cell)) {
                 shown = text->left(kMaxCellText);
-                check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : nullptr),
+                check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : plain),
                       "write text");
             } else if (const auto* number = std::get_if<double>(&cell)) {
                 if (std::isfinite(*number)) {
                     shown = shortestRealText(*number);
-                    check(worksheet_write_number(sheet, rowIndex, colIndex, *number, header ? bold : nullptr), "write number");
+                    check(worksheet_write_number(sheet, rowIndex, colIndex, *number, header ? bold : plain), "write number");
                 } else {
                     // A spreadsheet holds no infinite or undefined numbers: their text stands in.
                     shown = shortestRealText(*number);
-                    check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : nullptr),
+                    check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : plain),
                           "write number");
                 }
             } else if (const auto* dateTime = std::get_if<QDateTime>(&cell)) {
@@ -89,6 +125,17 @@ void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, lxw_forma
                 }
             }
             widths[c] = std::max(widths[c], spreadsheetTextWidth(shown));
+        }
+    }
+    for (const SpreadsheetMerge& merge : content.merges) {
+        const QByteArray text = merge.text.left(kMaxCellText).toUtf8();
+        check(worksheet_merge_range(sheet, lxw_row_t(merge.firstRow), lxw_col_t(merge.firstColumn),
+                                    lxw_row_t(merge.lastRow), lxw_col_t(merge.lastColumn), text.constData(),
+                                    formats.merged),
+              "merge cells");
+        if (merge.firstRow == merge.lastRow) {
+            const double lines = double(merge.text.count(u'\n') + 1);
+            check(worksheet_set_row(sheet, lxw_row_t(merge.firstRow), lines * kLineHeight, nullptr), "set row height");
         }
     }
     for (qsizetype c = 0; c < widths.size(); ++c) {
@@ -123,22 +170,18 @@ void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& 
         options.use_zip64 = LXW_TRUE;
         std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(partPath.constData(), &options));
         if (!workbook) throw SpreadsheetError("cannot start a workbook");
-        lxw_format* bold = workbook_add_format(workbook.get());
-        format_set_bold(bold);
         const QByteArray numberFormat = spreadsheetDateFormat(datePattern).toUtf8();
-        lxw_format* date = workbook_add_format(workbook.get());
-        format_set_num_format(date, numberFormat.constData());
-        lxw_format* boldDate = workbook_add_format(workbook.get());
-        format_set_num_format(boldDate, numberFormat.constData());
-        format_set_bold(boldDate);
+        const CellFormats plainFormats = addFormats(workbook.get(), numberFormat, false);
+        const CellFormats centredFormats = addFormats(workbook.get(), numberFormat, true);
+        const SpreadsheetSheet empty;
 
         QSet<QString> used;
         for (qsizetype i = 0; i < std::max<qsizetype>(sheets.size(), 1); ++i) {
-            const SpreadsheetSheet content = i < sheets.size() ? sheets[i] : SpreadsheetSheet{};
+            const SpreadsheetSheet& content = i < sheets.size() ? sheets[i] : empty;
             const QByteArray name = sheetNameOf(content.name, int(i), used).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), name.constData());
             if (!sheet) throw SpreadsheetError("cannot add the sheet " + name.toStdString());
-            writeSheet(sheet, content, bold, boldDate, date, datePattern);
+            writeSheet(sheet, content, content.centred ? centredFormats : plainFormats, datePattern);
         }
         lxw_error closed = workbook_close(workbook.release());
         check(closed, "write the workbook");

@@ -16,6 +16,16 @@
 using SpreadsheetCell = std::variant<std::monostate, QString, double, QDateTime>;
 using SpreadsheetRow = QList<SpreadsheetCell>;
 
+// A block of cells merged into one that shows the text, wrapped at its line breaks. Rows and
+// columns count from 0. A block one row high makes its row tall enough for all its lines.
+struct SpreadsheetMerge {
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+    QString text;
+};
+
 struct SpreadsheetSheet {
     // Shown on the sheet's tab; characters a spreadsheet refuses ([ ] : * ? / \) become "_", the
     // name is cut to 31 characters, and a repeated name gets a number.
@@ -23,6 +33,10 @@ struct SpreadsheetSheet {
     QList<SpreadsheetRow> rows;
     // The first rows written in bold (column titles).
     int headerRows = 1;
+    // Merged blocks, written in bold; their text does not widen the columns.
+    QList<SpreadsheetMerge> merges;
+    // Every cell centred horizontally and vertically.
+    bool centred = false;
 };
 
 class SpreadsheetError : public std::runtime_error {

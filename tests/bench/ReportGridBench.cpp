@@ -7,6 +7,7 @@
 #include "core/app/SpreadsheetWriter.h"
 #include "reports/ReportGrid.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -16,14 +17,6 @@
 #include <QTest>
 
 namespace {
-qint64 peakMemoryKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList& params) {
     QList<LiveValueRecord> out;
     out.reserve(count);
@@ -78,7 +71,7 @@ class ReportGridBench : public QObject {
                                  .arg(rows).arg(buildMs).arg(sortMs).arg(exportMs).arg(total)
                                  .arg(rows == 44'640 ? QStringLiteral(" (limit 2000 ms)") : QString())
                                  .arg(baselineMs).arg(double(total) / double(std::max<qint64>(baselineMs, 1)), 0, 'f', 2)
-                                 .arg(double(peakMemoryKb()) / 1024, 0, 'f', 1);
+                                 .arg(double(testsupport::peakMemoryKb()) / 1024, 0, 'f', 1);
     }
 
 private Q_SLOTS:

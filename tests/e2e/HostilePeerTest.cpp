@@ -11,6 +11,7 @@
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDeadlineTimer>
@@ -26,15 +27,7 @@
 using testsupport::awaitTask;
 
 namespace {
-// kB of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
-qint64 statusKb(qint64 pid, const char* field) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(field) + ':')) return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ')[0].toLongLong();
-    }
-    return -1;
-}
+using testsupport::statusKb;
 
 // korvana started offscreen in the peer's data folder.
 class Korvana {

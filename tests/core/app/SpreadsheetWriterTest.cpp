@@ -102,9 +102,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("out.xlsx"));
         QFile::copy(QStringLiteral(":/nothing"), path);
-        SpreadsheetSheet a{QStringLiteral("Usage"), {{QStringLiteral("x")}}, 1};
-        SpreadsheetSheet b{QStringLiteral("usage"), {{QStringLiteral("y")}}, 0};
-        SpreadsheetSheet c{QString(), {}, 0};
+        SpreadsheetSheet a{QStringLiteral("Usage"), {{QStringLiteral("x")}}, 1, {}, false};
+        SpreadsheetSheet b{QStringLiteral("usage"), {{QStringLiteral("y")}}, 0, {}, false};
+        SpreadsheetSheet c{QString(), {}, 0, {}, false};
         writeSpreadsheet(path, {a, b, c}, QStringLiteral("yyyy"));
         writeSpreadsheet(path, {a, b, c}, QStringLiteral("yyyy"));
         const QString workbook = entry(path, "xl/workbook.xml");

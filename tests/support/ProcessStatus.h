@@ -1,0 +1,25 @@
+#pragma once
+// Figures of a process from /proc/<pid>/status, for benchmarks and resource checks.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+namespace testsupport {
+
+// kB of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
+inline qint64 statusKb(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ')[0].toLongLong();
+    }
+    return -1;
+}
+
+// The peak resident memory of this process so far, in kB.
+inline qint64 peakMemoryKb() { return statusKb(QCoreApplication::applicationPid(), "VmHWM"); }
+
+}  // namespace testsupport
