@@ -7,6 +7,10 @@ QString failureText(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (DbErrorCode code) {
         return enumText(code);
+    } catch (BackupErrorCode code) {
+        return enumText(code);
+    } catch (RestoreDataErrorCode code) {
+        return enumText(code);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

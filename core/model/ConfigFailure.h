@@ -5,6 +5,7 @@
 
 #include <exception>
 
-// The text of a failure in log lines: "DbErrorCode.<name>" for a DbErrorCode, the message of
+// The text of a failure in log lines: "DbErrorCode.<name>" for a DbErrorCode (and the same for
+// BackupErrorCode and RestoreDataErrorCode), the message of
 // any other exception, "unknown error" for anything else.
 QString failureText(std::exception_ptr failure);

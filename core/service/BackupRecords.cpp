@@ -40,6 +40,28 @@ QString GatewayBackupRestoreOption::toText() const {
     return QStringLiteral("GatewayBackupRestoreOption{ isUser: ") + boolText(isUser) + u'}';
 }
 
+bool& BackupRestoreOption::flag(BackupSection section) {
+    switch (section) {
+    case BackupSection::model: return isModel;
+    case BackupSection::device: return isDevice;
+    case BackupSection::dashboard: return isDashboard;
+    case BackupSection::diagram: return isDiagram;
+    case BackupSection::control: return isControl;
+    case BackupSection::trend: return isTrend;
+    case BackupSection::alarm: return isAlarm;
+    case BackupSection::report: return isReport;
+    case BackupSection::user: return isUser;
+    case BackupSection::account: return isAccount;
+    }
+    return isModel;
+}
+
+bool BackupRestoreOption::any() const { return isUser || anyMainSection(); }
+
+bool BackupRestoreOption::anyMainSection() const {
+    return isModel || isDevice || isDashboard || isDiagram || isControl || isTrend || isAlarm || isReport || isAccount;
+}
+
 ServiceBackupRestoreOption BackupRestoreOption::serviceOption() const {
     return {isModel, isDevice, isDashboard, isDiagram, isControl, isTrend, isAlarm, isReport, isAccount};
 }
@@ -59,7 +81,7 @@ ServiceBackup ServiceBackup::fromJson(const Json& j) {
     requireObject(j, "ServiceBackup");
     ServiceBackup backup;
     backup.version = readVersion(j);
-    backup.model = readOptionalList<DeviceModel>(j, "model", &DeviceModel::fromJson);
+    backup.model = readOptionalList<DeviceModel>(j, "model", &DeviceModel::fromJsonChecked);
     backup.device = readOptionalList<Device>(j, "device", &Device::fromJson);
     backup.account = readOptionalList<Account>(j, "account", &Account::fromJson);
     for (int i = 0; i < 6; ++i) backup.*pageListOf(i) = readOptionalList<PageNodePtr>(j, kPageKinds[i], &PageNode::fromJson);

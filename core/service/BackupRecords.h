@@ -39,6 +39,13 @@ struct GatewayBackupRestoreOption {
     bool operator==(const GatewayBackupRestoreOption&) const = default;
 };
 
+// The sections of a backup, in the order the dialogs list them.
+enum class BackupSection { model, device, dashboard, diagram, control, trend, alarm, report, user, account };
+inline constexpr BackupSection kBackupSections[] = {
+    BackupSection::model, BackupSection::device, BackupSection::dashboard, BackupSection::diagram,
+    BackupSection::control, BackupSection::trend, BackupSection::alarm, BackupSection::report,
+    BackupSection::user, BackupSection::account};
+
 // The choice made in the backup and restore dialogs.
 struct BackupRestoreOption {
     bool isModel = false;
@@ -51,6 +58,13 @@ struct BackupRestoreOption {
     bool isReport = false;
     bool isUser = false;
     bool isAccount = false;
+
+    bool& flag(BackupSection section);
+    bool flag(BackupSection section) const { return const_cast<BackupRestoreOption*>(this)->flag(section); }
+    // At least one flag is set.
+    bool any() const;
+    // At least one of the main service's sections is chosen.
+    bool anyMainSection() const;
 
     ServiceBackupRestoreOption serviceOption() const;
     GatewayBackupRestoreOption gatewayOption() const;

@@ -123,6 +123,11 @@ def add_routes(app, state, hubs):
         spec = await body(request)
         return reply({"closed": await hubs[service_of(spec)].close_all()})
 
+    async def backup_text(request):
+        spec = await body(request)
+        state.backup_text_extra[service_of(spec)] = spec.get("extra", "")
+        return reply({})
+
     async def writes(request):
         return reply({"valueWrites": state.value_writes, "invites": state.invites,
                       "images": sorted(state.images)})
@@ -144,3 +149,4 @@ def add_routes(app, state, hubs):
     r.add_post("/_control/sockets/close", close)
     r.add_post("/_control/alarms", raise_alarms)
     r.add_get("/_control/writes", writes)
+    r.add_post("/_control/backup-text", backup_text)

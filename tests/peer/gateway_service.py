@@ -7,6 +7,7 @@ import os
 from aiohttp import web
 
 import salted
+from main_service import backup_sealed_part, backup_text
 from protocol import Refusal, check_signed_query, make_middleware, open_sealed_body, reply
 from state import json_text, now_ms
 
@@ -34,7 +35,7 @@ def build_app(state):
 
     def open_backup(text):
         try:
-            return json.loads(salted.decrypt(text, BACKUP_PASSPHRASE))
+            return json.loads(salted.decrypt(backup_sealed_part(text), BACKUP_PASSPHRASE))
         except (ValueError, TypeError):
             raise Refusal(400, "not a backup of this gateway")
 
@@ -43,7 +44,8 @@ def build_app(state):
         parts = {"version": state.remote_version}
         if option.get("user"):
             parts["user"] = state.remote["user"]
-        return reply({"data": salted.encrypt(json_text(parts), BACKUP_PASSPHRASE)})
+        packed = salted.encrypt(json_text(parts), BACKUP_PASSPHRASE)
+        return reply({"data": backup_text(packed, state.backup_text_extra.get("gateway", ""))})
 
     async def decode(request):
         parts = open_backup(await sealed(request, as_json=False))

@@ -2,6 +2,7 @@
 
 import hashlib
 import json
+import os
 
 from aiohttp import web
 
@@ -15,6 +16,24 @@ LIST_KEYS = {"account": "account", "device": "device", "model": "model"}
 BACKUP_KEYS = ("device", "model", "dashboard", "diagram", "control", "trend", "alarm", "report",
                "account")
 BACKUP_PASSPHRASE = "peer backup archive"
+# A backup text is opaque to the client, which stores it one byte per character. The peer's
+# texts begin and end with characters 128..255, so a text that lost or changed one of them on
+# its way through the archive no longer opens.
+BACKUP_HEAD = "Sauvegarde \u00e9t\u00e9 \u00a7"
+BACKUP_TAIL = "".join(chr(c) for c in range(128, 256))
+
+
+def backup_text(sealed, extra=""):
+    """The text of a backup: the head, any extra characters set through the control channel
+    (a test puts characters above 255 there), "|", the sealed parts, the tail."""
+    return BACKUP_HEAD + extra + "|" + sealed + BACKUP_TAIL
+
+
+def backup_sealed_part(text):
+    if (not isinstance(text, str) or not text.startswith(BACKUP_HEAD)
+            or not text.endswith(BACKUP_TAIL)):
+        raise ValueError("the text lost its marks")
+    return text[len(BACKUP_HEAD):-len(BACKUP_TAIL)].split("|")[-1]
 
 
 def build_app(state):
@@ -59,11 +78,12 @@ def build_app(state):
         for key in BACKUP_KEYS:
             if option.get(key):
                 parts[key] = state.config.get(key)
-        return reply({"data": salted.encrypt(json_text(parts), BACKUP_PASSPHRASE)})
+        sealed = salted.encrypt(json_text(parts), BACKUP_PASSPHRASE)
+        return reply({"data": backup_text(sealed, state.backup_text_extra.get("main", ""))})
 
     def open_backup(text):
         try:
-            return json.loads(salted.decrypt(text, BACKUP_PASSPHRASE))
+            return json.loads(salted.decrypt(backup_sealed_part(text), BACKUP_PASSPHRASE))
         except (ValueError, TypeError):
             raise Refusal(400, "not a backup of this service")
 
@@ -83,13 +103,23 @@ def build_app(state):
         return reply(state.config_envelope())
 
     async def image_upload(request):
+        check_signed_query(state, "main", request)
         reader = await request.multipart()
         field = await reader.next()
         if field is None or field.name != "image":
             raise Refusal(400, "the field image is expected")
         data = await field.read()
         name = field.filename
+        request["entry"]["payload"] = {"fileName": name, "md5": hashlib.md5(data).hexdigest(),
+                                       "size": len(data)}
+        if not isinstance(name, str) or not name or "/" in name or "\\" in name or name in (".", ".."):
+            raise Refusal(400, "a plain file name is expected")
         state.images[name] = data
+        # The service keeps page images in its file folder; the client reads them there.
+        folder = state.config["file"].get("dir")
+        if folder and os.path.isdir(folder):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
         entry = {"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}
         tree = dict(state.config["file"])
         tree["list"] = [e for e in tree["list"] if e["rootRelativePath"] != name] + [entry]

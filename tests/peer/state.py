@@ -141,6 +141,8 @@ class PeerState:
         self.value_writes = []
         self.invites = []
         self.images = {}
+        # Characters put into each service's backup texts (see main_service.backup_text).
+        self.backup_text_extra = {}
         # Active alarms raised through the control channel, reported beside the series.
         self.raised_alarms = []
         self.gateway_clock_offset_ms = 0

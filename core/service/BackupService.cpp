@@ -1,0 +1,339 @@
+#include "core/service/BackupService.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
+#include "core/model/ConfigRepository.h"
+#include "core/model/RemoteConfigStore.h"
+#include "core/service/ApiClient.h"
+#include "core/service/ApiError.h"
+#include "core/service/BackendOperations.h"
+#include "core/service/BackupArchive.h"
+#include "core/service/RequestKinds.h"
+#include "core/service/ServiceLinks.h"
+#include "core/service/ServiceListener.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <stdexcept>
+
+using backuparchive::ArchiveError;
+using backuparchive::ArchiveFault;
+using backuparchive::BackupArchive;
+
+namespace {
+// A file that cannot be opened, read or written.
+class FileAccessFailure : public std::runtime_error {
+public:
+    explicit FileAccessFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Data the restore refuses on its own reading, before a service sees it.
+class InvalidRestoreData : public std::runtime_error {
+public:
+    explicit InvalidRestoreData(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A text the archive cannot hold (a character above code 255).
+class TextEncodingFailure : public std::runtime_error {
+public:
+    explicit TextEncodingFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+BackupErrorCode backupFailureCode(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (BackupErrorCode code) {
+        return code;
+    } catch (const FileAccessFailure&) {
+        return BackupErrorCode::fileAccessError;
+    } catch (const ApiError&) {
+        return BackupErrorCode::networkError;
+    } catch (...) {
+        return BackupErrorCode::unknownError;
+    }
+}
+
+RestoreDataErrorCode restoreFailureCode(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (RestoreDataErrorCode code) {
+        return code;
+    } catch (const FileAccessFailure&) {
+        return RestoreDataErrorCode::fileAccessError;
+    } catch (const InvalidRestoreData&) {
+        return RestoreDataErrorCode::invalidData;
+    } catch (const ArchiveError& e) {
+        return e.fault == ArchiveFault::invalid ? RestoreDataErrorCode::invalidData : RestoreDataErrorCode::unknownError;
+    } catch (const ApiError& e) {
+        return e.code >= 500 ? RestoreDataErrorCode::networkError : RestoreDataErrorCode::invalidData;
+    } catch (...) {
+        return RestoreDataErrorCode::unknownError;
+    }
+}
+
+bool mayBackUp() { return configRepository.isSet() && configRepository->hasPermission(SettingPermission::backup); }
+
+QByteArray textEntry(const QString& text, const char* which) {
+    std::optional<QByteArray> bytes = backuparchive::textAsBytes(text);
+    if (!bytes)
+        throw TextEncodingFailure(QStringLiteral("the ") + QString::fromLatin1(which) +
+                                  QStringLiteral(" backup text holds a character above code 255"));
+    return std::move(*bytes);
+}
+
+template <typename List>
+bool holds(const std::optional<List>& list) {
+    return list && !list->isEmpty();
+}
+
+const std::optional<QList<PageNodePtr>>& pageList(const ServiceBackup& backup, BackupSection section) {
+    switch (section) {
+    case BackupSection::dashboard: return backup.dashboard;
+    case BackupSection::diagram: return backup.diagram;
+    case BackupSection::control: return backup.control;
+    case BackupSection::trend: return backup.trend;
+    case BackupSection::alarm: return backup.alarm;
+    default: return backup.report;
+    }
+}
+}  // namespace
+
+bool RestoreContents::has(BackupSection section) const {
+    if (section == BackupSection::user) return gateway && holds(gateway->user);
+    if (!main) return false;
+    switch (section) {
+    case BackupSection::model: return holds(main->model);
+    case BackupSection::device: return holds(main->device);
+    case BackupSection::account: return holds(main->account);
+    default: return holds(pageList(*main, section));
+    }
+}
+
+BackupRestoreOption restoreSelectionFrom(const RestoreContents& contents) {
+    BackupRestoreOption option;
+    for (const BackupSection section : kBackupSections) option.flag(section) = contents.has(section);
+    return option;
+}
+
+BackupRestoreOption sectionsHoldingData(const ConfigRepository& repository, const RemoteConfigStore& remote) {
+    BackupRestoreOption option;
+    const QList<DeviceModel> models = repository.models.list();
+    option.isModel = std::any_of(models.begin(), models.end(), [](const DeviceModel& m) { return !m.isDefault; });
+    option.isDevice = !repository.devices.list().isEmpty();
+    option.isDashboard = !repository.nodesOf(FeatureType::dashboard).isEmpty();
+    option.isDiagram = !repository.nodesOf(FeatureType::diagram).isEmpty();
+    option.isControl = !repository.nodesOf(FeatureType::control).isEmpty();
+    option.isTrend = !repository.nodesOf(FeatureType::trend).isEmpty();
+    option.isAlarm = !repository.nodesOf(FeatureType::alarm).isEmpty();
+    option.isReport = !repository.nodesOf(FeatureType::report).isEmpty();
+    option.isUser = holds(remote.users());
+    option.isAccount = !repository.accounts.list().isEmpty();
+    return option;
+}
+
+std::optional<QString> pageImageFolder(const ConfigRepository& repository) {
+    if (!repository.pageImageFiles()) return std::nullopt;
+    return repository.pageImageFiles()->dir;
+}
+
+QList<std::pair<QString, QString>> collectPageImages(const ServiceBackup& backup, bool checkExists,
+                                                     const ServiceBackupRestoreOption& option,
+                                                     const QString& imageFolder) {
+    QList<std::pair<QString, QString>> images;
+    QSet<QString> taken;
+    const auto addFrom = [&](const std::optional<QList<PageNodePtr>>& nodes, auto imageOf) {
+        if (!nodes) return;
+        for (const PageNodePtr& node : *nodes) {
+            const std::optional<QString> name = imageOf(node);
+            if (!name || taken.contains(*name)) continue;
+            if (!backuparchive::isPageImageName(*name)) {
+                writeLog(QStringLiteral("Backup: page image name skipped, not an image name: ") + name->left(64));
+                continue;
+            }
+            const QString path = imageFolder + u'/' + *name;
+            if (checkExists && (imageFolder.isEmpty() || !QFileInfo(path).isFile())) continue;
+            taken.insert(*name);
+            images.append({*name, path});
+        }
+    };
+    if (option.isDiagram)
+        addFrom(backup.diagram, [](const PageNodePtr& node) -> std::optional<QString> {
+            const auto* item = dynamic_cast<const DiagramItemNode*>(node.get());
+            return item ? item->content.imageName : std::nullopt;
+        });
+    if (option.isControl)
+        addFrom(backup.control, [](const PageNodePtr& node) -> std::optional<QString> {
+            const auto* item = dynamic_cast<const ControlItemNode*>(node.get());
+            return item ? item->content.imageName : std::nullopt;
+        });
+    return images;
+}
+
+QString RestoreProgress::appliedText() const {
+    QStringList parts;
+    if (imagesUploaded > 0) parts << QString::number(imagesUploaded) + QStringLiteral(" page image(s)");
+    if (mainRestored) parts << QStringLiteral("the main service's configuration");
+    if (gatewayRestored) parts << QStringLiteral("the remote users");
+    return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QStringLiteral(", "));
+}
+
+QCoro::Task<void> BackupService::backup(QString path, BackupRestoreOption option) {
+    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    try {
+        const ServiceBackupRestoreOption mainChoice = option.serviceOption();
+        const GatewayBackupRestoreOption gatewayChoice = option.gatewayOption();
+        const QString mainText = co_await exportMainBackup(mainChoice);
+        const QString gatewayText = co_await exportGatewayBackup(gatewayChoice);
+        QList<backuparchive::ArchiveEntry> entries{{m_mainEntryName, textEntry(mainText, "main service's")},
+                                                   {m_gatewayEntryName, textEntry(gatewayText, "gateway's")}};
+        const ServiceBackup decoded = co_await decodeMainBackup(mainText);
+        const QString folder = pageImageFolder(*configRepository).value_or(QString());
+        for (const auto& [name, imagePath] : collectPageImages(decoded, true, mainChoice, folder)) {
+            QFile image(imagePath);
+            if (!image.open(QIODevice::ReadOnly)) throw FileAccessFailure(QStringLiteral("cannot read ") + imagePath);
+            QByteArray bytes = image.readAll();
+            if (image.error() != QFileDevice::NoError) throw FileAccessFailure(QStringLiteral("cannot read ") + imagePath);
+            entries.append({name, std::move(bytes)});
+        }
+        const QByteArray archive = backuparchive::writeArchive(entries, QDateTime::currentDateTime());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit())
+            throw FileAccessFailure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("Backup error: ") + failureText(failure));
+        throw backupFailureCode(failure);
+    }
+}
+
+QByteArray BackupService::readBackupFile(const QString& path) const {
+    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeLog(QStringLiteral("Parse error: cannot open ") + path + QStringLiteral(": ") + file.errorString());
+        throw RestoreDataErrorCode::fileAccessError;
+    }
+    // Read one byte past the cap, so a file that grows meanwhile is caught as well.
+    QByteArray bytes = file.read(backuparchive::kMaxArchiveBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        writeLog(QStringLiteral("Parse error: cannot read ") + path + QStringLiteral(": ") + file.errorString());
+        throw RestoreDataErrorCode::fileAccessError;
+    }
+    if (bytes.size() > backuparchive::kMaxArchiveBytes) {
+        writeLog(QStringLiteral("Parse error: ") + path + QStringLiteral(" is larger than 256 MiB"));
+        throw RestoreDataErrorCode::invalidData;
+    }
+    return bytes;
+}
+
+QCoro::Task<RestoreContents> BackupService::parseBackupFile(QByteArray bytes) {
+    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    try {
+        std::optional<QString> mainText;
+        std::optional<QString> gatewayText;
+        {
+            const BackupArchive archive(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
+            mainText = archive.mainText();
+            gatewayText = archive.gatewayText();
+        }
+        if (!mainText && !gatewayText)
+            throw InvalidRestoreData(QStringLiteral("the archive holds neither ") + m_mainEntryName +
+                                     QStringLiteral(" nor ") + m_gatewayEntryName);
+        RestoreContents contents;
+        if (mainText) contents.main = co_await decodeMainBackup(*mainText);
+        if (gatewayText) contents.gateway = co_await decodeGatewayBackup(*gatewayText);
+        co_return contents;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("Parse error: ") + failureText(failure));
+        throw restoreFailureCode(failure);
+    }
+}
+
+QCoro::Task<void> BackupService::restoreSelected(QByteArray archive, BackupRestoreOption option, RestoreProgress* progress) {
+    const auto connected = [this](bool gateway) {
+        if (isConnected) return isConnected(gateway);
+        if (gateway) return gatewayServiceListener.isSet() && gatewayServiceListener->isConnected();
+        return mainServiceListener.isSet() && mainServiceListener->isConnected();
+    };
+    if (option.anyMainSection() && !connected(false)) throw RestoreDataErrorCode::networkError;
+    if (option.isUser && !connected(true)) throw RestoreDataErrorCode::networkError;
+    co_await restore(std::move(archive), option, progress);
+}
+
+QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption option, RestoreProgress* progress) {
+    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    // Whoever restores the accounts decides who may log in, root included.
+    if (option.isAccount) {
+        const std::optional<Account> current = configRepository->currentAccount();
+        if (!current || current->role != AccountRole::root) throw DbErrorCode::notPrivileged;
+    }
+    RestoreProgress localProgress;
+    RestoreProgress& done = progress ? *progress : localProgress;
+    try {
+        const BackupArchive archive(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
+        if (!archive.mainText() && !archive.gatewayText())
+            throw InvalidRestoreData(QStringLiteral("the archive holds neither ") + m_mainEntryName +
+                                     QStringLiteral(" nor ") + m_gatewayEntryName);
+        const ServiceBackupRestoreOption mainChoice = option.serviceOption();
+        const bool mainWanted = archive.mainText() && option.anyMainSection();
+        const bool gatewayWanted = archive.gatewayText() && option.isUser;
+
+        // Checks: each text is read by its own service before anything changes.
+        QList<QString> uploads;
+        if (mainWanted) {
+            const ServiceBackup decoded = co_await decodeMainBackup(*archive.mainText());
+            if (option.isAccount && decoded.account &&
+                std::none_of(decoded.account->begin(), decoded.account->end(),
+                             [](const Account& a) { return a.role == AccountRole::root; }))
+                throw InvalidRestoreData(QStringLiteral("the account list holds no root account"));
+            if (option.isDiagram || option.isControl) {
+                QSet<QString> named;
+                const QString folder = pageImageFolder(*configRepository).value_or(QString());
+                for (const auto& image : collectPageImages(decoded, false, mainChoice, folder)) named.insert(image.first);
+                for (const QString& name : archive.imageNames())
+                    if (named.contains(name)) uploads << name;
+            }
+        }
+        if (gatewayWanted) co_await decodeGatewayBackup(*archive.gatewayText());
+
+        // Changes: images, then the main service, then the gateway.
+        for (const QString& name : uploads) {
+            const QByteArray image = archive.imageBytes(name);
+            co_await uploadImage(image, name);
+            ++done.imagesUploaded;
+        }
+        if (mainWanted) {
+            co_await restoreServiceData(*archive.mainText(), mainChoice);
+            done.mainRestored = true;
+        }
+        if (gatewayWanted) {
+            const GatewayBackupRestoreOption gatewayChoice = option.gatewayOption();
+            co_await restoreRemoteUsers(*archive.gatewayText(), gatewayChoice);
+            done.gatewayRestored = true;
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("Restore data error: ") + failureText(failure) + QStringLiteral("; applied before: ") +
+                 done.appliedText());
+        throw restoreFailureCode(failure);
+    }
+}
+
+QCoro::Task<void> restoreServiceData(QString backupText, ServiceBackupRestoreOption option) {
+    auto request = std::make_unique<RestoreRequest>(backupText, option.toJson());
+    const ConfigEnvelope envelope = co_await requestConfigEnvelope(std::move(request));
+    configRepository->applySnapshot(envelope);
+}
+
+QCoro::Task<void> restoreRemoteUsers(QString backupText, GatewayBackupRestoreOption option) {
+    auto request = std::make_unique<RemoteRestoreRequest>(backupText, option.toJson());
+    const RemoteConfigEnvelope envelope = co_await sendRemoteConfigRequest(std::move(request));
+    const auto session = sessionCredentials(ServiceKind::gateway);
+    remoteConfigStore->apply(envelope, session ? session->secret : std::nullopt);
+}
