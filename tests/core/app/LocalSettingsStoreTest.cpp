@@ -3,6 +3,7 @@
 #include "core/app/NotificationCenter.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 // A preferences store in memory that can be told to refuse writes.
@@ -39,17 +43,6 @@ public:
     int posts = 0;
     void count() { ++posts; }
 };
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs the task and answers the DbErrorCode it failed with, if any.
 std::optional<DbErrorCode> failureOf(QCoro::Task<>&& task) {

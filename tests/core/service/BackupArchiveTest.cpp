@@ -1,6 +1,7 @@
 #include "core/service/BackupArchive.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <functional>

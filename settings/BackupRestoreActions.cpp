@@ -1,0 +1,238 @@
+#include "settings/BackupRestoreActions.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigRepository.h"
+#include "core/model/RemoteConfigStore.h"
+#include "core/service/BackupService.h"
+#include "settings/SettingsPanes.h"
+#include "settings/SettingsSections.h"
+#include "shell/GateController.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/LocalTexts.h"
+#include "shell/ui/Toast.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+LocalText t(const char* zh, const char* vi, const char* en) {
+    return LocalText(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+
+const QString kBackupExtension = QStringLiteral("kv");
+
+LocalText fileInUseMessage(const QString& path) {
+    return LocalText(QStringLiteral("文件（") + path + QStringLiteral("）正在被其他進程使用"),
+                     QStringLiteral("Tệp (") + path + QStringLiteral(") đang được sử dụng bởi một quy trình khác"),
+                     QStringLiteral("File (") + path + QStringLiteral(") is being used by another process"));
+}
+LocalText lostConnectionMessage() { return t("連接丟失", "Mất kết nối", "Lost connection"); }
+LocalText failedMessage() { return t("失敗", "Thất bại", "Failed"); }
+
+// The application-wide busy overlay held by one action: shown and hidden through the gate found
+// when the action started, so it is hidden at the end even when the view that started the
+// action has gone meanwhile.
+class OverlayScope {
+public:
+    explicit OverlayScope(const QObject* context) : m_gate(GateController::of(context)) {}
+    ~OverlayScope() { hide(); }
+    OverlayScope(const OverlayScope&) = delete;
+    OverlayScope& operator=(const OverlayScope&) = delete;
+
+    void show() {
+        if (!m_gate) return;
+        m_shown = true;
+        m_gate->add(BusyChanged{true});
+    }
+    void hide() {
+        if (!m_shown || !m_gate) return;
+        m_shown = false;
+        m_gate->add(BusyChanged{false});
+    }
+
+private:
+    QPointer<GateController> m_gate;
+    bool m_shown = false;
+};
+
+// After a restore changed something: the Other pane gated again, the gate's choice made again.
+void refreshAfterRestore(QWidget* context) {
+    if (OtherPane* pane = otherPaneOf(context)) pane->refresh();
+    refreshGate(context);
+}
+
+const bool kBackupActionRegistered = registerSettingsItemAction(
+    SettingsItem::backup, [](QWidget* context) { backupToFileAction(QPointer<QWidget>(context)); });
+const bool kRestoreActionRegistered = registerSettingsItemAction(
+    SettingsItem::restore, [](QWidget* context) { restoreFromFileAction(QPointer<QWidget>(context)); });
+}  // namespace
+
+LocalText backupSectionLabel(BackupSection section) {
+    switch (section) {
+    case BackupSection::model: return t("模型", "Loại thiết bị", "Model");
+    case BackupSection::device: return t("設備", "Thiết bị", "Device");
+    case BackupSection::dashboard: return t("儀表板", "Bảng điều khiển", "Dashboard");
+    case BackupSection::diagram: return t("圖表", "Sơ đồ", "Diagram");
+    case BackupSection::control: return t("控制", "Điều khiển", "Control");
+    case BackupSection::trend: return t("趨勢", "Xu hướng", "Trend");
+    case BackupSection::alarm: return t("警報", "Báo động", "Alarm");
+    case BackupSection::report: return t("報告", "Báo cáo", "Report");
+    case BackupSection::user: return t("用戶", "Người dùng", "User");
+    case BackupSection::account: return t("帳戶", "Tài khoản", "Account");
+    }
+    return {};
+}
+
+SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& title, const BackupRestoreOption& offered,
+                                         AppDialogCloser<BackupRestoreOption> closer)
+    : ContentDialog(context), m_choice(offered) {
+    setObjectName(QStringLiteral("sectionChoiceDialog"));
+    setTitle(title);
+    const AppTheme& theme = appThemeOf(this);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const BackupSection section : kBackupSections) {
+        if (!offered.flag(section)) continue;
+        auto* row = new QWidget(list);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 4, 0, 4);
+        auto* box = new QCheckBox(row);
+        setLocalText(box, backupSectionLabel(section));
+        box->setFont(theme.darkBodyStyle().font());
+        box->setChecked(true);
+        rowLayout->addWidget(box);
+        column->addWidget(row);
+        m_boxes.insert(section, box);
+        connect(box, &QCheckBox::toggled, this, [this, section](bool on) {
+            m_choice.flag(section) = on;
+            m_continue->setEnabled(m_choice.any());
+        });
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body()->addWidget(scroll, 1);
+
+    m_cancel = new QPushButton(card());
+    setLocalText(m_cancel, t("取消", "Hủy", "Cancel"));
+    m_cancel->setObjectName(QStringLiteral("kvCancel"));
+    m_cancel->setFixedHeight(32);
+    m_continue = new PrimaryButton(t("繼續", "Tiếp tục", "Continue"), std::nullopt, {}, card());
+    m_continue->setObjectName(QStringLiteral("kvContinue"));
+    m_continue->setEnabled(m_choice.any());
+    actions()->addWidget(m_cancel);
+    actions()->addWidget(m_continue);
+    connect(m_cancel, &QPushButton::clicked, this, [closer] { closer.dismiss(); });
+    connect(m_continue, &QPushButton::clicked, this, [this, closer] {
+        if (m_choice.any()) closer.close(m_choice);
+    });
+}
+
+QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidget* context, BackupRestoreOption holdsData) {
+    AppDialogBuilder<BackupRestoreOption> builder = [holdsData](QWidget* where, AppDialogCloser<BackupRestoreOption> closer) {
+        return new SectionChoiceDialog(where, t("備份", "Sao lưu", "Backup"), holdsData, closer);
+    };
+    std::optional<BackupRestoreOption> chosen = co_await showAppDialog<BackupRestoreOption>(context, std::move(builder));
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidget* context, RestoreContents contents) {
+    const BackupRestoreOption offered = restoreSelectionFrom(contents);
+    AppDialogBuilder<BackupRestoreOption> builder = [offered](QWidget* where, AppDialogCloser<BackupRestoreOption> closer) {
+        return new SectionChoiceDialog(where, t("從備份恢復", "Khôi phục từ bản sao lưu", "Restore from backup"), offered,
+                                       closer);
+    };
+    std::optional<BackupRestoreOption> chosen = co_await showAppDialog<BackupRestoreOption>(context, std::move(builder));
+    co_return chosen;
+}
+
+LocalText backupFailureMessage(std::exception_ptr failure, const QString& path) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (BackupErrorCode code) {
+        if (code == BackupErrorCode::fileAccessError) return fileInUseMessage(path);
+        if (code == BackupErrorCode::networkError) return lostConnectionMessage();
+    } catch (...) {
+    }
+    return failedMessage();
+}
+
+LocalText restoreFailureMessage(std::exception_ptr failure, const QString& path) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (RestoreDataErrorCode code) {
+        switch (code) {
+        case RestoreDataErrorCode::fileAccessError: return fileInUseMessage(path);
+        case RestoreDataErrorCode::invalidData:
+            return t("無效的還原數據", "Dữ liệu khôi phục không hợp lệ", "Invalid restore data");
+        case RestoreDataErrorCode::networkError: return lostConnectionMessage();
+        case RestoreDataErrorCode::unknownError: break;
+        }
+    } catch (...) {
+    }
+    return failedMessage();
+}
+
+QCoro::Task<void> backupToFileAction(QPointer<QWidget> context) {
+    if (!context || !configRepository.isSet() || !remoteConfigStore.isSet() || !backupService.isSet()) co_return;
+    const BackupRestoreOption holdsData = sectionsHoldingData(*configRepository, *remoteConfigStore);
+    const std::optional<BackupRestoreOption> chosen = co_await openBackupSelectionDialog(context, holdsData);
+    if (!chosen || !context) co_return;
+    const std::optional<QString> path = co_await pickSavePath(kBackupExtension);
+    if (!path || !context) co_return;
+    OverlayScope overlay(context);
+    overlay.show();
+    std::exception_ptr failure;
+    try {
+        co_await backupService->backup(*path, *chosen);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!context) co_return;
+    if (failure) showFailureToast(context, backupFailureMessage(failure, *path));
+    else showSuccessToast(context);
+}
+
+QCoro::Task<void> restoreFromFileAction(QPointer<QWidget> context) {
+    if (!context || !backupService.isSet()) co_return;
+    const QStringList extensions(kBackupExtension);
+    const std::optional<QString> path = co_await pickFile(extensions, FileType::custom);
+    if (!path || !context) co_return;
+    OverlayScope overlay(context);
+    overlay.show();
+    RestoreProgress progress;
+    std::exception_ptr failure;
+    try {
+        // The file is read once: what the dialog offers is what is restored.
+        QByteArray archive = backupService->readBackupFile(*path);
+        const RestoreContents contents = co_await backupService->parseBackupFile(archive);
+        if (!context) co_return;
+        overlay.hide();
+        const std::optional<BackupRestoreOption> chosen = co_await openRestoreSelectionDialog(context, contents);
+        if (!chosen || !context) co_return;
+        overlay.show();
+        co_await backupService->restoreSelected(std::move(archive), *chosen, &progress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!context) co_return;
+    overlay.hide();
+    if (failure) {
+        showFailureToast(context, restoreFailureMessage(failure, *path));
+        // Part of the restore may have been applied before the failure.
+        if (progress.anyApplied()) refreshAfterRestore(context);
+        co_return;
+    }
+    showSuccessToast(context);
+    refreshAfterRestore(context);
+}

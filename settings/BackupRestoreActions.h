@@ -1,0 +1,56 @@
+#pragma once
+// The Backup and Restore actions of the Other pane: the section choice dialogs, the file
+// dialogs, the busy overlay and the toasts around BackupService.
+
+#include "core/app/Localization.h"
+#include "core/service/BackupRecords.h"
+#include "shell/ui/Dialogs.h"
+
+#include <QMap>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class QCheckBox;
+class QPushButton;
+struct RestoreContents;
+
+// The label of a section in the choice dialogs.
+LocalText backupSectionLabel(BackupSection section);
+
+// The choice dialog of both actions: a check box per offered section (in the dialogs' order),
+// each starting checked; "Cancel" closes it with nothing, "Continue" (enabled while at least one
+// box is checked) with the choice.
+class SectionChoiceDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    SectionChoiceDialog(QWidget* context, const LocalText& title, const BackupRestoreOption& offered,
+                        AppDialogCloser<BackupRestoreOption> closer);
+
+    const BackupRestoreOption& choice() const { return m_choice; }
+    QCheckBox* box(BackupSection section) const { return m_boxes.value(section); }
+    QPushButton* continueButton() const { return m_continue; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    BackupRestoreOption m_choice;
+    QMap<BackupSection, QCheckBox*> m_boxes;
+    QPushButton* m_continue;
+    QPushButton* m_cancel;
+};
+
+// "Backup" with the sections that hold data; none when cancelled.
+QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidget* context, BackupRestoreOption holdsData);
+// "Restore from backup" with the sections the file has; none when cancelled.
+QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidget* context, RestoreContents contents);
+
+// The toast texts of a failed backup or restore (the path goes into the file message).
+LocalText backupFailureMessage(std::exception_ptr failure, const QString& path);
+LocalText restoreFailureMessage(std::exception_ptr failure, const QString& path);
+
+// The actions; each runs on while the view it was started from is shown.
+QCoro::Task<void> backupToFileAction(QPointer<QWidget> context);
+QCoro::Task<void> restoreFromFileAction(QPointer<QWidget> context);

@@ -1,0 +1,548 @@
+// Backup and restore from the Other pane against the peer of both services: the section
+// dialogs, the archive on disk, what each service is sent and in which order, and the archives
+// and failures that must be refused before anything changes.
+
+#include "core/app/AppGlobals.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigRepository.h"
+#include "core/model/RemoteConfigStore.h"
+#include "core/service/BackendOperations.h"
+#include "core/service/BackupArchive.h"
+#include "core/service/BackupService.h"
+#include "settings/BackupRestoreActions.h"
+#include "settings/SettingsPanes.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/Toast.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/LogFolder.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFloat16>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using testsupport::awaitTask;
+using testsupport::readFile;
+using testsupport::writeFile;
+using namespace backuparchive;
+
+namespace {
+Json account(const char* id, const char* username, const char* role, Json permissions = nullptr) {
+    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role},
+                {"settingPermissions", std::move(permissions)}};
+}
+
+Json imagePage(const char* id, const char* kind, Json imageName) {
+    return Json{{"id", id},      {"parentId", nullptr}, {"name", std::string("Page ") + id}, {"type", kind},
+                {"editable", true}, {"icon", nullptr},
+                {"content", {{"imageName", std::move(imageName)}, {"imageAspectRatio", 1.5}, {"boards", Json::array()}}}};
+}
+
+Json remoteUser(const char* id, const char* name) {
+    return Json{{"id", id},
+                {"name", name},
+                {"email", std::string(name) + "@example.com"},
+                {"inviteCode", nullptr},
+                {"confirmCode", nullptr},
+                {"company", nullptr},
+                {"phone", nullptr},
+                {"otherInfo", nullptr},
+                {"appConfig",
+                 {{"devices", Json::array()},
+                  {"dashboards", Json::array()},
+                  {"diagrams", Json::array()},
+                  {"controls", Json::array()},
+                  {"trends", Json::array()},
+                  {"alarms", Json::array()},
+                  {"reports", Json::array()}}}};
+}
+
+QByteArray picture(char fill) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, fill); }
+
+QByteArray archiveOf(const QList<ArchiveEntry>& entries) { return writeArchive(entries, QDateTime::currentDateTime()); }
+
+// The file dialogs answer with fixed paths; the old ones are put back afterwards.
+struct FakeFileDialogs {
+    FileDialogs saved = fileDialogs();
+    explicit FakeFileDialogs(const QString& path) {
+        fileDialogs().openFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().saveFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().confirmOverwrite = [](const QString&) { return true; };
+    }
+    ~FakeFileDialogs() { fileDialogs() = saved; }
+};
+
+using ArchiveBuilder = std::function<QByteArray(const QString& mainText, const QString& gatewayText)>;
+}  // namespace
+
+class BackupRestorePeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_pages;
+    std::unique_ptr<PeerProcess> m_peer;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<OtherPane> m_pane;
+    bool m_mainUp = true;
+    bool m_gatewayUp = true;
+    const QByteArray m_first = picture('a');
+    const QByteArray m_second = picture('b');
+    const QByteArray m_missing = picture('c');
+
+    Json peerConfig() { return m_peer->control("GET", QStringLiteral("/_control/config"))["data"]; }
+    Json peerUsers() { return m_peer->control("GET", QStringLiteral("/_control/remote"))["data"]["user"]; }
+    void changeConfig(Json changes) { m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", changes}}); }
+    void clearRequests() { m_peer->control("DELETE", QStringLiteral("/_control/requests")); }
+
+    // "main /config/backup", … in the order the peer received them.
+    QStringList requestLine() {
+        QStringList out;
+        for (const Json& entry : m_peer->requests())
+            out << entry["service"].get<QString>() + u' ' + entry["path"].get<QString>();
+        return out;
+    }
+
+    void login(const char* username) {
+        awaitTask(localSettingsStore->saveLoginSession(QString::fromLatin1(username)));
+        m_pane->refresh();
+    }
+
+    void tap(SettingsItem item) {
+        QCoreApplication::processEvents();
+        auto* button = m_pane->findChild<AppButton*>(QStringLiteral("settingsItem:") + QString::number(int(item)));
+        QVERIFY2(button, "the item is not listed");
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The choice dialog open now (dialogs closed before linger until they are deleted).
+    SectionChoiceDialog* openDialog() {
+        for (int i = 0; i < 300; ++i) {
+            QTest::qWait(20);
+            for (SectionChoiceDialog* dialog : m_window->findChildren<SectionChoiceDialog*>())
+                if (dialog->isVisible() && dialog->result() == 0 && !dialog->isBeingDestroyed()) return dialog;
+        }
+        return nullptr;
+    }
+
+    // A click on the box's indicator (the box is as wide as the dialog, its text is not).
+    static void toggle(QCheckBox* box) {
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+
+    QStringList offeredLabels(SectionChoiceDialog* dialog) {
+        QStringList labels;
+        for (const BackupSection section : kBackupSections)
+            if (QCheckBox* box = dialog->box(section)) labels << box->text();
+        return labels;
+    }
+
+    QString waitForToast() {
+        for (int i = 0; i < 500; ++i) {
+            const QList<ToastBar*> toasts = visibleToasts(m_window.get());
+            if (!toasts.isEmpty()) return toasts.last()->title();
+            QTest::qWait(20);
+        }
+        return QStringLiteral("(no toast)");
+    }
+
+    void clearToasts() {
+        for (ToastBar* toast : visibleToasts(m_window.get())) delete toast;
+    }
+
+    // Backs everything up through the Backup action into path.
+    void backUpEverything(const QString& path) {
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::backup);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+        clearToasts();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
+                   QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_"));
+        m_pages = m_folder + QStringLiteral("/pages");
+        QVERIFY(QDir().mkpath(m_pages));
+        m_peer = std::make_unique<PeerProcess>(m_folder);
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(m_folder);
+        testsupport::installClientFor(m_folder);
+        initLogger(m_folder + QStringLiteral("/logs"));
+
+        // The service's page folder holds two pictures; a third page names one it lacks, and a
+        // fourth names a local file that is no page image at all.
+        writeFile(m_pages + u'/' + pageImageName(m_first), m_first);
+        writeFile(m_pages + u'/' + pageImageName(m_second), m_second);
+        Json ownModel = peerConfig()["model"][0];
+        ownModel["id"] = "model-own";
+        ownModel["isDefault"] = false;
+        ownModel["name"] = "Own meter";
+        changeConfig(Json{
+            {"account", Json::array({account("r", "root", "root"), account("a", "keeper", "admin", Json::array({"backup"}))})},
+            {"file", {{"dir", m_pages.toStdString()}, {"sub", Json::array()}, {"list", Json::array()}}},
+            {"model", Json::array({peerConfig()["model"][0], ownModel})},
+            {"diagram", Json::array({imagePage("d1", "diagram", pageImageName(m_first).toStdString()),
+                                     imagePage("d2", "diagram", pageImageName(m_first).toStdString()),
+                                     imagePage("d3", "diagram", pageImageName(m_missing).toStdString()),
+                                     imagePage("d4", "diagram", nullptr)})},
+            {"control", Json::array({imagePage("c1", "control", pageImageName(m_second).toStdString()),
+                                     imagePage("c2", "control", "../data/key.dat")})}});
+        m_peer->control("POST", QStringLiteral("/_control/remote"),
+                        Json{{"changes", {{"user", Json::array({remoteUser("u1", "lan"), remoteUser("u2", "minh")})}}}});
+
+        localSettingsStore.resetForTests();
+        localSettingsStore.set(new LocalSettingsStore(m_folder + QStringLiteral("/sounds")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        awaitTask(reloadMainConfig());
+        remoteConfigStore.resetForTests();
+        remoteConfigStore.set(new RemoteConfigStore());
+        awaitTask(fetchAndApplyRemoteConfig());
+        backupService.resetForTests();
+        auto* service = new BackupService(QStringLiteral("data"), QStringLiteral("other"));
+        service->isConnected = [this](bool gateway) { return gateway ? m_gatewayUp : m_mainUp; };
+        backupService.set(service);
+        m_mainUp = m_gatewayUp = true;
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 720);
+        m_pane = new OtherPane(m_window.get());
+        m_pane->resize(m_window->size());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        clearRequests();
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_peer.reset();
+        resetLoggerForTests();
+        localSettingsStore.resetForTests();
+    }
+
+    // Everything backed up; then the installation changes; a chosen set of sections restored
+    // from the archive comes back as it was backed up, the others stay as they were changed.
+    void backupThenRestoreChosenSections() {
+        const QString path = m_folder + QStringLiteral("/plant");
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::backup);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Backup"));
+        QCOMPARE(offeredLabels(dialog), (QStringList{"Model", "Device", "Diagram", "Control", "Alarm", "User", "Account"}));
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+        clearToasts();
+        QCOMPARE(requestLine(), (QStringList{"main /config/backup", "gateway /config/backup", "main /config/decode"}));
+        const Json backupChoice = m_peer->requests()[0]["payload"];
+        QCOMPARE(backupChoice, (Json{{"device", true}, {"model", true}, {"dashboard", false}, {"diagram", true}, {"control", true},
+                                     {"trend", false}, {"alarm", true}, {"report", false}, {"account", true}}));
+
+        // The archive: both texts (the services' characters 128..255 kept), then the diagram
+        // pages' picture and the control pages' picture, each once; nothing else.
+        const BackupArchive archive(readFile(path + QStringLiteral(".kv")), QStringLiteral("data"), QStringLiteral("other"));
+        QVERIFY(archive.mainText()->contains(QChar(0xFF)));
+        QVERIFY(archive.gatewayText()->contains(QChar(0x80)));
+        QCOMPARE(archive.imageNames(), (QList<QString>{pageImageName(m_first), pageImageName(m_second)}));
+        QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs")).contains(QStringLiteral("../data/key.dat")));
+
+        const Json backedUp = peerConfig();
+        const Json backedUpUsers = peerUsers();
+        changeConfig(Json{{"device", Json::array()},
+                          {"diagram", Json::array()},
+                          {"control", Json::array({imagePage("c9", "control", nullptr)})},
+                          {"account", Json::array({account("r", "root", "root"), account("n", "newcomer", "admin")})}});
+        m_peer->control("POST", QStringLiteral("/_control/remote"), Json{{"changes", {{"user", Json::array()}}}});
+        QFile::remove(m_pages + u'/' + pageImageName(m_first));
+        QFile::remove(m_pages + u'/' + pageImageName(m_second));
+        const Json changed = peerConfig();
+        clearRequests();
+
+        FakeFileDialogs restoreDialogs(path + QStringLiteral(".kv"));
+        tap(SettingsItem::restore);
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Restore from backup"));
+        QCOMPARE(offeredLabels(dialog), (QStringList{"Model", "Device", "Diagram", "Control", "Alarm", "User", "Account"}));
+        for (const BackupSection section : {BackupSection::model, BackupSection::control, BackupSection::alarm, BackupSection::account})
+            toggle(dialog->box(section));
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+
+        // Checks first (each text read by its service), then the picture, the main service, the
+        // gateway.
+        QCOMPARE(requestLine(), (QStringList{"main /config/decode", "gateway /config/decode",  // the dialog's
+                                             "main /config/decode", "gateway /config/decode",  // the restore's
+                                             "main /image", "main /config/restore", "gateway /config/restore"}));
+        const Json requests = m_peer->requests();
+        QCOMPARE(requests[4]["payload"]["fileName"].get<QString>(), pageImageName(m_first));
+        QCOMPARE(requests[5]["payload"]["option"], (Json{{"device", true}, {"model", false}, {"dashboard", false}, {"diagram", true},
+                                                        {"control", false}, {"trend", false}, {"alarm", false}, {"report", false},
+                                                        {"account", false}}));
+        const Json restored = peerConfig();
+        QCOMPARE(restored["device"], backedUp["device"]);
+        QCOMPARE(restored["diagram"], backedUp["diagram"]);
+        QCOMPARE(restored["control"], changed["control"]);
+        QCOMPARE(restored["account"], changed["account"]);
+        QCOMPARE(peerUsers(), backedUpUsers);
+        QCOMPARE(readFile(m_pages + u'/' + pageImageName(m_first)), m_first);
+        QVERIFY(!QFile::exists(m_pages + u'/' + pageImageName(m_second)));
+        // The client holds what the services answered.
+        QCOMPARE(configRepository->devices.list().size(), qsizetype(backedUp["device"].size()));
+        QCOMPARE(configRepository->nodesOf(FeatureType::diagram).size(), qsizetype(4));
+        QCOMPARE(remoteConfigStore->users()->size(), qsizetype(2));
+    }
+
+    // Archives and choices that must be refused: each shows its message and nothing changes on
+    // either service (archive faults send nothing at all).
+    void hostileRestores_data() {
+        QTest::addColumn<ArchiveBuilder>("build");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("dialogShown");
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("Invalid restore data");
+        const QString failed = QStringLiteral("Failed");
+        const auto withEntry = [](QString name) {
+            return ArchiveBuilder([name](const QString& main, const QString& gateway) {
+                return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()},
+                                  {name, "x"}});
+            });
+        };
+        QTest::newRow("parent path") << withEntry(QStringLiteral("../x")) << "root" << false << invalid;
+        QTest::newRow("absolute path") << withEntry(QStringLiteral("/abs")) << "root" << false << invalid;
+        QTest::newRow("backslash path") << withEntry(QStringLiteral("a\\..\\b")) << "root" << false << invalid;
+        QTest::newRow("oversized entry") << ArchiveBuilder([](const QString& main, const QString&) {
+            return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QString(32, u'0'), QByteArray(kMaxEntryBytes + 1, '\0')}});
+        }) << "root" << false << invalid;
+        QTest::newRow("zip bomb") << ArchiveBuilder([](const QString&, const QString&) {
+            QByteArray bytes = archiveOf({{QStringLiteral("data"), QByteArray(300 * 1024 * 1024, 'A')}});
+            const auto put = [&bytes](qsizetype at) {
+                for (int i = 0; i < 4; ++i) bytes[at + i] = char(i == 0 ? 0xE8 : i == 1 ? 0x03 : 0);  // 1000
+            };
+            put(22);
+            put(bytes.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
+            return bytes;
+        }) << "root" << false << invalid;
+        QTest::newRow("image not its name") << ArchiveBuilder([this](const QString& main, const QString& gateway) {
+            return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()},
+                              {pageImageName(m_first), m_second}});
+        }) << "root" << false << invalid;
+        QTest::newRow("duplicate data") << ArchiveBuilder([](const QString& main, const QString& gateway) {
+            QByteArray bytes = archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()},
+                                          {QStringLiteral("dat2"), main.toLatin1()}});
+            return bytes.replace("dat2", "data");
+        }) << "root" << false << invalid;
+        QTest::newRow("neither text") << ArchiveBuilder([this](const QString&, const QString&) {
+            return archiveOf({{pageImageName(m_first), m_first}});
+        }) << "root" << false << invalid;
+        QTest::newRow("truncated") << ArchiveBuilder([](const QString& main, const QString& gateway) {
+            const QByteArray bytes = archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()}});
+            return bytes.left(bytes.size() / 2);
+        }) << "root" << false << failed;
+        QTest::newRow("not a zip") << ArchiveBuilder([](const QString& main, const QString&) { return main.toLatin1(); })
+                                   << "root" << false << failed;
+        const ArchiveBuilder plain = [](const QString& main, const QString& gateway) {
+            return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()}});
+        };
+        QTest::newRow("accounts restored by an admin") << plain << "keeper" << true << failed;
+        // (the main text of this row is a backup made while no root account existed)
+        QTest::newRow("accounts without root") << plain << "root" << true << invalid;
+    }
+    void hostileRestores() {
+        QFETCH(ArchiveBuilder, build);
+        QFETCH(QString, user);
+        QFETCH(bool, dialogShown);
+        QFETCH(QString, message);
+        BackupRestoreOption all;
+        for (const BackupSection section : kBackupSections) all.flag(section) = true;
+        const QString gatewayText = awaitTask(exportGatewayBackup(all.gatewayOption()));
+        QString mainText = awaitTask(exportMainBackup(all.serviceOption()));
+        if (QString::fromLatin1(QTest::currentDataTag()) == QStringLiteral("accounts without root")) {
+            changeConfig(Json{{"account", Json::array({account("a", "keeper", "admin", Json::array({"backup"}))})}});
+            mainText = awaitTask(exportMainBackup(all.serviceOption()));
+            changeConfig(Json{{"account", Json::array({account("r", "root", "root"),
+                                                       account("a", "keeper", "admin", Json::array({"backup"}))})}});
+        }
+        const QString path = m_folder + QStringLiteral("/hostile.kv");
+        writeFile(path, build(mainText, gatewayText));
+        login(user.toLatin1().constData());
+        const Json before = peerConfig();
+        const Json usersBefore = peerUsers();
+        clearRequests();
+
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        if (dialogShown) {
+            SectionChoiceDialog* dialog = openDialog();
+            QVERIFY(dialog);
+            clearRequests();  // the file's texts were decoded to offer the sections
+            QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        }
+        QCOMPARE(waitForToast(), message);
+        const QStringList sent = requestLine();
+        if (dialogShown) {
+            for (const QString& line : sent) QVERIFY2(line.endsWith(u"/config/decode"), qPrintable(line));
+        } else {
+            QCOMPARE(sent, QStringList());
+        }
+        QCOMPARE(peerConfig(), before);
+        QCOMPARE(peerUsers(), usersBefore);
+    }
+
+    // Files that cannot be read at all, or are too large to be a backup.
+    void unreadableFiles() {
+        const QString missing = m_folder + QStringLiteral("/gone.kv");
+        {
+            FakeFileDialogs dialogs(missing);
+            tap(SettingsItem::restore);
+            QCOMPARE(waitForToast(), QStringLiteral("File (") + missing + QStringLiteral(") is being used by another process"));
+            clearToasts();
+        }
+        const QString huge = m_folder + QStringLiteral("/huge.kv");
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(kMaxArchiveBytes + 1));  // sparse
+        }
+        FakeFileDialogs dialogs(huge);
+        tap(SettingsItem::restore);
+        QCOMPARE(waitForToast(), QStringLiteral("Invalid restore data"));
+        QCOMPARE(requestLine(), QStringList());
+    }
+
+    // A failing backup leaves the file at the path as it was, with the mapped message.
+    void failedBackupKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text above code 255") << "wide text" << "Failed";
+        QTest::newRow("gateway down") << "gateway down" << "Lost connection";
+        QTest::newRow("model without registers") << "model without registers" << "Failed";
+        QTest::newRow("folder cannot be written") << "no folder" << "File (%1) is being used by another process";
+    }
+    void failedBackupKeepsTheOldFile() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QString path = m_folder + QStringLiteral("/old.kv");
+        if (fault == u"wide text") {
+            m_peer->control("POST", QStringLiteral("/_control/backup-text"), Json{{"service", "main"}, {"extra", "price \u20ac"}});
+        } else if (fault == u"gateway down") {
+            m_peer->control("POST", QStringLiteral("/_control/faults"),
+                            Json{{"service", "gateway"}, {"path", "/config/backup"}, {"status", 503}});
+        } else if (fault == u"model without registers") {
+            Json model = peerConfig()["model"][1];
+            model["listRegisters"] = Json::array();
+            changeConfig(Json{{"model", Json::array({peerConfig()["model"][0], model})}});
+        } else {
+            path = m_folder + QStringLiteral("/no/such/folder/old.kv");
+        }
+        if (fault != u"no folder") writeFile(path, "the previous backup");
+        clearRequests();
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::backup);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), message.contains(u"%1") ? message.arg(path) : message);
+        if (fault != u"no folder") QCOMPARE(readFile(path), QByteArray("the previous backup"));
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files).filter(QStringLiteral("old.kv")).size(),
+                 fault == u"no folder" ? 0 : 1);
+        QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs")).contains(QStringLiteral("Backup error: ")));
+    }
+
+    // The images went up before the main service refused its text: they stay applied, the
+    // message is the refusal's and the log says what was applied.
+    void laterFailureKeepsWhatWasApplied() {
+        const QString path = m_folder + QStringLiteral("/plant.kv");
+        backUpEverything(path);
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"service", "main"}, {"path", "/config/restore"}, {"status", 400}, {"body", {{"message", "refused"}}}});
+        QFile::remove(m_pages + u'/' + pageImageName(m_first));
+        clearRequests();
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Invalid restore data"));
+        QVERIFY(requestLine().contains(QStringLiteral("main /image")));
+        QVERIFY(!requestLine().contains(QStringLiteral("gateway /config/restore")));
+        QCOMPARE(readFile(m_pages + u'/' + pageImageName(m_first)), m_first);
+        QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs"))
+                    .contains(QStringLiteral("applied before: 2 page image(s)")));
+    }
+
+    // A service that is not connected stops a choice that needs it before anything is read
+    // or sent; a choice that does not need it goes ahead.
+    void disconnectedServices() {
+        const QString path = m_folder + QStringLiteral("/plant.kv");
+        backUpEverything(path);
+        m_peer->control("POST", QStringLiteral("/_control/remote"), Json{{"changes", {{"user", Json::array()}}}});
+        FakeFileDialogs dialogs(path);
+
+        m_gatewayUp = false;
+        clearRequests();
+        tap(SettingsItem::restore);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        clearRequests();
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Lost connection"));
+        QCOMPARE(requestLine(), QStringList());
+        clearToasts();
+
+        m_gatewayUp = true;
+        m_mainUp = false;
+        tap(SettingsItem::restore);
+        dialog = openDialog();
+        QVERIFY(dialog);
+        for (const BackupSection section : kBackupSections)
+            if (section != BackupSection::user && dialog->box(section)) toggle(dialog->box(section));
+        clearRequests();
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+        QCOMPARE(requestLine(), (QStringList{"gateway /config/decode", "gateway /config/restore"}));
+        QCOMPARE(peerUsers().size(), size_t(2));
+    }
+
+    // Unchecking every box disables Continue; Cancel restores nothing and shows no toast.
+    void continueNeedsAChoiceAndCancelDoesNothing() {
+        const QString path = m_folder + QStringLiteral("/plant.kv");
+        backUpEverything(path);
+        clearRequests();
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        QPointer<SectionChoiceDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        for (const BackupSection section : kBackupSections)
+            if (dialog->box(section)) toggle(dialog->box(section));
+        QVERIFY(!dialog->continueButton()->isEnabled());
+        toggle(dialog->box(BackupSection::control));
+        QVERIFY(dialog->continueButton()->isEnabled());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3000);
+        QTest::qWait(100);
+        QCOMPARE(visibleToasts(m_window.get()).size(), qsizetype(0));
+        QCOMPARE(requestLine(), (QStringList{"main /config/decode", "gateway /config/decode"}));
+    }
+};
+
+KORVANA_TEST(BackupRestorePeerTest)
+#include "BackupRestorePeerTest.moc"
