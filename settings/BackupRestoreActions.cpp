@@ -88,6 +88,9 @@ LocalText backupSectionLabel(BackupSection section) {
     return {};
 }
 
+LocalText backupDialogTitle() { return t("備份", "Sao lưu", "Backup"); }
+LocalText restoreDialogTitle() { return t("從備份恢復", "Khôi phục từ bản sao lưu", "Restore from backup"); }
+
 SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& title, const BackupRestoreOption& offered,
                                          AppDialogCloser<BackupRestoreOption> closer)
     : ContentDialog(context), m_choice(offered) {
@@ -140,7 +143,7 @@ SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& titl
 
 QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidget* context, BackupRestoreOption holdsData) {
     AppDialogBuilder<BackupRestoreOption> builder = [holdsData](QWidget* where, AppDialogCloser<BackupRestoreOption> closer) {
-        return new SectionChoiceDialog(where, t("備份", "Sao lưu", "Backup"), holdsData, closer);
+        return new SectionChoiceDialog(where, backupDialogTitle(), holdsData, closer);
     };
     std::optional<BackupRestoreOption> chosen = co_await showAppDialog<BackupRestoreOption>(context, std::move(builder));
     co_return chosen;
@@ -149,8 +152,7 @@ QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidge
 QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidget* context, RestoreContents contents) {
     const BackupRestoreOption offered = restoreSelectionFrom(contents);
     AppDialogBuilder<BackupRestoreOption> builder = [offered](QWidget* where, AppDialogCloser<BackupRestoreOption> closer) {
-        return new SectionChoiceDialog(where, t("從備份恢復", "Khôi phục từ bản sao lưu", "Restore from backup"), offered,
-                                       closer);
+        return new SectionChoiceDialog(where, restoreDialogTitle(), offered, closer);
     };
     std::optional<BackupRestoreOption> chosen = co_await showAppDialog<BackupRestoreOption>(context, std::move(builder));
     co_return chosen;

@@ -20,6 +20,9 @@ struct RestoreContents;
 
 // The label of a section in the choice dialogs.
 LocalText backupSectionLabel(BackupSection section);
+// The titles of the two choice dialogs: "Backup" and "Restore from backup".
+LocalText backupDialogTitle();
+LocalText restoreDialogTitle();
 
 // The choice dialog of both actions: a check box per offered section (in the dialogs' order),
 // each starting checked; "Cancel" closes it with nothing, "Continue" (enabled while at least one
