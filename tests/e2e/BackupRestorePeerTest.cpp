@@ -522,6 +522,31 @@ private Q_SLOTS:
         QCOMPARE(peerUsers().size(), size_t(2));
     }
 
+    // A restore whose accounts no longer hold the logged-in user gates the Other pane again: the
+    // Backup and Restore items go.
+    void restoreThatDropsTheLoginRefreshesThePane() {
+        BackupRestoreOption all;
+        for (const BackupSection section : kBackupSections) all.flag(section) = true;
+        changeConfig(Json{{"account", Json::array({account("c", "chief", "root")})}});
+        const QString mainText = awaitTask(exportMainBackup(all.serviceOption()));
+        const QString gatewayText = awaitTask(exportGatewayBackup(all.gatewayOption()));
+        changeConfig(Json{{"account", Json::array({account("r", "root", "root")})}});
+        const QString path = m_folder + QStringLiteral("/chief.kv");
+        writeFile(path, archiveOf({{QStringLiteral("data"), mainText.toLatin1()}, {QStringLiteral("other"), gatewayText.toLatin1()}}));
+        const QString restoreItem = QStringLiteral("settingsItem:") + QString::number(int(SettingsItem::restore));
+        QVERIFY(m_pane->findChild<AppButton*>(restoreItem));
+
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+        QCOMPARE(peerConfig()["account"][0]["username"].get<QString>(), QStringLiteral("chief"));
+        QVERIFY(!configRepository->currentAccount());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pane->findChild<AppButton*>(restoreItem), 3000);
+    }
+
     // Unchecking every box disables Continue; Cancel restores nothing and shows no toast.
     void continueNeedsAChoiceAndCancelDoesNothing() {
         const QString path = m_folder + QStringLiteral("/plant.kv");
