@@ -64,6 +64,11 @@ void PagedListView::setBusy(bool busy) {
     m_overlay->setBusy(busy);
 }
 
+void PagedListView::setEmptyText(std::optional<LocalText> text) {
+    m_emptyText = std::move(text);
+    if (m_config.itemCount == 0) showPage(m_page);
+}
+
 void PagedListView::setItemCount(int count) {
     m_config.itemCount = count;
     showPage(m_page);
@@ -93,8 +98,15 @@ void PagedListView::showPage(int index) {
     }
     if (m_config.itemCount == 0) {
         auto* empty = new QLabel;
-        setLocalText(empty, tr3(QStringLiteral("沒有數據"), QStringLiteral("Không có dữ liệu"), QStringLiteral("No data")));
-        applyTextStyle(empty, appThemeOf(this).darkBodyStyle());
+        empty->setObjectName(QStringLiteral("pagedListEmpty"));
+        empty->setWordWrap(true);
+        if (m_emptyText) {
+            setLocalText(empty, *m_emptyText);
+            applyTextStyle(empty, appThemeOf(this).dangerBodyStyle());
+        } else {
+            setLocalText(empty, tr3(QStringLiteral("沒有數據"), QStringLiteral("Không có dữ liệu"), QStringLiteral("No data")));
+            applyTextStyle(empty, appThemeOf(this).darkBodyStyle());
+        }
         empty->setAlignment(Qt::AlignCenter);
         m_body = empty;
     } else {

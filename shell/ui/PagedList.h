@@ -47,6 +47,9 @@ public:
     QWidget* exportButton() const { return m_export; }
     void showPage(int index);
     void setBusy(bool busy);
+    // What an empty list shows in place of "No data" (a failure), or none for "No data";
+    // in the danger style.
+    void setEmptyText(std::optional<LocalText> text);
 
 protected:
     // A reloaded list of that many items: the current page is shown again, its index kept.
@@ -56,6 +59,7 @@ protected:
 
 private:
     Config m_config;
+    std::optional<LocalText> m_emptyText;
     int m_page;
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;

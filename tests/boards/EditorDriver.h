@@ -39,11 +39,9 @@ inline QStringList entries(QWidget* root, const QString& name) {
     return field ? field->entryTexts() : QStringList{QStringLiteral("<no field ") + name + u'>'};
 }
 
-// Opens the list of the select field and clicks the entry with that text.
-inline bool choose(QWidget* root, const QString& name, const QString& text) {
-    auto* field = shown<SelectFieldBase>(root, name);
-    if (!field) return false;
-    QComboBox* combo = field->comboBox();
+// Opens the list of the combo box and clicks the entry with that text.
+inline bool chooseInCombo(QComboBox* combo, const QString& text) {
+    if (!combo) return false;
     const int index = combo->findText(text);
     if (index < 0) return false;
     QAbstractItemView* view = combo->view();
@@ -68,6 +66,12 @@ inline bool choose(QWidget* root, const QString& name, const QString& text) {
         return false;
     }
     return combo->currentIndex() == index;
+}
+
+// Opens the list of the select field and clicks the entry with that text.
+inline bool choose(QWidget* root, const QString& name, const QString& text) {
+    auto* field = shown<SelectFieldBase>(root, name);
+    return field && chooseInCombo(field->comboBox(), text);
 }
 
 // Replaces the text of the text field by typing: select all, erase, then the keys.

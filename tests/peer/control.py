@@ -67,7 +67,8 @@ def add_routes(app, state, hubs):
         if kind not in history.KINDS:
             raise web.HTTPBadRequest(text="unknown history kind")
         state.series[kind] = history.Series(spec.get("count", 0), spec.get("start"),
-                                            spec.get("step", 60000), spec.get("live", False))
+                                            spec.get("step", 60000), spec.get("live", False),
+                                            spec.get("orphanEvery", 0))
         return reply(state.series[kind].to_json())
 
     async def set_gateway_clock(request):

@@ -30,10 +30,12 @@ def sample_value(index: int, param: str) -> float:
 
 class Series:
     """A live series keeps growing: a record is added at every step until now, so a client
-    that refreshes sees new records arrive (count is then the number recorded so far)."""
+    that refreshes sees new records arrive (count is then the number recorded so far). Alarm
+    series name a rule that no longer exists on every orphan_every-th record (0: never)."""
 
-    def __init__(self, count=0, start=None, step=60000, live=False):
+    def __init__(self, count=0, start=None, step=60000, live=False, orphan_every=0):
         self.step = int(step)
+        self.orphan_every = max(0, int(orphan_every))
         self.start = int(start if start is not None else _now_ms() - int(count) * self.step)
         self.live = bool(live) and self.step > 0
         self._count = int(count)
@@ -45,7 +47,11 @@ class Series:
         return self._count
 
     def to_json(self):
-        return {"count": self.count, "start": self.start, "step": self.step, "live": self.live}
+        return {"count": self.count, "start": self.start, "step": self.step, "live": self.live,
+                "orphanEvery": self.orphan_every}
+
+    def is_orphan(self, index: int) -> bool:
+        return self.orphan_every > 0 and index % self.orphan_every == self.orphan_every - 1
 
     def time_of(self, index: int) -> int:
         return self.start + index * self.step
@@ -139,3 +145,84 @@ def usage_alarm(index, t, device_id, param, config_id):
     return {"configId": config_id, "id": "u%d" % (index + 1), "deviceId": device_id,
             "param": param, "to": t, "valueTo": sample_value(index, param) + 10.0,
             "from": t - 3600000, "valueFrom": sample_value(index, param)}
+
+
+# Alarms of the rules a history query names: record i belongs to rule i mod n and, rule by
+# rule, goes through the levels high, mid, low, info and none, with a reading that falls in
+# that level as the rule stands (bands nest, the widest being high).
+DELETED_RULE = "alarm-rule-deleted"
+WEEKDAYS = ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")
+
+
+def _bound(config, level, key):
+    band = config.get(level)
+    return band.get(key) if isinstance(band, dict) else None
+
+
+def range_reading(config, index):
+    k = index % 5
+    if k < 4:
+        level = ALARM_LEVELS[k]
+        top = _bound(config, level, "max")
+        if top is not None:
+            wider = _bound(config, ALARM_LEVELS[k - 1], "max") if k > 0 else None
+            return (top + wider) / 2.0 if wider is not None and wider > top else top + 1.0
+        low = _bound(config, level, "min")
+        if low is not None:
+            return low - 1.0
+    lo, hi = _bound(config, "info", "min"), _bound(config, "info", "max")
+    if lo is not None and hi is not None:
+        return (lo + hi) / 2.0
+    return sample_value(index, config.get("param", "V"))
+
+
+def _minutes(text):
+    hours, minutes = text.split(":")
+    return int(hours) * 60 + int(minutes)
+
+
+def period_minutes(expression):
+    """The length of a rule's period in minutes (an end not after the start runs into the next
+    day or week); None for "None" or a text that does not read."""
+    try:
+        if expression == "Hourly":
+            return 60
+        kind, _, rest = expression.partition(" ")
+        start, end = rest.split("-")
+        if kind == "Daily":
+            span, a, b = 24 * 60, _minutes(start), _minutes(end)
+        elif kind == "Weekly":
+            span = 7 * 24 * 60
+            (da, ta), (db, tb) = start.split("|"), end.split("|")
+            a = WEEKDAYS.index(da) * 24 * 60 + _minutes(ta)
+            b = WEEKDAYS.index(db) * 24 * 60 + _minutes(tb)
+        else:
+            return None
+        return (b - a) % span or span
+    except (ValueError, AttributeError):
+        return None
+
+
+def usage_rise(config, index, window_ms):
+    """A rise over the window whose projection over the rule's period lies just above the
+    threshold of the record's level (or below every threshold for the fifth)."""
+    k = index % 5
+    minutes = period_minutes(config.get("expression", "Hourly")) or 60
+    scale = window_ms / (minutes * 60000.0)
+    thresholds = [config.get(level) for level in ALARM_LEVELS]
+    if k < 4 and thresholds[k] is not None:
+        return thresholds[k] * 1.05 * scale
+    present = [t for t in thresholds if t is not None]
+    return (min(present) * 0.5 * scale) if present else sample_value(index, "kWh")
+
+
+def rule_alarm(kind, index, t, configs, orphan):
+    config = configs[index % len(configs)]
+    device_id, param = config.get("deviceId", 1), config.get("param", "kWh")
+    if kind == "range":
+        alarm = range_alarm(index, t, device_id, param, DELETED_RULE if orphan else config.get("id"))
+        alarm["value"] = round(range_reading(config, index // len(configs)), 4)
+        return alarm
+    alarm = usage_alarm(index, t, device_id, param, DELETED_RULE if orphan else config.get("id"))
+    alarm["valueTo"] = round(alarm["valueFrom"] + usage_rise(config, index // len(configs), 3600000), 4)
+    return alarm

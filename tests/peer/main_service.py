@@ -202,23 +202,21 @@ def build_app(state):
         return reply(records)
 
     async def alarm_connection(request):
-        device_ids = [int(d) for d in request.query.getall("deviceId", []) if d.isdigit()]
+        # The records go through the devices asked about in turn.
+        device_ids = [int(d) for d in request.query.getall("deviceId", []) if d.isdigit()] or [1]
         series = state.series["connection"]
-        device_id = device_ids[0] if device_ids else 1
-        return reply([history.connection_alarm(i, series.time_of(i), device_id)
+        return reply([history.connection_alarm(i, series.time_of(i), device_ids[i % len(device_ids)])
                       for i in series.page(*window(request))])
 
-    def param_alarms(kind, make):
+    def param_alarms(kind):
         async def handler(request):
             configs = await request.json()
-            if not isinstance(configs, list):
+            if not isinstance(configs, list) or not all(isinstance(c, dict) for c in configs):
                 raise Refusal(400, "a list of alarm rules is expected")
             if not configs:
                 return reply([])
-            first = configs[0]
             series = state.series[kind]
-            return reply([make(i, series.time_of(i), first.get("deviceId", 1),
-                               first.get("param", "kWh"), first.get("id", "config"))
+            return reply([history.rule_alarm(kind, i, series.time_of(i), configs, series.is_orphan(i))
                           for i in series.page(*window(request))])
         return handler
 
@@ -238,6 +236,6 @@ def build_app(state):
     r.add_get("/api/app/monitor/value/list", monitor_list)
     r.add_get("/api/app/alarm/active", alarm_active)
     r.add_get("/api/app/alarm/connection", alarm_connection)
-    r.add_post("/api/app/alarm/range", param_alarms("range", history.range_alarm))
-    r.add_post("/api/app/alarm/usage", param_alarms("usage", history.usage_alarm))
+    r.add_post("/api/app/alarm/range", param_alarms("range"))
+    r.add_post("/api/app/alarm/usage", param_alarms("usage"))
     return app

@@ -46,7 +46,8 @@ def parse_args():
                         help="the installation to start with: one device, or a plant with pages of every kind")
     parser.add_argument("--live-alarms", action="store_true",
                         help="a moving sample installation: active alarms of the last two hours and "
-                             "a new one every two minutes, each announced on the main socket")
+                             "a new one every two minutes, each announced on the main socket; "
+                             "connection, range and usage alarm histories of the last week, growing")
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end")
     return parser.parse_args()
@@ -73,6 +74,11 @@ async def main():
     hubs = {"main": SocketHub(state, "main"), "gateway": SocketHub(state, "gateway")}
     if args.live_alarms:
         state.series["active"] = history.Series(count=60, step=120000, live=True)
+        # Alarm histories of the last week, growing: a connection alarm every 20 minutes, a
+        # range and a usage alarm every 7 and 11 minutes, some naming a rule deleted since.
+        state.series["connection"] = history.Series(count=504, step=1200000, live=True)
+        state.series["range"] = history.Series(count=1440, step=420000, live=True, orphan_every=23)
+        state.series["usage"] = history.Series(count=916, step=660000, live=True, orphan_every=29)
     main_app = main_service.build_app(state)
     control.add_routes(main_app, state, hubs)
     runners = []
