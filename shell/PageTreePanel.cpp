@@ -77,7 +77,7 @@ QList<PageNodePtr> PageTreePanel::storedNodes() const {
 void PageTreePanel::onState() {
     const PageTreeState& state = m_controller->state();
     if (std::holds_alternative<PageTreeLoaded>(state)) {
-        rebuildPane();
+        if (!m_pane || !showsSameAs(m_controller->loaded())) rebuildPane();
     } else if (const auto* busy = std::get_if<PageTreeBusy>(&state)) {
         if (busy->busy) m_busy.hold();
         else m_busy.release();
@@ -91,12 +91,27 @@ void PageTreePanel::onState() {
     }
 }
 
+bool PageTreePanel::showsSameAs(const PageTreeLoaded& loaded) const {
+    const FolderKey folder = loaded.folder ? FolderKey(loaded.folder->id) : FolderKey();
+    if (folder != m_ui.currentFolderId || loaded.folderPath != m_ui.currentFolderPath) return false;
+    if (canEdit() != m_shownEditing || loaded.nodes.size() != m_shown.size()) return false;
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        const PageNodePtr& node = loaded.nodes.at(i);
+        if (!node || !m_shown.at(i) || !node->equals(*m_shown.at(i))) return false;
+        const bool valid = !m_env.isNodeValid || m_env.isNodeValid(*node);
+        if (valid != m_shownValid.value(i)) return false;
+    }
+    return true;
+}
+
 void PageTreePanel::rebuildPane() {
     const PageTreeLoaded& loaded = m_controller->loaded();
     m_ui.currentFolderId = loaded.folder ? FolderKey(loaded.folder->id) : FolderKey();
     m_ui.currentFolderPath = loaded.folderPath;
     m_shown = loaded.nodes;
     const bool editing = canEdit();
+    m_shownEditing = editing;
+    m_shownValid.clear();
     const QColor dark = appThemeOf(this).palette().darkText();
 
     CollapsiblePanel::Config config;
@@ -126,6 +141,7 @@ void PageTreePanel::rebuildPane() {
         entry.icon = pageNodeIcon(*node, 18);
         entry.title = LocalText([node](const KVLocalizations& l) { return node->displayName(l); });
         const bool valid = !m_env.isNodeValid || m_env.isNodeValid(*node);
+        m_shownValid.append(valid);
         entry.titleColor = valid ? QColor(0x21, 0x21, 0x21) : QColor(0xC6, 0x28, 0x28);
         entry.objectName = QStringLiteral("node:") + node->id;
         if (editing && node->editable) entry.trailing = createNodeActionMenu(this, node);

@@ -60,6 +60,10 @@ private:
     QWidget* buildPage(const QList<int>& selection, QWidget* parent);
     void storeSelection(std::optional<int> deselected, std::optional<int> selected);
     QList<PageNodePtr> storedNodes() const;
+    // Whether a loaded state shows what the pane shows now: the same folder, equal nodes with the
+    // same validity, the same edit flag. Such a state (a snapshot that changed nothing here, as
+    // after a page stored its own node and took the stored content) keeps the pane and its page.
+    bool showsSameAs(const PageTreeLoaded& loaded) const;
 
     BusyOverlayHold m_busy{this};
     FeatureType m_kind;
@@ -70,4 +74,6 @@ private:
     PageTreeController* m_controller = nullptr;
     QPointer<CollapsiblePanel> m_pane;
     QList<PageNodePtr> m_shown;
+    QList<bool> m_shownValid;
+    bool m_shownEditing = false;
 };

@@ -1,0 +1,75 @@
+#pragma once
+// The dashboard's grid of cards: twelve slots a row, slots as tall as the visible height allows
+// for twelve rows (slot aspect = visible width / visible height), 20 px padding left and right,
+// 8 px at the bottom and 8 px between slots. In edit mode every card can be dragged by its body
+// and resized by its lower right corner; on release it snaps to the nearest slots with a 200 ms
+// ease-out animation, the cards it now overlaps move down, and the changed items are reported.
+
+#include "boards/DashboardLayout.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPropertyAnimation;
+
+class DashboardGrid : public QWidget {
+    Q_OBJECT
+public:
+    using ItemBuilder = std::function<QWidget*(const QString& id, QWidget* parent)>;
+    using ItemsChanged = std::function<void(const QList<PlacedGridItem>& changed)>;
+
+    // Places the items (placeGridItems) and builds a card for each; the items placed away from
+    // their own start are reported through startMoves().
+    DashboardGrid(const QList<GridItem>& items, ItemBuilder build, ItemsChanged onItemsChanged,
+                  QWidget* parent = nullptr);
+
+    const QList<PlacedGridItem>& items() const { return m_items; }
+    const QList<PlacedGridItem>& startMoves() const { return m_startMoves; }
+    QWidget* cardOf(const QString& id) const;
+
+    bool editMode() const { return m_editMode; }
+    void setEditMode(bool on);
+
+    // The size the grid is shown in (the scroll area's viewport); zero sizes divide nothing.
+    void setVisibleSize(const QSize& size);
+    QSizeF slotSize() const;
+    // Where an item is drawn.
+    QRect rectOf(const PlacedGridItem& item) const;
+    // The slot nearest to a point of the grid (for drops).
+    QPoint slotAt(const QPointF& topLeft) const;
+
+    QSize sizeHint() const override;
+
+    static constexpr int kPadLeft = 20;
+    static constexpr int kPadTop = 0;
+    static constexpr int kPadRight = 20;
+    static constexpr int kPadBottom = 8;
+    static constexpr int kSpacing = 8;
+    static constexpr int kSnapMs = 200;
+    static constexpr int kResizeGrip = 18;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Cell;
+    void layoutCards(bool animate);
+    void drop(qsizetype index, const QRect& shownRect, bool resized);
+    int contentHeight() const;
+
+    QList<PlacedGridItem> m_items;
+    QList<PlacedGridItem> m_startMoves;
+    QList<QWidget*> m_frames;    // one per item, holding the card
+    QList<QWidget*> m_handles;   // the edit-mode cover of each frame
+    ItemsChanged m_onItemsChanged;
+    bool m_editMode = false;
+    QSize m_visible;
+
+    // The gesture in progress.
+    qsizetype m_dragging = -1;
+    bool m_resizing = false;
+    QPoint m_pressAt;
+    QRect m_startRect;
+};
