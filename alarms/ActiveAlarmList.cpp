@@ -27,7 +27,7 @@ void UnreadDot::paintEvent(QPaintEvent*) {
     painter.drawEllipse(rect());
 }
 
-QString ActiveAlarmList::readAllText() { return tr3(QStringLiteral("讀取全部"), QStringLiteral("Đọc tất cả"), QStringLiteral("Read all")); }
+Tr3Text ActiveAlarmList::readAllText() { return tr3(QStringLiteral("讀取全部"), QStringLiteral("Đọc tất cả"), QStringLiteral("Read all")); }
 
 ActiveAlarmList::ActiveAlarmList(QList<ActiveAlarm> alarms, QString title, QWidget* parent)
     : QWidget(parent), m_alarms(std::move(alarms)) {

@@ -4,6 +4,7 @@
 // row or its dot marks that alarm read; "Read all" marks the alarms of this list only. The
 // read state of each row is looked up in the local read status at every rebuild.
 
+#include "core/app/Localization.h"
 #include "core/model/AlarmRecords.h"
 
 #include <QAbstractButton>
@@ -34,7 +35,7 @@ public:
     // The rows shown now, in list order, and the dots of the unread ones.
     QList<AlarmRowCard*> rows() const;
     QList<UnreadDot*> unreadDots() const;
-    static QString readAllText();
+    static Tr3Text readAllText();
 
 private:
     void rebuild();

@@ -333,7 +333,7 @@ private:
     QCoro::Task<> addItem() {
         QPointer<DashboardEditorView> self(this);
         const QList<Device> devices = m_devices;
-        const QString title = boardText::monitoring();
+        const LocalText title = boardText::monitoring();
         try {
             const std::optional<ParamItem> item = co_await showParamItemEditor(this, devices, true, false, title);
             if (!self || !item) co_return;
@@ -353,7 +353,7 @@ private:
     QLabel* m_required = nullptr;
 };
 
-EditorDialog::Options boardEditorOptions(const QString& title) {
+EditorDialog::Options boardEditorOptions(const LocalText& title) {
     EditorDialog::Options options;
     options.title = title;
     options.sizeLimit = kBoardEditorSize;
@@ -361,7 +361,7 @@ EditorDialog::Options boardEditorOptions(const QString& title) {
 }
 }  // namespace
 
-QCoro::Task<std::optional<ChartBoard>> showDashboardBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<ChartBoard>> showDashboardBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 std::optional<ChartBoard> board) {
     auto form = std::make_shared<DashboardBoardForm>(DashboardBoardForm::of(board));
     auto* showErrors = new ShowErrors;
@@ -551,7 +551,7 @@ private:
     QCoro::Task<> addItem() {
         QPointer<DiagramEditorView> self(this);
         const QList<Device> devices = m_devices;
-        const QString title = boardText::monitoring();
+        const LocalText title = boardText::monitoring();
         try {
             const std::optional<ParamItem> item = co_await showParamItemEditor(this, devices, false, true, title);
             if (self && item) append(*item);
@@ -603,7 +603,7 @@ private:
     QCoro::Task<> addItem(ControlType kind) {
         QPointer<ControlEditorView> self(this);
         const QList<Device> devices = m_devices;
-        const QString title = controlTypeLabel(kind, currentLanguage());
+        const LocalText title(LocalText::Compose([kind](const KVLocalizations& language) { return controlTypeLabel(kind, language); }));
         try {
             if (kind == ControlType::binary) {
                 const std::optional<BinaryControlItem> item = co_await showBinaryControlEditor(this, devices, title);
@@ -621,7 +621,7 @@ private:
 };
 }  // namespace
 
-QCoro::Task<std::optional<DiagramBoard>> showDiagramBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<DiagramBoard>> showDiagramBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 double x, double y, std::optional<DiagramBoard> board) {
     auto form = std::make_shared<DiagramBoardForm>(DiagramBoardForm::of(board, x, y));
     auto* showErrors = new ShowErrors;
@@ -631,7 +631,7 @@ QCoro::Task<std::optional<DiagramBoard>> showDiagramBoardEditor(QWidget* context
     co_return co_await runEditorDialog<DiagramBoard>(context, view, options, save, showErrors);
 }
 
-QCoro::Task<std::optional<ControlBoard>> showControlBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<ControlBoard>> showControlBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 double x, double y, std::optional<ControlBoard> board) {
     auto form = std::make_shared<ControlBoardForm>(ControlBoardForm::of(board, x, y));
     auto* showErrors = new ShowErrors;

@@ -75,7 +75,7 @@ QList<double> boardHeightOptions(BoardType type);
 
 // "Add Board" / "Update Board": Name, Style, Graph type, Monitor type (line and column), Height
 // and Width (new boards only), Fraction digits, the parameter items. "Save" gives the board.
-QCoro::Task<std::optional<ChartBoard>> showDashboardBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<ChartBoard>> showDashboardBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 std::optional<ChartBoard> board = std::nullopt);
 
 // The edited board as the page stores it: the stored board's x, y, width and height, and its
@@ -116,9 +116,9 @@ QList<ControlType> controlKindMenu();
 
 // Name, Style, Layout, Read interval, Fraction digits, the items ("Monitoring" or "Control").
 // A new board takes the given x and y; an edited one keeps its own.
-QCoro::Task<std::optional<DiagramBoard>> showDiagramBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<DiagramBoard>> showDiagramBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 double x = 0, double y = 0,
                                                                 std::optional<DiagramBoard> board = std::nullopt);
-QCoro::Task<std::optional<ControlBoard>> showControlBoardEditor(QWidget* context, QList<Device> devices, QString title,
+QCoro::Task<std::optional<ControlBoard>> showControlBoardEditor(QWidget* context, QList<Device> devices, LocalText title,
                                                                 double x = 0, double y = 0,
                                                                 std::optional<ControlBoard> board = std::nullopt);

@@ -168,7 +168,7 @@ private:
 }  // namespace
 
 QCoro::Task<std::optional<ParamItem>> showParamItemEditor(QWidget* context, QList<Device> devices, bool nameRequired,
-                                                          bool showUnitOption, QString title,
+                                                          bool showUnitOption, LocalText title,
                                                           std::optional<ParamItem> item) {
     auto form = std::make_shared<ParamItemForm>(ParamItemForm::of(item, std::move(devices), nameRequired));
     auto* showErrors = new ShowErrors;
@@ -196,7 +196,7 @@ QString numberMessage(const ControlFormBase& form, const std::optional<qint64>& 
 }  // namespace
 
 QCoro::Task<std::optional<BinaryControlItem>> showBinaryControlEditor(QWidget* context, QList<Device> devices,
-                                                                      QString title,
+                                                                      LocalText title,
                                                                       std::optional<BinaryControlItem> item) {
     auto form = std::make_shared<BinaryControlForm>(BinaryControlForm::of(item, std::move(devices)));
     auto* showErrors = new ShowErrors;
@@ -224,7 +224,7 @@ QCoro::Task<std::optional<BinaryControlItem>> showBinaryControlEditor(QWidget* c
 }
 
 QCoro::Task<std::optional<ValueControlItem>> showValueControlEditor(QWidget* context, QList<Device> devices,
-                                                                    QString title,
+                                                                    LocalText title,
                                                                     std::optional<ValueControlItem> item) {
     auto form = std::make_shared<ValueControlForm>(ValueControlForm::of(item, std::move(devices)));
     auto* showErrors = new ShowErrors;

@@ -20,15 +20,15 @@
 // Name (required when nameRequired: 2 to 20 characters), Style, Device, Parameter, Icon and,
 // with showUnitOption, Show unit. "Done" gives the item, "Cancel" none.
 QCoro::Task<std::optional<ParamItem>> showParamItemEditor(QWidget* context, QList<Device> devices, bool nameRequired,
-                                                          bool showUnitOption, QString title,
+                                                          bool showUnitOption, LocalText title,
                                                           std::optional<ParamItem> item = std::nullopt);
 // Name, Style, Device, Parameter, On value, Off value, Icon.
 QCoro::Task<std::optional<BinaryControlItem>> showBinaryControlEditor(QWidget* context, QList<Device> devices,
-                                                                      QString title,
+                                                                      LocalText title,
                                                                       std::optional<BinaryControlItem> item = std::nullopt);
 // Name, Style, Device, Parameter, Min value, Max value, Step value, Icon, Show unit.
 QCoro::Task<std::optional<ValueControlItem>> showValueControlEditor(QWidget* context, QList<Device> devices,
-                                                                    QString title,
+                                                                    LocalText title,
                                                                     std::optional<ValueControlItem> item = std::nullopt);
 
 // In place of a label: the item's name in its own style over the base, and 4 px after it the

@@ -131,7 +131,7 @@ QWidget* decimalField(const QString& label, std::optional<double>* target, const
 
 }  // namespace
 
-EditorDialog::Options doneEditorOptions(const QString& title) {
+EditorDialog::Options doneEditorOptions(const LocalText& title) {
     EditorDialog::Options options;
     options.title = title;
     options.saveText = boardText::done();
@@ -141,7 +141,7 @@ EditorDialog::Options doneEditorOptions(const QString& title) {
 
 QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* context,
                                                                  std::optional<TextStyleSetting> current,
-                                                                 QString title) {
+                                                                 LocalText title) {
     auto form = std::make_shared<TextStyleForm>(TextStyleForm::of(current));
     auto* content = new QWidget;
     QVBoxLayout* column = formColumn(content);
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* contex
 
 QCoro::Task<std::optional<std::optional<BoxStyle>>> showBoxStyleEditor(QWidget* context,
                                                                        std::optional<BoxStyle> current,
-                                                                       QString title) {
+                                                                       LocalText title) {
     auto form = std::make_shared<BoxStyleForm>(BoxStyleForm::of(current));
     auto* content = new QWidget;
     QVBoxLayout* column = formColumn(content);
@@ -184,7 +184,7 @@ SelectOption<TextStyleSetting> textStyleOptionOver(const TextStyleSetting& style
 }
 
 TextStyleField* textStyleField(const AppTextStyle& base, std::optional<TextStyleSetting> current,
-                               const QString& label, std::function<void(const TextStyleSetting&)> onChanged,
+                               const LocalText& label, std::function<void(const TextStyleSetting&)> onChanged,
                                QWidget* parent) {
     std::optional<SelectOption<TextStyleSetting>> value;
     if (current) value = textStyleOptionOver(*current, base);
@@ -241,7 +241,7 @@ private:
 };
 }  // namespace
 
-BoxStyleField::BoxStyleField(const QString& label, std::optional<BoxStyle> value,
+BoxStyleField::BoxStyleField(const LocalText& label, std::optional<BoxStyle> value,
                              std::function<void(const std::optional<BoxStyle>&)> onChanged, QWidget* parent)
     : FormField(parent), m_label(label), m_value(std::move(value)), m_onChanged(std::move(onChanged)) {
     auto* box = new BoxStylePreview(this);
@@ -263,7 +263,7 @@ void BoxStyleField::refresh() {
 QCoro::Task<> BoxStyleField::openBoxStyleDialog() {
     QPointer<BoxStyleField> self(this);
     const std::optional<BoxStyle> current = m_value;
-    const QString title = m_label;
+    const LocalText title = m_label;
     try {
         const std::optional<std::optional<BoxStyle>> result = co_await showBoxStyleEditor(this, current, title);
         if (!result || !self) co_return;

@@ -61,23 +61,23 @@ struct BoxStyleForm {
 // ---- Editors ----
 
 // The frame options of the style and item editors: the title, and "Done" without a glyph.
-EditorDialog::Options doneEditorOptions(const QString& title);
+EditorDialog::Options doneEditorOptions(const LocalText& title);
 
 // "Font size", "Font style", "Font weight", "Color"; "Done" gives the style, "Cancel" none.
 QCoro::Task<std::optional<TextStyleSetting>> showTextStyleEditor(QWidget* context,
                                                                  std::optional<TextStyleSetting> current,
-                                                                 QString title);
+                                                                 LocalText title);
 // "Background color", "Border color", "Border width", "Border radius"; "Done" gives the box
 // style (itself none when every field is empty), "Cancel" gives nothing.
 QCoro::Task<std::optional<std::optional<BoxStyle>>> showBoxStyleEditor(QWidget* context,
                                                                        std::optional<BoxStyle> current,
-                                                                       QString title);
+                                                                       LocalText title);
 
 // A picker field of a text style: its box shows the style's summary drawn in the style over the
 // base style; a tap opens the text style editor titled with the label.
 using TextStyleField = PickerFormField<SelectOption<TextStyleSetting>>;
 TextStyleField* textStyleField(const AppTextStyle& base, std::optional<TextStyleSetting> current,
-                               const QString& label, std::function<void(const TextStyleSetting&)> onChanged,
+                               const LocalText& label, std::function<void(const TextStyleSetting&)> onChanged,
                                QWidget* parent = nullptr);
 // The option of a style over a base: the summary, drawn in the style applied to the base.
 SelectOption<TextStyleSetting> textStyleOptionOver(const TextStyleSetting& style, const AppTextStyle& base);
@@ -87,7 +87,7 @@ SelectOption<TextStyleSetting> textStyleOptionOver(const TextStyleSetting& style
 class BoxStyleField : public FormField {
     Q_OBJECT
 public:
-    BoxStyleField(const QString& label, std::optional<BoxStyle> value,
+    BoxStyleField(const LocalText& label, std::optional<BoxStyle> value,
                   std::function<void(const std::optional<BoxStyle>&)> onChanged, QWidget* parent = nullptr);
     const std::optional<BoxStyle>& value() const { return m_value; }
     QAbstractButton* box() const { return m_box; }
@@ -98,7 +98,7 @@ public:
 private:
     void refresh();
 
-    QString m_label;
+    LocalText m_label;
     std::optional<BoxStyle> m_value;
     std::function<void(const std::optional<BoxStyle>&)> m_onChanged;
     QAbstractButton* m_box;

@@ -58,8 +58,8 @@ QList<SummaryGridRow> summaryGridRows(const QList<AggregatedValueRecord>& record
 }
 
 namespace {
-QString indexLabel() { return tr3(QStringLiteral("索引"), QStringLiteral("Chỉ số"), QStringLiteral("Index")); }
-QString timeLabel() { return tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")); }
+Tr3Text indexLabel() { return tr3(QStringLiteral("索引"), QStringLiteral("Chỉ số"), QStringLiteral("Index")); }
+Tr3Text timeLabel() { return tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")); }
 
 QString uniqueParamColumn(const QString& name) {
     return name == indexLabel() || name == timeLabel() ? u'\n' + name : name;

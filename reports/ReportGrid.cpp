@@ -9,7 +9,7 @@
 #include <QSortFilterProxyModel>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -26,8 +26,8 @@ ReportGridCell numberCell(const std::optional<double>& value, const QString& mis
 ReportGridCell currencyCell(const std::optional<double>& value) {
     return {Kind::currency, value.has_value(), value.value_or(0), 0, value ? QString() : missingCellText()};
 }
-QString indexText() { return t("索引", "Chỉ số", "Index"); }
-QString timeText() { return t("時間", "Thời gian", "Time"); }
+Tr3Text indexText() { return t("索引", "Chỉ số", "Index"); }
+Tr3Text timeText() { return t("時間", "Thời gian", "Time"); }
 }  // namespace
 
 QString ReportGridCell::displayText(int fd, Currency currency) const {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -65,7 +65,7 @@ void ReportItemForm::setType(std::optional<ReportType> type) {
         content.config = emptyConfigOf(*type);
 }
 
-QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, LocalText title,
                                                             std::optional<QString> parentId, PageNodePtr node) {
     auto form = std::make_shared<ReportItemForm>(ReportItemForm::forNew(parentId));
     if (auto report = std::dynamic_pointer_cast<ReportItemNode>(node)) *form = ReportItemForm::of(report);

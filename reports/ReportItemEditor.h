@@ -33,5 +33,5 @@ struct ReportItemForm {
 
 // The dialog (at most 368 × 756, titled with the title): "Name", "Icon", "Type", "Cancel" and
 // "Save". Gives the item to store, or none when cancelled.
-QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, LocalText title,
                                                             std::optional<QString> parentId, PageNodePtr node);

@@ -26,7 +26,7 @@ namespace {
 constexpr int kMinimum = 4;
 constexpr int kMaximum = 20;
 
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -226,7 +226,7 @@ std::optional<Account> AccountEditorForm::toAccount(const std::optional<Account>
     return account;
 }
 
-QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account current, QString title,
+QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account current, LocalText title,
                                                       std::optional<Account> account) {
     const bool editingSelf = account && account->id == current.id;
     auto form = std::make_shared<AccountEditorForm>(AccountEditorForm::init(account));

@@ -3,6 +3,7 @@
 // the account editor through which accounts are added and changed. Every change goes through
 // the configuration repository, which checks it again against the logged-in account.
 
+#include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
 
 #include <QList>
@@ -41,7 +42,7 @@ struct AccountEditorForm {
 };
 
 // Opens the account editor as a modal dialog; the saved account, or none when cancelled.
-QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account current, QString title,
+QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account current, LocalText title,
                                                       std::optional<Account> account = std::nullopt);
 
 // The repository's account changes with their log lines ("AddAccountError: " and so on, the

@@ -17,13 +17,13 @@
 #include <memory>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-QString requiredText() { return t("必填", "Bắt buộc", "Required"); }
+Tr3Text requiredText() { return t("必填", "Bắt buộc", "Required"); }
 
-EditorDialog::Options doneOptions(const QString& title) {
+EditorDialog::Options doneOptions(const LocalText& title) {
     EditorDialog::Options options;
     options.title = title;
     options.saveText = t("完成", "Hoàn thành", "Done");
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<QString>> pickAvailablePort(QWidget* context, SerialPo
 
 QCoro::Task<std::optional<SerialSettings>> openSerialSettingsDialog(QWidget* context,
                                                                     std::optional<SerialSettings> current,
-                                                                    QString title, SerialPortScan scan) {
+                                                                    LocalText title, SerialPortScan scan) {
     auto form = std::make_shared<SerialSettingsForm>(SerialSettingsForm::of(current));
     QWidget* content = column();
     content->setObjectName(QStringLiteral("serialSettingsForm"));

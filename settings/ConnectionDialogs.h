@@ -3,6 +3,7 @@
 // settings, checks its input and completes with a whole record on "Done", or with none on
 // "Cancel". The serial dialog can take its port from the serial ports the main service sees.
 
+#include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
 
 #include <QList>
@@ -65,7 +66,7 @@ using SerialPortScan = std::function<QCoro::Task<QList<SerialPortInfo>>()>;
 // (the main service's by default) runs when the Port field's search button is pressed.
 QCoro::Task<std::optional<SerialSettings>> openSerialSettingsDialog(QWidget* context,
                                                                     std::optional<SerialSettings> current,
-                                                                    QString title, SerialPortScan scan = {});
+                                                                    LocalText title, SerialPortScan scan = {});
 // The TCP dialog over the current settings, titled "TCP/IP".
 QCoro::Task<std::optional<TcpSettings>> openTcpSettingsDialog(QWidget* context, std::optional<TcpSettings> current);
 

@@ -22,7 +22,7 @@ namespace {
 constexpr int kTitleMinimum = 4;
 constexpr int kTitleMaximum = 100;
 
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
@@ -32,7 +32,7 @@ QWidget* namedWidget(const QString& name) {
     return widget;
 }
 
-QString titleWord() { return t("標題", "Tiêu đề", "Title"); }
+Tr3Text titleWord() { return t("標題", "Tiêu đề", "Title"); }
 
 QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -31,7 +31,7 @@ namespace {
 // The slider moves in tenths of a percent; stored volumes are whole percentages.
 constexpr int kSliderSteps = 10;
 
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 

@@ -153,7 +153,10 @@ void MainShell::rebuild() {
 void MainShell::rebuildBar() {
     // The bar is made anew: the item colours follow the validity of each kind's nodes now.
     for (QObject* child : m_bar->children()) {
-        if (child->isWidgetType()) static_cast<QWidget*>(child)->deleteLater();
+        if (!child->isWidgetType()) continue;
+        // Hidden at once: until the event loop deletes it, a former bar item must not show.
+        static_cast<QWidget*>(child)->hide();
+        child->deleteLater();
     }
     delete m_bar->layout();
     m_barRow = new QHBoxLayout(m_bar);
@@ -233,6 +236,7 @@ void MainShell::rebuildBar() {
 void MainShell::rebuildPage() {
     if (m_page) {
         m_column->removeWidget(m_page);
+        m_page->hide();
         m_page->deleteLater();
     }
     if (!m_showingPages) {

@@ -169,7 +169,7 @@ QWidget* nameAndIconFields(std::optional<QString>* name, std::optional<QString>*
 }
 }  // namespace
 
-QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QString title, FeatureType kind,
+QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, LocalText title, FeatureType kind,
                                                         std::optional<QString> parentId, PageNodePtr folder) {
     auto form = std::make_shared<FolderForm>(folder ? FolderForm::of(*folder) : FolderForm::forNew(kind, parentId));
     auto* showErrors = new ShowErrors;
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QStrin
     co_return PageNodePtr(*result);
 }
 
-QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString title, FeatureType kind,
+QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, LocalText title, FeatureType kind,
                                                       std::optional<QString> parentId, PageNodePtr node) {
     auto form = std::make_shared<TreeItemForm>(TreeItemForm::forNew(parentId, emptyContentOf(kind)));
     if (node) form->fillFromNode(*node);
@@ -218,7 +218,7 @@ PageItemEditor pageItemEditorOf(FeatureType kind) {
     const auto& installed = installedItemEditors();
     if (const auto it = installed.find(kind); it != installed.end() && it->second) return it->second;
     if (std::holds_alternative<std::monostate>(emptyContentOf(kind))) return {};
-    return [kind](QWidget* context, QString title, std::optional<QString> parentId, PageNodePtr node) {
+    return [kind](QWidget* context, LocalText title, std::optional<QString> parentId, PageNodePtr node) {
         return runItemEditor(context, std::move(title), kind, std::move(parentId), std::move(node));
     };
 }

@@ -67,15 +67,15 @@ AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErro
 // The "Icon" field of the page-tree editors: an image of the item group, written into *icon.
 ImagePickerField* editorIconField(std::optional<QString>* icon, QWidget* parent = nullptr);
 
-QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, QString title, FeatureType kind,
+QCoro::Task<std::optional<PageNodePtr>> runFolderEditor(QWidget* context, LocalText title, FeatureType kind,
                                                         std::optional<QString> parentId, PageNodePtr folder);
-QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, QString title, FeatureType kind,
+QCoro::Task<std::optional<PageNodePtr>> runItemEditor(QWidget* context, LocalText title, FeatureType kind,
                                                       std::optional<QString> parentId, PageNodePtr node);
 
 // The editor of one page kind's items, opened by both "Add Item" (node null) and "Update Item"
 // (the node): (context, title, parentId, node) → the item node to store, or none when cancelled.
 using PageItemEditor = std::function<QCoro::Task<std::optional<PageNodePtr>>(
-    QWidget* context, QString title, std::optional<QString> parentId, PageNodePtr node)>;
+    QWidget* context, LocalText title, std::optional<QString> parentId, PageNodePtr node)>;
 // Installs the item editor of a page kind, replacing the one it had. The trend and report
 // screens install theirs (their items carry a board or a report configuration that the
 // name-and-icon editor cannot make).

@@ -183,6 +183,7 @@ void PageTreePanel::rebuildPane() {
 
     if (m_pane) {
         layout()->removeWidget(m_pane);
+        m_pane->hide();
         m_pane->deleteLater();
     }
     m_pane = new CollapsiblePanel(config, this);
@@ -245,7 +246,7 @@ void PageTreePanel::openAddItem() {
     QPointer<PageTreePanel> self(this);
     [](QPointer<PageTreePanel> self, PageItemEditor editor) -> QCoro::Task<> {
         const FolderKey parentId = self->m_ui.currentFolderId;
-        const QString title = pageTreeText(PageTreeText::AddItem);
+        const LocalText title = pageTreeText(PageTreeText::AddItem);
         const std::optional<PageNodePtr> item = co_await editor(self.data(), title, parentId, PageNodePtr());
         if (self && item && *item) self->m_controller->addNode(*item);
     }(self, std::move(editor));
@@ -263,7 +264,7 @@ void PageTreePanel::openEdit(const PageNodePtr& node) {
             edited = co_await runFolderEditor(self.data(), pageTreeText(PageTreeText::UpdateFolder), self->m_kind,
                                               node->parentId, node);
         } else {
-            const QString title = pageTreeText(PageTreeText::UpdateItem);
+            const LocalText title = pageTreeText(PageTreeText::UpdateItem);
             edited = co_await editor(self.data(), title, node->parentId, node);
         }
         if (self && edited && *edited) self->m_controller->updateNode(*edited);

@@ -38,7 +38,7 @@ const QColor kAccent(54, 146, 84);
 const QColor kDanger(198, 40, 40);
 const QColor kDarkText(33, 33, 33);
 
-QString emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
+Tr3Text emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
 
 QColor itemColor(const ParamItem& item) {
     if (item.style && item.style->color) return QColor::fromRgba(QRgb(*item.style->color));

@@ -2,6 +2,7 @@
 
 #include "boards/ItemEditors.h"
 #include "boards/StyleEditors.h"
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
@@ -24,10 +25,10 @@
 #include <stdexcept>
 
 namespace {
-QString t(const char* zh, const char* vi, const char* en) {
+Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
-QString monitoringText() { return t("監控", "Giám sát", "Monitoring"); }
+Tr3Text monitoringText() { return t("監控", "Giám sát", "Monitoring"); }
 
 // The fields of the editor; the parameter rows are made again after each change of the list.
 class TrendItemContent : public QWidget {
@@ -77,11 +78,13 @@ public:
         digits->setObjectName(QStringLiteral("trendItemFractionDigits"));
         column->addWidget(digits);
 
-        auto* heading = new QLabel(monitoringText() + QStringLiteral(" *"), this);
+        auto* heading = new QLabel(this);
+        setLocalText(heading, LocalText(monitoringText()).mapped([](const QString& word) { return word + QStringLiteral(" *"); }));
         heading->setObjectName(QStringLiteral("trendItemMonitoring"));
         applyTextStyle(heading, theme.darkLabelStyle());
         column->addWidget(heading);
-        m_paramsMessage = new QLabel(EditorForm::requiredMessage(), this);
+        m_paramsMessage = new QLabel(this);
+        setLocalText(m_paramsMessage, EditorForm::requiredMessage());
         m_paramsMessage->setObjectName(QStringLiteral("trendItemParamsRequired"));
         applyTextStyle(m_paramsMessage, theme.dangerBodyStyle());
         column->addWidget(m_paramsMessage);
@@ -93,7 +96,7 @@ public:
         add->setObjectName(QStringLiteral("trendItemAddParam"));
         add->setAutoRaise(true);
         add->setIcon(iconOf(Glyph::add, 20, theme.darkTitleStyle().color));
-        add->setToolTip(monitoringText());
+        setLocalToolTip(add, monitoringText());
         connect(add, &QToolButton::clicked, this, [this] { addParam(); });
         column->addWidget(add, 0, Qt::AlignLeft);
         rebuildRows();
@@ -133,7 +136,7 @@ private:
     QCoro::Task<> addParam() {
         QPointer<TrendItemContent> self(this);
         const QList<Device> devices = m_devices;
-        const QString title = monitoringText();
+        const LocalText title = monitoringText();
         const std::optional<ParamItem> added = co_await showParamItemEditor(this, devices, true, false, title);
         if (!self || !added) co_return;
         m_form->params.append(*added);
@@ -203,7 +206,7 @@ void TrendItemForm::removeParam(const QString& itemId) {
     params.removeIf([&](const ParamItem& p) { return p.id == itemId; });
 }
 
-QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, LocalText title,
                                                            std::optional<QString> parentId, PageNodePtr node) {
     auto form = std::make_shared<TrendItemForm>(TrendItemForm::forNew(parentId));
     if (auto trend = std::dynamic_pointer_cast<TrendItemNode>(node)) *form = TrendItemForm::of(*trend);

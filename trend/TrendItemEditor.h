@@ -42,5 +42,5 @@ struct TrendItemForm {
 
 // The dialog (at most 540 px wide, titled with the title). Gives the item to store, or none when
 // cancelled.
-QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, LocalText title,
                                                            std::optional<QString> parentId, PageNodePtr node);

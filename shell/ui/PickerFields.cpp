@@ -310,7 +310,7 @@ private:
 };
 
 // Monday is 1.
-QString weekdayName(int day) {
+Tr3Text weekdayName(int day) {
     static const char* const names[7][3] = {
         {"星期一", "Thứ Hai", "Monday"},   {"星期二", "Thứ Ba", "Tuesday"},   {"星期三", "Thứ Tư", "Wednesday"},
         {"星期四", "Thứ Năm", "Thursday"}, {"星期五", "Thứ Sáu", "Friday"},   {"星期六", "Thứ Bảy", "Saturday"},

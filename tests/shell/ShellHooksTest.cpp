@@ -131,9 +131,9 @@ private Q_SLOTS:
 
         // The trend screens install theirs: both Add and Update open it.
         QStringList calls;
-        setPageItemEditor(FeatureType::trend, [&calls](QWidget*, QString title, std::optional<QString>, PageNodePtr node)
+        setPageItemEditor(FeatureType::trend, [&calls](QWidget*, LocalText title, std::optional<QString>, PageNodePtr node)
                                                   -> QCoro::Task<std::optional<PageNodePtr>> {
-            calls << title + (node ? QStringLiteral(": ") + node->name : QString());
+            calls << title.text() + (node ? QStringLiteral(": ") + node->name : QString());
             auto edited = std::make_shared<TrendItemNode>(node ? *std::static_pointer_cast<TrendItemNode>(node)
                                                                : TrendItemNode());
             edited->name = QStringLiteral("Renamed trend");

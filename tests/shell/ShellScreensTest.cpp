@@ -166,6 +166,54 @@ private Q_SLOTS:
         QCoro::waitFor(logout);
     }
 
+    // An editor opened from the tree ("Add Item" of the dashboard tree, "Add Folder", and the
+    // trend and report trees' own item editors) keeps its title and fields in step with a language switch.
+    void treeEditorsFollowALanguageSwitch_data() {
+        QTest::addColumn<FeatureType>("kind");
+        QTest::addColumn<int>("footerIndex");
+        QTest::addColumn<int>("text");
+        QTest::newRow("dashboard item") << FeatureType::dashboard << 0 << int(PageTreeText::AddItem);
+        QTest::newRow("dashboard folder") << FeatureType::dashboard << 1 << int(PageTreeText::AddFolder);
+        QTest::newRow("trend item") << FeatureType::trend << 0 << int(PageTreeText::AddItem);
+        QTest::newRow("report item") << FeatureType::report << 0 << int(PageTreeText::AddItem);
+        QTest::newRow("alarm folder") << FeatureType::alarm << 1 << int(PageTreeText::AddFolder);
+    }
+    void treeEditorsFollowALanguageSwitch() {
+        QFETCH(FeatureType, kind);
+        QFETCH(int, footerIndex);
+        QFETCH(int, text);
+        ShellFixture fixture(plantConfig());
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        recordWordings(true);
+        fixture.login(QStringLiteral("root"));
+        MainShell shell;
+        shell.resize(1600, 900);
+        shell.show();
+        shell.setConfigurationMode(true);
+        shell.selectKind(kind);
+        const QList<PaneEntryButton*> footer = shell.panel()->pane()->footerButtons();
+        QVERIFY(footer.size() > footerIndex);
+        QTest::mouseClick(footer[footerIndex], Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), 2000);
+        QPointer<ContentDialog> editor = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+        const LocalText title(pageTreeText(PageTreeText(text)));
+        QCOMPARE(editor->title(), title.in(KVLocalizations(KVLocalizations::Kind::En)));
+
+        KVLocalizations former(KVLocalizations::Kind::En);
+        for (const KVLocalizations::Kind next : {KVLocalizations::Kind::Vi, KVLocalizations::Kind::ZhHant}) {
+            const KVLocalizations language(next);
+            switchLanguage(language);
+            QCOMPARE(editor->title(), title.in(language));
+            const QStringList left = textsLeftIn(former, language);
+            QVERIFY2(left.isEmpty(), qPrintable(language.localeName() + QStringLiteral(":\n") + left.join(u'\n')));
+            former = language;
+        }
+        recordWordings(false);
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        QTest::keyClick(editor.data(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 2000);
+    }
+
     void switchingKindsKeepsEachPanelsFolder() {
         ShellFixture fixture(plantConfig());
         fixture.login(QStringLiteral("root"));
