@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include "host/FrameEdgeResizer.h"
 #include "host/WindowRules.h"
 
 #ifdef _WIN32
@@ -53,6 +54,9 @@ std::unique_ptr<HostWindow> createHostWindow() {
     win32::useApplicationIcon(hwnd);
     win32::applyTitleBarTheme(hwnd);
     win32::placeWindow(hwnd, host::hostWindowRect(win32::monitorDpiAt(logical.x, logical.y)));
+#else
+    // Elsewhere the window system draws no frame around a frameless window: its edges resize it.
+    new FrameEdgeResizer(window.get());
 #endif
     return window;
 }
