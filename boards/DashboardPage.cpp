@@ -4,6 +4,7 @@
 #include "boards/BoardEditors.h"
 #include "boards/BoardStyles.h"
 #include "boards/BoardTexts.h"
+#include "boards/LineChartBoard.h"
 #include "boards/TextBoard.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
@@ -97,7 +98,8 @@ const BoardExportHandler& boardExportHandler() { return exportHandlerSlot(); }
 QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& callbacks, QWidget* parent) {
     BoardActions actions{callbacks.onEdit, callbacks.onDuplicate, callbacks.onDelete};
     if (const auto* text = std::get_if<TextBoard>(&board)) return new TextBoardView(*text, actions, parent);
-    // Chart boards: their card until the chart views are in place.
+    if (const auto* line = std::get_if<LineBoard>(&board)) return new LineBoardView(*line, callbacks, parent);
+    // Column boards: their card, without a chart yet.
     const ChartBoardFields& fields = chartBoardFields(board);
     BoardCardSettings settings;
     settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, fields.params));

@@ -1,0 +1,506 @@
+#include "boards/LineChartBoard.h"
+
+#include "boards/BoardCard.h"
+#include "boards/BoardStyles.h"
+#include "boards/ChartTooltipContent.h"
+#include "boards/TimeRanges.h"
+#include "boards/ValueHistory.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Formatting.h"
+#include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/LocalTexts.h"
+
+#include <QEvent>
+#include <QGraphicsLineItem>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace {
+LocalText emptyText() { return LocalText(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
+LocalText configurationErrorText() {
+    return LocalText(QStringLiteral("設定錯誤"), QStringLiteral("Lỗi cấu hình"), QStringLiteral("configuration error"));
+}
+
+bool itemUsable(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
+
+QColor lineColour(const ParamItem& item, const QWidget* view) {
+    if (item.style)
+        if (const auto colour = toColor(*item.style)) return *colour;
+    return appThemeOf(view).darkTitleStyle().color;
+}
+
+QString tooltipPattern() {
+    return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+qint64 nowMs() { return timeRangeNow().toMSecsSinceEpoch(); }
+
+// The configuration errors already logged, by board and choice: one line each per run.
+std::set<QString>& loggedFormatErrors() {
+    static std::set<QString> logged;
+    return logged;
+}
+}  // namespace
+
+std::optional<ChartFormat> lineChartFormatOf(AllFilterEnum preset, MonitorType monitorType, const QString& boardId) {
+    try {
+        if (appConfigHolder.isSet()) return appConfigHolder->lineChartFormatFor(preset, monitorType);
+    } catch (const std::exception& e) {
+        const QString key = boardId + u'/' + enumName(preset);
+        if (loggedFormatErrors().insert(key).second)
+            writeLog(QStringLiteral("chart format error: ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType monitorType, const ParamItem& item) {
+    QList<ChartPoint> points;
+    std::visit(
+        [&](const auto& list) {
+            points.reserve(list.size());
+            for (const auto& record : list) {
+                ChartPoint point;
+                point.rawTime = valueRecordMillis(record);
+                point.value = boardValueOf(record, monitorType, item).value_or(std::numeric_limits<double>::quiet_NaN());
+                points.append(point);
+            }
+        },
+        records);
+    return points;
+}
+
+LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_board(std::move(board)), m_callbacks(std::move(callbacks)) {
+    setObjectName(QStringLiteral("lineBoardView"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(0, 4, 4, 0));
+    m_chart->setBackgroundRoundness(0);
+    m_chart->setBackgroundBrush(Qt::white);
+    m_xAxis = new QDateTimeAxis(m_chart);
+    m_xAxis->setTickCount(5);
+    QFont labels(QStringLiteral("Roboto"));
+    labels.setPixelSize(12);
+    m_xAxis->setLabelsFont(labels);
+    m_yAxis = new QValueAxis(m_chart);
+    m_yAxis->setLabelsFont(labels);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_chartView = new QChartView(m_chart);
+    m_chartView->setObjectName(QStringLiteral("lineBoardChart"));
+    m_chartView->setMinimumHeight(60);
+    m_chartView->setBackgroundBrush(Qt::white);
+    m_chartView->viewport()->installEventFilter(this);
+    m_note = new QLabel(m_chartView);
+    m_note->setObjectName(QStringLiteral("lineBoardNote"));
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
+    m_trackLine = new QGraphicsLineItem(m_chart);
+    m_trackLine->setPen(QPen(QColor(158, 158, 158), 0.75));
+    m_trackLine->setZValue(100);
+    m_trackLine->hide();
+    column->addWidget(m_chartView, 1);
+
+    auto* legendScroll = new QScrollArea;
+    legendScroll->setFrameShape(QFrame::NoFrame);
+    legendScroll->setWidgetResizable(true);
+    legendScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    legendScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_legend = new QWidget;
+    m_legend->setObjectName(QStringLiteral("lineBoardLegend"));
+    m_legendRow = new QHBoxLayout(m_legend);
+    m_legendRow->setContentsMargins(0, 0, 0, 0);
+    m_legendRow->setSpacing(12);
+    m_legendRow->addStretch(1);
+    legendScroll->setWidget(m_legend);
+    legendScroll->setFixedHeight(28);
+    column->addWidget(legendScroll);
+
+    BoardCardSettings settings;
+    settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, m_board.params));
+    settings.title = LocalText(m_board.name);
+    settings.titleStyle = scaledBoardTextStyle(m_board, appThemeOf(this).darkHeadlineStyle());
+    settings.onEdit = m_callbacks.onEdit;
+    settings.onDuplicate = m_callbacks.onDuplicate;
+    settings.onDelete = m_callbacks.onDelete;
+    settings.options = chartRangeOptions();
+    settings.selected = int(m_range);
+    settings.onOptionChanged = [this](int value) { selectRange(AllFilterEnum(value)); };
+    if (m_callbacks.onExport)
+        settings.onExport = [this] {
+            if (m_callbacks.onExport) m_callbacks.onExport(m_loaders);
+        };
+    m_card = new BoardCard(std::move(settings), body, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_card);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { refreshSeries(false, m_generation); });
+    whenLanguageChanges(this, [this] {
+        updateEmptyState();
+        rebuildLegend();
+    });
+    NotificationCenter::instance().addObserver(notifications::kShiftPress, this, QByteArrayLiteral("lineBoardShift"),
+                                               [this](QVariant payload) { setShiftPressed(payload.toBool()); });
+    selectRange(AllFilterEnum::today);
+}
+
+LineBoardView::~LineBoardView() {
+    ++m_generation;  // loads still running find their generation gone
+    m_timer->stop();
+    NotificationCenter::instance().removeObservers(this);
+    m_lines.clear();
+}
+
+bool LineBoardView::hasData() const {
+    return std::any_of(m_lines.cbegin(), m_lines.cend(), [](const Line& line) {
+        return std::visit([](const auto& list) { return list.size() > 1; }, line.records);
+    });
+}
+
+std::optional<int> LineBoardView::nextRefreshInMs() const {
+    return m_timer->isActive() ? std::optional<int>(m_timer->interval()) : std::nullopt;
+}
+
+bool LineBoardView::showsConfigurationError() const { return !m_format; }
+
+void LineBoardView::selectRange(AllFilterEnum preset) {
+    m_range = preset;
+    m_card->setSelected(int(preset));
+    const quint64 generation = ++m_generation;
+    m_zoom.reset();
+    hideTrackball();
+    m_timer->stop();
+    m_format = lineChartFormatOf(preset, m_board.monitorType, m_board.id);
+    m_loaders.clear();
+    if (m_format) {
+        const auto range = std::make_shared<PresetTimeRange>(preset);
+        for (const ParamItem& item : std::as_const(m_board.params))
+            m_loaders.append(std::make_shared<ParamSeriesLoader>(range, m_format->mode, item));
+        m_xAxis->setFormat(qtDateTimeFormat(m_format->format));
+    }
+    rebuildSeries();
+    if (!m_format) {
+        // Nothing can be loaded for this range: the board says so and waits for another choice.
+        m_loading = false;
+        m_card->setBusy(false);
+        return;
+    }
+    refreshSeries(true, generation);
+}
+
+QCoro::Task<> LineBoardView::refreshSeries(bool first, quint64 generation) {
+    QPointer<LineBoardView> self(this);
+    m_timer->stop();
+    const bool ok = co_await reloadSeries(first, generation);
+    if (!self || generation != m_generation) co_return;
+    ++m_roundsFinished;
+    m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+}
+
+QCoro::Task<bool> LineBoardView::reloadSeries(bool first, quint64 generation) {
+    QPointer<LineBoardView> self(this);
+    if (first) {
+        m_loading = true;
+        m_card->setBusy(true);
+    }
+    const QList<std::shared_ptr<ParamSeriesLoader>> loaders = m_loaders;
+    bool ok = true;
+    for (const auto& loader : loaders) {
+        try {
+            const std::optional<BoardHistory> fetched = co_await loader->load();
+            (void)fetched;
+        } catch (...) {
+            ok = false;
+        }
+        if (!self || generation != m_generation) co_return false;
+        if (!ok) break;
+    }
+    rebuildSeries();
+    if (first) {
+        m_loading = false;
+        m_card->setBusy(false);
+    }
+    co_return ok;
+}
+
+void LineBoardView::rebuildSeries() {
+    hideTrackball();
+    m_chart->removeAllSeries();
+    m_lines.clear();
+    for (qsizetype i = 0; i < m_board.params.size(); ++i) {
+        Line line;
+        line.item = m_board.params.at(i);
+        if (i < m_loaders.size()) line.records = m_loaders.at(i)->records();
+        auto* series = new QLineSeries;
+        series->setName(labelWithUnit(line.item));
+        QPen pen(lineColour(line.item, this));
+        pen.setWidthF(2);
+        series->setPen(pen);
+        const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
+        series->setPointsVisible(markers.isVisible);
+        series->setMarkerSize(std::max(markers.width, markers.height));
+        m_chart->addSeries(series);
+        series->attachAxis(m_xAxis);
+        series->attachAxis(m_yAxis);
+        line.thinned = std::make_unique<ThinnedLineSeries>(series);
+        line.thinned->setPoints(boardChartPoints(line.records, m_board.monitorType, line.item));
+        m_lines.push_back(std::move(line));
+    }
+    redrawLines();
+    rebuildLegend();
+}
+
+std::pair<qint64, qint64> LineBoardView::fullRange() const {
+    const TimeWindow window = presetWindow(m_range);
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const Line& line : m_lines)
+        if (!line.thinned->points().isEmpty()) {
+            first = std::min(first, line.thinned->points().first().rawTime);
+            last = std::max(last, line.thinned->points().last().rawTime);
+        }
+    const qint64 start = window.start ? window.start->toMSecsSinceEpoch() : (first <= last ? first : nowMs() - 3'600'000);
+    const qint64 end = window.end ? window.end->toMSecsSinceEpoch() : std::max(nowMs(), last);
+    return {start, std::max(end, start + 1)};
+}
+
+std::pair<qint64, qint64> LineBoardView::visibleRange() const { return m_zoom ? *m_zoom : fullRange(); }
+
+void LineBoardView::redrawLines() {
+    const auto [from, to] = visibleRange();
+    const int width = int(m_chart->plotArea().width());
+    const int columns = std::max(width > 0 ? width : m_chartView->width(), 1);
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (Line& line : m_lines) {
+        line.thinned->show(from, to, columns);
+        for (const QPointF& p : line.thinned->series()->points()) {
+            if (p.x() < double(from) || p.x() > double(to)) continue;
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    }
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        low -= 1;
+        high += 1;
+    } else {
+        const double pad = (high - low) * 0.05;
+        low -= pad;
+        high += pad;
+    }
+    m_yAxis->setRange(low, high);
+    updateEmptyState();
+}
+
+void LineBoardView::updateEmptyState() {
+    const bool data = hasData();
+    m_xAxis->setLabelsVisible(data && m_format);
+    m_yAxis->setLabelsVisible(data && m_format);
+    if (!m_format) {
+        m_note->setText(configurationErrorText().text());
+        applyTextStyle(m_note, appThemeOf(this).darkBodyStyle().withColor(kBoardDanger));
+    } else {
+        m_note->setText(emptyText().text());
+        applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
+    }
+    m_note->setVisible(!data || !m_format);
+    m_note->setGeometry(m_chartView->rect());
+}
+
+void LineBoardView::rebuildLegend() {
+    while (m_legendRow->count() > 1) {
+        QLayoutItem* item = m_legendRow->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    for (const Line& line : m_lines) {
+        auto* entry = new QWidget(m_legend);
+        entry->setObjectName(QStringLiteral("lineBoardLegendEntry"));
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        const AppTextStyle base = appThemeOf(this).darkTitleStyle();
+        const AppTextStyle style = scaledItemTextStyle(line.item, base);
+        auto* icon = new QLabel(entry);
+        if (const auto pixmap = buildMonitorIcon(line.item, base)) icon->setPixmap(*pixmap);
+        else {
+            // A short bar in the line's colour where the item has no icon.
+            QPixmap bar(12, 4);
+            bar.fill(lineColour(line.item, this));
+            icon->setPixmap(bar);
+        }
+        row->addWidget(icon);
+        auto* name = new QLabel(labelWithUnit(line.item), entry);
+        name->setObjectName(QStringLiteral("lineBoardLegendName"));
+        name->setTextFormat(Qt::PlainText);
+        applyTextStyle(name, style);
+        row->addWidget(name);
+        if (!itemUsable(line.item)) {
+            auto* bad = new QLabel(QStringLiteral("!!!"), entry);
+            applyTextStyle(bad, style.withColor(kBoardDanger));
+            row->addWidget(bad);
+        }
+        m_legendRow->insertWidget(at++, entry);
+    }
+}
+
+QStringList LineBoardView::legendTexts() const {
+    QStringList texts;
+    for (QWidget* entry : m_legend->findChildren<QWidget*>(QStringLiteral("lineBoardLegendEntry"))) {
+        QStringList parts;
+        for (QLabel* label : entry->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) parts << label->text();
+        texts << parts.join(u' ');
+    }
+    return texts;
+}
+
+void LineBoardView::setShiftPressed(bool pressed) {
+    m_shiftPressed = pressed;
+    if (!pressed) m_dragFrom.reset();
+}
+
+void LineBoardView::hideTrackball() {
+    if (m_trackLine) m_trackLine->hide();
+    if (m_tooltip) m_tooltip->deleteLater();
+    m_tooltip = nullptr;
+}
+
+void LineBoardView::showTrackballAt(qint64 timeMs) {
+    hideTrackball();
+    try {
+        QList<ChartTooltipPair> pairs;
+        qint64 shownAt = 0;
+        for (const Line& line : m_lines) {
+            const QList<ChartPoint>& points = line.thinned->points();
+            if (points.isEmpty()) continue;
+            auto it = std::lower_bound(points.cbegin(), points.cend(), timeMs,
+                                       [](const ChartPoint& p, qint64 t) { return p.rawTime < t; });
+            if (it == points.cend() || (it != points.cbegin() && timeMs - (it - 1)->rawTime < it->rawTime - timeMs)) --it;
+            const qsizetype index = it - points.cbegin();
+            if (pairs.isEmpty()) shownAt = it->rawTime;
+            std::visit(
+                [&](const auto& list) {
+                    if (index < list.size()) pairs.append(ChartTooltipPair{line.item, ChartRecord(list.at(index))});
+                },
+                line.records);
+        }
+        if (pairs.isEmpty()) return;
+        const QPointF top = m_chart->mapToPosition(QPointF(double(shownAt), m_yAxis->max()));
+        const QRectF plot = m_chart->plotArea();
+        m_trackLine->setLine(top.x(), plot.top(), top.x(), plot.bottom());
+        m_trackLine->setVisible(plot.left() <= top.x() && top.x() <= plot.right());
+        ChartTooltipContent::Options options;
+        options.kind = m_board.monitorType;
+        options.headerStyle = appThemeOf(this).darkLabelStyle();
+        options.lineStyle = appThemeOf(this).darkBodyStyle();
+        options.decimals = boardFractionDigits(m_board.fractionDigits);
+        options.dateTimePattern = tooltipPattern();
+        m_tooltip = new ChartTooltipContent(pairs, options, m_chartView);
+        m_tooltip->adjustSize();
+        const QPoint at = m_chartView->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
+        int x = at.x() + 8;
+        if (x + m_tooltip->width() > m_chartView->width()) x = at.x() - 8 - m_tooltip->width();
+        m_tooltip->move(std::max(0, x), std::max(0, at.y()));
+        m_tooltip->show();
+    } catch (...) {
+        hideTrackball();  // nothing is shown when anything fails
+    }
+}
+
+qint64 LineBoardView::timeAtViewX(int x) const {
+    const QPointF scene = m_chartView->mapToScene(QPoint(x, 0));
+    return qint64(m_chart->mapToValue(m_chart->mapFromScene(scene)).x());
+}
+
+void LineBoardView::zoomAround(qint64 timeMs, double factor) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    const qint64 minimumSpan = std::max<qint64>(1, (fullTo - fullFrom) / 100);  // down to 1 % of the range
+    qint64 newFrom = std::max(timeMs - qint64(double(timeMs - from) * factor), fullFrom);
+    qint64 newTo = std::min(timeMs + qint64(double(to - timeMs) * factor), fullTo);
+    if (newTo - newFrom < minimumSpan) return;
+    if (newFrom <= fullFrom && newTo >= fullTo) m_zoom.reset();
+    else m_zoom = std::pair(newFrom, newTo);
+    hideTrackball();
+    redrawLines();
+}
+
+void LineBoardView::panBy(qint64 deltaMs) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    const qint64 span = to - from;
+    const qint64 newFrom = std::clamp(from + deltaMs, fullFrom, std::max(fullFrom, fullTo - span));
+    m_zoom = std::pair(newFrom, newFrom + span);
+    hideTrackball();
+    redrawLines();
+}
+
+bool LineBoardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_chartView->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        if (zoomEnabled()) m_dragFrom = timeAtViewX(mouse->position().toPoint().x());
+        else if (hasData()) showTrackballAt(timeAtViewX(mouse->position().toPoint().x()));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragFrom || !zoomEnabled()) break;
+        const qint64 at = timeAtViewX(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+        panBy(*m_dragFrom - at);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: m_dragFrom.reset(); break;
+    case QEvent::Resize:
+        m_note->setGeometry(m_chartView->rect());
+        hideTrackball();
+        // The plot has as many columns as pixels: thin again for the new width.
+        QTimer::singleShot(0, this, [self = QPointer<LineBoardView>(this)] {
+            if (self) self->redrawLines();
+        });
+        break;
+    case QEvent::Wheel: {
+        if (!zoomEnabled()) break;
+        const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (steps == 0) break;
+        zoomAround(timeAtViewX(static_cast<QWheelEvent*>(event)->position().toPoint().x()), steps > 0 ? 0.8 : 1.25);
+        return true;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

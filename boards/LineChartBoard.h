@@ -1,0 +1,120 @@
+#pragma once
+// The line chart board of a dashboard: one line per parameter item over a chart range preset,
+// loaded through one series loader per item in the aggregation the range's chart format names,
+// refreshed 60 s after a successful load and 10 s after a failed one. A tap shows a trackball
+// with the values of every line at that time; while Shift is held, the wheel zooms and a drag
+// pans along the time axis. Lines are fed through the thinning model (SeriesThinning.h).
+//
+// Every refresh chain carries a generation: choosing a range starts a new one, and a load or
+// timer of an older generation changes nothing and arms nothing, so after any number of range
+// changes one chain runs and the busy ring follows the newest first load.
+
+#include "boards/ChartPoints.h"
+#include "boards/ChartTooltipContent.h"
+#include "boards/DashboardPage.h"
+#include "boards/ParamSeriesLoader.h"
+#include "boards/SeriesThinning.h"
+#include "core/app/AppConfig.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <memory>
+
+class BoardCard;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QGraphicsLineItem;
+class QHBoxLayout;
+class QLabel;
+class QTimer;
+class QValueAxis;
+
+constexpr int kChartRefreshMs = 60'000;
+constexpr int kChartRetryMs = 10'000;
+
+// The chart format of a chart board's choice, or none when the configuration has none; a
+// missing format is logged once per board and choice.
+std::optional<ChartFormat> lineChartFormatOf(AllFilterEnum preset, MonitorType monitorType, const QString& boardId);
+
+// The plotted points of a loader's records for its item (x: epoch milliseconds of the record's
+// time, value NaN where the record has none).
+QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType monitorType, const ParamItem& item);
+
+class LineBoardView : public QWidget {
+    Q_OBJECT
+public:
+    LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWidget* parent = nullptr);
+    ~LineBoardView() override;
+
+    const LineBoard& board() const { return m_board; }
+    AllFilterEnum range() const { return m_range; }
+    const QList<std::shared_ptr<ParamSeriesLoader>>& loaders() const { return m_loaders; }
+    bool isLoading() const { return m_loading; }
+    bool hasData() const;
+    bool zoomEnabled() const { return hasData() && m_shiftPressed; }
+    std::optional<int> nextRefreshInMs() const;
+    // Rounds finished in the current generation, for tests.
+    int roundsFinished() const { return m_roundsFinished; }
+    BoardCard* card() const { return m_card; }
+    QChartView* chartView() const { return m_chartView; }
+    // The "configuration error" note, when the configuration has no format for the range.
+    bool showsConfigurationError() const;
+    QStringList legendTexts() const;
+    std::pair<qint64, qint64> visibleRange() const;
+    ChartTooltipContent* tooltip() const { return m_tooltip; }
+
+    void selectRange(AllFilterEnum preset);
+    void setShiftPressed(bool pressed);
+    void showTrackballAt(qint64 timeMs);
+    void zoomAround(qint64 timeMs, double factor);
+    void panBy(qint64 deltaMs);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Line {
+        ParamItem item;
+        BoardHistory records;
+        std::unique_ptr<ThinnedLineSeries> thinned;
+    };
+    QCoro::Task<> refreshSeries(bool first, quint64 generation);
+    QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
+    void rebuildSeries();
+    void redrawLines();
+    void rebuildLegend();
+    void updateEmptyState();
+    void hideTrackball();
+    std::pair<qint64, qint64> fullRange() const;
+    qint64 timeAtViewX(int x) const;
+
+    LineBoard m_board;
+    BoardViewCallbacks m_callbacks;
+    AllFilterEnum m_range = AllFilterEnum::today;
+    std::optional<ChartFormat> m_format;
+    QList<std::shared_ptr<ParamSeriesLoader>> m_loaders;
+    std::vector<Line> m_lines;
+    bool m_loading = false;
+    bool m_shiftPressed = false;
+    quint64 m_generation = 0;
+    int m_roundsFinished = 0;
+    std::optional<std::pair<qint64, qint64>> m_zoom;
+    std::optional<qint64> m_dragFrom;
+
+    BoardCard* m_card = nullptr;
+    QChart* m_chart = nullptr;
+    QChartView* m_chartView = nullptr;
+    QDateTimeAxis* m_xAxis = nullptr;
+    QValueAxis* m_yAxis = nullptr;
+    QLabel* m_note = nullptr;
+    QWidget* m_legend = nullptr;
+    QHBoxLayout* m_legendRow = nullptr;
+    QTimer* m_timer = nullptr;
+    QGraphicsLineItem* m_trackLine = nullptr;
+    QPointer<ChartTooltipContent> m_tooltip;
+};

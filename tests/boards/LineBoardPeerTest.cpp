@@ -1,0 +1,227 @@
+// Line chart boards against the peer of the main service (device 1 "Main feeder" with kWh and
+// V): the first load under the card's busy ring, the refresh waits after success and failure,
+// one chain after quick range changes, "Empty" while no line has two points, the legend with
+// "!!!" for an item that cannot be read, Shift turning wheel zoom on, the trackball, and a
+// configuration without a format for the range.
+#include "boards/BoardCard.h"
+#include "boards/ChartTooltipContent.h"
+#include "boards/LineChartBoard.h"
+#include "boards/TimeRanges.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/LocalTexts.h"
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtCharts/QChartView>
+
+using testsupport::awaitTask;
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
+
+namespace {
+ParamItem item(const char* id, qint64 deviceId, const char* param) {
+    ParamItem p;
+    p.id = QString::fromLatin1(id);
+    p.name = QStringLiteral("Item ") + p.id;
+    p.param = QString::fromLatin1(param);
+    p.deviceId = deviceId;
+    p.enabled = true;
+    return p;
+}
+LineBoard lineBoard(QList<ParamItem> params, MonitorType type = MonitorType::value) {
+    LineBoard board;
+    board.id = QStringLiteral("line");
+    board.name = QStringLiteral("Feeder");
+    board.width = 50;
+    board.height = 50;
+    board.monitorType = type;
+    board.params = std::move(params);
+    return board;
+}
+}  // namespace
+
+class LineBoardPeerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+
+    int requestsTo(const char* path) {
+        int count = 0;
+        for (const Json& entry : m_peer->requests(QStringLiteral("main")))
+            if (entry["path"] == path) ++count;
+        return count;
+    }
+    void setHistory(const char* kind, qint64 count, qint64 step) {
+        const qint64 start = presetWindow(AllFilterEnum::today).start->toMSecsSinceEpoch() + 1000;
+        const qint64 span = timeRangeNow().toMSecsSinceEpoch() - start;
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", kind}, {"count", count}, {"start", start}, {"step", std::min(step, std::max<qint64>(1, span / (count + 1)))}});
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_peer = std::make_unique<PeerProcess>(m_dir.path());
+        QVERIFY(m_peer->start());
+        m_peer->writeClientConfig(m_dir.path());
+        testsupport::installClientFor(m_dir.path());
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        QVERIFY(configRepository->version());
+    }
+    void init() {
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
+    }
+    void cleanupTestCase() {
+        configRepository.resetForTests();
+        m_peer.reset();
+    }
+
+    void firstLoadUnderTheBusyRingThenRefreshWaits() {
+        setHistory("value", 30, 60'000);
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "/value/list"}, {"delayMs", 300}});
+        LineBoardView view(lineBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
+        view.resize(600, 360);
+        view.show();
+        QVERIFY(view.isLoading());
+        QVERIFY(view.card()->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QVERIFY(!view.card()->isBusy());
+        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(view.hasData());
+        QVERIFY(!view.showsConfigurationError());
+        QCOMPARE(view.legendTexts(), QStringList({"Item k (kWh)", "Item v (V)"}));
+        QCOMPARE(view.card()->selector()->currentText(), u"Today"_qs);
+        QCOMPARE(requestsTo("/value/list"), 2);  // today has no mode: raw values, one read per item
+
+        // A tap shows one tooltip with both lines' values at that time.
+        const qint64 middle = (view.visibleRange().first + view.visibleRange().second) / 2;
+        view.showTrackballAt(middle);
+        QVERIFY(view.tooltip());
+        QCOMPARE(view.tooltip()->texts().size(), 3);
+
+        // Shift turns wheel zoom on, down to a part of the range; releasing it turns it off.
+        QVERIFY(!view.zoomEnabled());
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, true));
+        QVERIFY(view.zoomEnabled());
+        const auto before = view.visibleRange();
+        view.zoomAround(middle, 0.5);
+        QVERIFY(view.visibleRange().second - view.visibleRange().first < before.second - before.first);
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, false));
+        QVERIFY(!view.zoomEnabled());
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<KVLocalizations::Kind>("language");
+        QTest::newRow("en") << KVLocalizations::Kind::En;
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi;
+        QTest::newRow("zh") << KVLocalizations::Kind::ZhHant;
+    }
+    void screenshots() {
+        QFETCH(KVLocalizations::Kind, language);
+        switchLanguage(KVLocalizations(language));
+        setHistory("value", 120, 60'000);
+        ParamItem blue = item("k", 1, "kWh");
+        blue.name = QStringLiteral("Energy 電能");
+        blue.style = TextStyleSetting{0xFF1565C0, std::nullopt, std::nullopt, std::nullopt};
+        ParamItem volts = item("v", 1, "V");
+        volts.name = QStringLiteral("Điện áp");
+        LineBoardView view(lineBoard({blue, volts}), {});
+        view.resize(700, 380);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        QVERIFY(view.hasData());
+        QTest::qWait(50);
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        QVERIFY(view.grab().save(folder + QStringLiteral("/line-board-") + QString::fromLatin1(QTest::currentDataTag()) +
+                                 QStringLiteral(".png")));
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
+    }
+
+    void aFailedLoadRetriesSooner() {
+        setHistory("value", 30, 60'000);
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/value/list"}, {"status", 500}, {"body", "broken"}});
+        LineBoardView view(lineBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
+        QTRY_COMPARE_WITH_TIMEOUT(view.nextRefreshInMs(), std::optional<int>(kChartRetryMs), 5000);
+        QCOMPARE(requestsTo("/value/list"), 1);  // the loaders after the failing one wait for the next round
+        QVERIFY(!view.isLoading());
+    }
+
+    void quickRangeChangesLeaveOneChain() {
+        setHistory("value", 30, 60'000);
+        setHistory("aggregated", 30, 3'600'000);
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "*"}, {"delayMs", 200}, {"count", 20}});
+        LineBoardView view(lineBoard({item("k", 1, "kWh")}), {});
+        view.show();
+        for (AllFilterEnum preset : {AllFilterEnum::last24h, AllFilterEnum::thisWeek, AllFilterEnum::today,
+                                     AllFilterEnum::last7d, AllFilterEnum::thisMonth})
+            view.selectRange(preset);
+        QVERIFY(view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QTest::qWait(1200);  // every older round has ended meanwhile
+        QCOMPARE(view.roundsFinished(), 1);
+        QCOMPARE(view.range(), AllFilterEnum::thisMonth);
+        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(!view.card()->isBusy());
+    }
+
+    void oneRecordIsEmptyAndAnUnusableItemIsMarked() {
+        setHistory("value", 1, 60'000);
+        LineBoardView view(lineBoard({item("k", 1, "kWh"), item("gone", 42, "kWh")}), {});
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        QVERIFY(!view.hasData());
+        QVERIFY(!view.zoomEnabled());
+        QCOMPARE(view.legendTexts(), QStringList({"Item k (kWh)", "Item gone !!!"}));
+        QCOMPARE(view.card()->stripColour(), boardStripColour(false));
+        QCOMPARE(view.findChild<QLabel*>(u"lineBoardNote"_qs)->text(), u"Empty"_qs);
+    }
+
+    void aMissingFormatIsAConfigurationError() {
+        // A user file whose formats for "today" all lack a mode, for a consumption board, with a
+        // default file that has none for consumption either.
+        AppConfig defaults = loadDefaultAppConfig();
+        defaults.lineChartConsumptionConfig = QList<ChartFormat>{};
+        QList<ChartFormat> plain;
+        for (ChartFormat f : *defaults.lineChartConfig) {
+            f.mode.reset();
+            plain.append(f);
+        }
+        defaults.lineChartConfig = plain;
+        const AppConfigHolder installed = *appConfigHolder;
+        appConfigHolder.resetForTests();
+        std::optional<AppConfig> user = installed.user();
+        if (user) {
+            user->lineChartConfig.reset();
+            user->lineChartConsumptionConfig.reset();
+        }
+        appConfigHolder.set(new AppConfigHolder(user, defaults));
+        LineBoardView view(lineBoard({item("k", 1, "kWh")}, MonitorType::consumption), {});
+        view.show();
+        QVERIFY(view.showsConfigurationError());
+        QCOMPARE(view.findChild<QLabel*>(u"lineBoardNote"_qs)->text(), u"configuration error"_qs);
+        QVERIFY(!view.nextRefreshInMs());
+        QCOMPARE(requestsTo("/value/list"), 0);
+        appConfigHolder.resetForTests();
+        appConfigHolder.set(new AppConfigHolder(installed));
+    }
+};
+
+KORVANA_TEST(LineBoardPeerTest)
+#include "LineBoardPeerTest.moc"
