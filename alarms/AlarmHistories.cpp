@@ -49,7 +49,7 @@ SelectOption<AllFilterEnum> rangeOption(AllFilterEnum preset) {
 }
 
 // The rows of one page: the row view of each alarm (a range or usage alarm without a level
-// shows nothing).
+// shows nothing), each at its full height; the page scrolls when they do not fit.
 QWidget* alarmRows(const QList<ActiveAlarm>& page) {
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
@@ -66,7 +66,12 @@ QWidget* alarmRows(const QList<ActiveAlarm>& page) {
         column->addWidget(row);
     }
     column->addStretch(1);
-    return rows;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("alarmHistoryRows"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(rows);
+    return scroll;
 }
 
 std::optional<qint64> epochOf(const std::optional<QDateTime>& t) {

@@ -12,7 +12,7 @@
 #include "shell/ui/InputFormatters.h"
 #include "shell/ui/PickerFields.h"
 #include "tests/alarms/AlarmFixture.h"
-#include "tests/boards/EditorDriver.h"
+#include "tests/alarms/AlarmEditorDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
@@ -21,7 +21,7 @@
 #include <QTest>
 
 using namespace alarmfixture;
-using namespace boardtests;
+using namespace alarmtests;
 
 
 namespace {
@@ -51,34 +51,6 @@ struct Bands {
     std::optional<LevelRange> high, mid, low, info;
 };
 
-QString levelError(QWidget* dialog) {
-    auto* label = shown<QLabel>(dialog, QStringLiteral("levelError"));
-    return label ? label->text() : QString();
-}
-
-// A choice, then the fields it rebuilds are in place (the former ones deleted).
-bool chooseIn(QWidget* dialog, const QString& name, const QString& text) {
-    const bool chosen = choose(dialog, name, text);
-    QTest::qWait(20);
-    return chosen;
-}
-
-PickerFieldBase* levelField(QWidget* dialog, const char* level) {
-    return shown<PickerFieldBase>(dialog, QStringLiteral("level_") + QString::fromLatin1(level));
-}
-
-// Opens the level's band dialog from the editor, types the bounds and presses Done.
-bool setBand(ContentDialog* editor, const char* level, const QString& min, const QString& max) {
-    PickerFieldBase* field = levelField(editor, level);
-    if (!field) return false;
-    click(field->box());
-    ContentDialog* dialog = dialogAbove(editor);
-    if (!dialog) return false;
-    if (!typeInto(dialog, QStringLiteral("levelMin"), min) || !typeInto(dialog, QStringLiteral("levelMax"), max))
-        return false;
-    pressSave(dialog);
-    return QTest::qWaitFor([&] { return dialogAbove() == editor; }, 3000);
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(Bands)

@@ -13,13 +13,14 @@
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/Options.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Pager.h"
 #include "shell/ui/Toast.h"
-#include "tests/boards/EditorDriver.h"
+#include "tests/alarms/AlarmEditorDriver.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
@@ -27,6 +28,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +37,9 @@
 #include <QTest>
 
 using testsupport::awaitTask;
-using namespace boardtests;
+using namespace alarmtests;
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
 namespace {
 Json account(const char* id, const char* username, const char* role) {
@@ -44,14 +48,15 @@ Json account(const char* id, const char* username, const char* role) {
 
 Json band(double min, double max) { return Json{{"min", min}, {"max", max}}; }
 
-// The plant's rules: two range rules and one hourly usage rule on one node, and a node without
-// rules.
+// The plant's rules: two range rules (the feeder's V, the pump's kWh) and one hourly usage rule
+// (the feeder's kWh) on one node, and a node without rules.
 Json rulesPage() {
     const Json voltage = {{"id", "rule-v"},   {"deviceId", 1}, {"param", "V"},   {"fractionDigits", 1},
                           {"high", band(180, 260)}, {"mid", band(195, 250)}, {"low", band(205, 240)},
                           {"info", band(215, 225)}};
     Json energyBand = voltage;
     energyBand["id"] = "rule-e";
+    energyBand["deviceId"] = 2;
     energyBand["param"] = "kWh";
     const Json usage = {{"id", "rule-u"}, {"deviceId", 1}, {"param", "kWh"}, {"fractionDigits", 2}, {"high", 80.0},
                         {"mid", 50.0},    {"low", 30.0},   {"info", 15.0},   {"expression", "Hourly"}};
@@ -123,6 +128,14 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"account", Json::array({account("r", "root", "root")})},
                                           {"alarm", Json::array({rulesPage(), emptyPage()})}}}});
+        // A second meter, the pump, reading the same registers.
+        Json config = m_peer->control("GET", QStringLiteral("/_control/config"))["data"];
+        Json pump = config["device"][0];
+        pump["id"] = "device-pump";
+        pump["deviceId"] = 2;
+        pump["name"] = "Pump";
+        config["device"].push_back(pump);
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", config["device"]}}}});
         m_preferences = std::make_unique<QSettingsKeyValueStore>(m_dir.path() + QStringLiteral("/preferences.ini"));
         localSettingsStore.resetForTests();
         localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds"), *m_preferences));
@@ -174,7 +187,7 @@ private Q_SLOTS:
         QList<Json> asked = requestsTo(u"/alarm/connection"_qs);
         QCOMPARE(asked.size(), 1);
         QVERIFY(!asked[0]["query"].contains("to"));  // the last 24 hours run up to the request
-        QCOMPARE(jsonText(asked[0]["query"]["deviceId"]), jsonText(Json::array({"1"})));
+        QCOMPARE(jsonText(asked[0]["query"]["deviceId"]), jsonText(Json::array({"1", "2"})));
         QCOMPARE(jsonText(asked[0]["query"]["order"]), jsonText(Json::array({"desc"})));
         QCOMPARE(jsonText(asked[0]["query"]["limit"]), jsonText(Json::array({"2000"})));
 
@@ -274,8 +287,6 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(page));
         QVERIFY(page->alarms().isEmpty());
         QVERIFY(page->failureShown());
-        auto* shown = page->list()->body()->findChild<QLabel*>();
-        QVERIFY(!shown);
         auto* empty = qobject_cast<QLabel*>(page->list()->body());
         QVERIFY(empty);
         QVERIFY2(empty->text().startsWith(u"500"_qs), qPrintable(empty->text()));
@@ -320,6 +331,235 @@ private Q_SLOTS:
         QTest::qWait(1800);  // the first load's late answer (30 alarms) has come and gone
         QCOMPARE(page->alarms().size(), lastHour);
         QCOMPARE(page->range(), AllFilterEnum::lastHour);
+    }
+
+    // ---- the node page ----
+
+    // View mode: a node without rules asks to set up; edit mode: an empty list and "Add Alarm".
+    // Adding a range rule through the chooser and the editor stores the sealed alarm page list
+    // with the rule under a new id, its keys in order, and shows its card; a rule added on
+    // another workstation meanwhile is kept.
+    void addRangeRule() {
+        auto* view = new AlarmNodePage(heldNode("page-empty"), false, m_window.get());
+        QVERIFY(view->findChild<QLabel*>(u"alarmPageSetup"_qs));
+        QCOMPARE(view->findChild<QLabel*>(u"alarmPageSetup"_qs)->text(), u"Please setup before use"_qs);
+        QVERIFY(!view->history());
+        delete view;
+
+        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        QVERIFY(page->addButton());
+        QCOMPARE(page->findChildren<AlarmConfigCard*>().size(), 0);
+
+        // Meanwhile another workstation gives the node a usage rule.
+        Json other = emptyPage();
+        other["content"]["configs"] = Json::array({Json{{"id", "rule-other"}, {"deviceId", 1}, {"param", "kWh"},
+                                                        {"fractionDigits", nullptr}, {"high", 500.0}, {"mid", nullptr},
+                                                        {"low", nullptr}, {"info", nullptr}, {"expression", "Daily 08:00-17:00"}}});
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"alarm", Json::array({rulesPage(), other})}}}});
+        reload();
+
+        click(page->addButton());
+        ContentDialog* chooser = dialogAbove();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->title(), u"Add Alarm"_qs);
+        QVERIFY(!chooser->isDismissible());
+        QVERIFY(press(chooser, u"Add Range Alarm"_qs));
+        ContentDialog* editor = dialogAbove(chooser);
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), u"Add Range Alarm"_qs);
+        QVERIFY(chooseIn(editor, u"alarmDevice"_qs, u"Main feeder (ID 1)"_qs));
+        // The feeder's V has a range rule on the rules page; its kWh has none.
+        QVERIFY(chooseIn(editor, u"alarmParam"_qs, u"kWh"_qs));
+        QVERIFY(setBand(editor, "high", u"0"_qs, u"900"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(levelField(editor, "high")->shownText(), u"Min Value = 0 | Max Value = 900"_qs, 3000);
+        clearRequests();
+        pressSave(editor);
+        QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<AlarmConfigCard*>().size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->overlay()->isBusy(), 3000);
+
+        const QList<Json> stored = requestsTo(u"/config/alarm"_qs);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored[0]["sealOk"] == true);
+        const Json& pages = stored[0]["payload"];
+        Json node;
+        for (const Json& p : pages)
+            if (p["id"] == "page-empty") node = p;
+        QCOMPARE(node["content"]["configs"].size(), size_t(2));
+        QCOMPARE(QString::fromStdString(node["content"]["configs"][0]["id"].get<std::string>()), u"rule-other"_qs);
+        const Json& added = node["content"]["configs"][1];
+        QStringList keys;
+        for (auto it = added.begin(); it != added.end(); ++it) keys << QString::fromStdString(it.key());
+        QCOMPARE(keys, (QStringList{"id", "deviceId", "param", "fractionDigits", "high", "mid", "low", "info"}));
+        QCOMPARE(jsonText(added["high"]), u"{\"min\":0.0,\"max\":900.0}"_qs);
+        QCOMPARE(QString::fromStdString(added["id"].get<std::string>()).size(), 36);
+        QCOMPARE(page->node()->content.configs.size(), 2);
+        QCOMPARE(heldNode("page-empty")->content.configs.size(), 2);
+    }
+
+    // A rule whose device and parameter another rule has already: "Alarm configuration
+    // conflict", nothing stored. Cancelling the chooser stores nothing.
+    void conflictingRuleIsRefused() {
+        LogCapture log;
+        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        const qsizetype before = page->node()->content.configs.size();
+        click(page->addButton());
+        ContentDialog* chooser = dialogAbove();
+        QVERIFY(chooser);
+        QVERIFY(press(chooser, u"Cancel"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QVERIFY(visibleToasts(m_window.get()).isEmpty());
+
+        clearRequests();
+        click(page->addButton());
+        chooser = dialogAbove();
+        QVERIFY(press(chooser, u"Add Range Alarm"_qs));
+        ContentDialog* editor = dialogAbove(chooser);
+        QVERIFY(editor);
+        QVERIFY(chooseIn(editor, u"alarmDevice"_qs, u"Main feeder (ID 1)"_qs));
+        QVERIFY(chooseIn(editor, u"alarmParam"_qs, u"V"_qs));  // the rules page has V already
+        QVERIFY(setBand(editor, "info", u"1"_qs, u"2"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(levelField(editor, "info")->shownText(), u"Min Value = 1 | Max Value = 2"_qs, 3000);
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(m_window.get()).isEmpty(), 5000);
+        QCOMPARE(visibleToasts(m_window.get()).first()->title(), u"Alarm configuration conflict"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->overlay()->isBusy(), 3000);
+        QVERIFY(requestsTo(u"/config/alarm"_qs).isEmpty());
+        QCOMPARE(page->node()->content.configs.size(), before);
+        QVERIFY(log.text().contains(u"add config error: DbErrorCode.conflict"_qs));
+    }
+
+    // Updating a usage rule opens "Add Usage Limit Alarm" with the rule; a changed threshold is
+    // stored under the same id. Deleting asks first: Cancel keeps the rule, Delete removes it.
+    void updateAndDeleteRules() {
+        auto* page = new AlarmNodePage(heldNode("page-rules"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        QList<AlarmConfigCard*> cards = page->findChildren<AlarmConfigCard*>();
+        QCOMPARE(cards.size(), 3);
+        click(cards[2]->titleButton());
+        ContentDialog* editor = dialogAbove();
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), u"Add Usage Limit Alarm"_qs);
+        QCOMPARE(shown<AppTextField>(editor, u"level_high"_qs)->text(), u"80"_qs);
+        QVERIFY(typeInto(editor, u"level_high"_qs, u"95.5"_qs));
+        clearRequests();
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsTo(u"/config/alarm"_qs).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->overlay()->isBusy(), 5000);
+        const auto usage = std::get<UsageAlarmConfig>(page->node()->content.configs[2]);
+        QCOMPARE(usage.id, u"rule-u"_qs);
+        QCOMPARE(usage.high, std::optional<double>(95.5));
+        QCOMPARE(usage.expression, u"Hourly"_qs);
+
+        cards = page->findChildren<AlarmConfigCard*>();
+        QTRY_COMPARE_WITH_TIMEOUT((cards = page->findChildren<AlarmConfigCard*>()).size(), 3, 3000);
+        click(cards[0]->deleteButton());
+        ContentDialog* confirm = dialogAbove();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->title(), u"Delete Alarm"_qs);
+        clearRequests();
+        QVERIFY(press(confirm, u"Cancel"_qs));
+        QTest::qWait(200);
+        QVERIFY(requestsTo(u"/config/alarm"_qs).isEmpty());
+        QCOMPARE(page->node()->content.configs.size(), 3);
+        click(page->findChildren<AlarmConfigCard*>()[0]->deleteButton());
+        confirm = dialogAbove();
+        QVERIFY(press(confirm, u"Delete"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(page->node()->content.configs.size(), 2, 10000);
+        QCOMPARE(alarmConfigId(page->node()->content.configs[0]), u"rule-e"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<AlarmConfigCard*>().size(), 2, 3000);
+    }
+
+    // The built-in node shows the connection history in both modes; its list cannot change.
+    void systemNodeShowsConnections() {
+        auto system = heldNode<AlarmSystemNode>(QString::fromLatin1(AlarmSystemNode::kId));
+        if (!system) system = std::make_shared<AlarmSystemNode>();
+        auto* page = new AlarmNodePage(system, true, m_window.get());
+        QVERIFY(qobject_cast<ConnectionAlarmHistory*>(page->history()));
+        QVERIFY(!page->addButton());
+        AlarmNodeConfigEditor editor(system);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(editor.save({})));
+    }
+
+    // ---- pictures ----
+
+    void screenshots_data() {
+        QTest::addColumn<KVLocalizations::Kind>("kind");
+        QTest::newRow("en") << KVLocalizations::Kind::En;
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi;
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant;
+    }
+    // The connection and rule histories, the edit-mode rule list, both editors and the level
+    // range dialog, drawn in each language into <build>/screenshots for a look.
+    void screenshots() {
+        QFETCH(KVLocalizations::Kind, kind);
+        setCurrentLanguage(KVLocalizations(kind));
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const auto save = [&](QWidget* widget, const QString& name) {
+            QTest::qWait(100);  // a dialog grows to what it shows
+            QVERIFY(widget->grab().save(folder + QStringLiteral("/alarm-") + name + u'-' + tag + QStringLiteral(".png")));
+        };
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        series("connection", 37, now - 6 * 3'600'000, 540'000);
+        series("range", 40, now - 20 * 3'600'000, 1'700'000, 9);
+        series("usage", 16, now - 19 * 3'600'000, 4'000'000);
+        const auto page = [&](AlarmNodePage* p) {
+            p->resize(1200, 760);
+            p->show();
+            return p;
+        };
+        AlarmNodePage* connections = page(new AlarmNodePage(std::make_shared<AlarmSystemNode>(), false, m_window.get()));
+        QVERIFY(waitLoaded(connections->history()));
+        save(connections, u"connection-history"_qs);
+        delete connections;
+        AlarmNodePage* rules = page(new AlarmNodePage(heldNode("page-rules"), false, m_window.get()));
+        QVERIFY(waitLoaded(rules->history()));
+        rules->history()->list()->showPage(1);
+        save(rules, u"rule-history"_qs);
+        click(qobject_cast<ParamAlarmHistory*>(rules->history())->infoButton());
+        ContentDialog* configs = dialogAbove();
+        QVERIFY(configs);
+        save(configs->card(), u"rule-history-configs"_qs);
+        configs->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        delete rules;
+
+        AlarmNodePage* editing = page(new AlarmNodePage(heldNode("page-rules"), true, m_window.get()));
+        save(editing, u"rule-list"_qs);
+        QList<AlarmConfigCard*> cards = editing->findChildren<AlarmConfigCard*>();
+        QVERIFY(cards.size() >= 2);
+        click(cards[0]->titleButton());
+        ContentDialog* range = dialogAbove();
+        QVERIFY(range);
+        save(range->card(), u"range-editor"_qs);
+        click(levelField(range, "mid")->box());
+        ContentDialog* band = dialogAbove(range);
+        QVERIFY(band);
+        QVERIFY(typeInto(band, u"levelMin"_qs, u"300"_qs));
+        QVERIFY(typeInto(band, u"levelMax"_qs, u"200"_qs));
+        pressSave(band);  // refused: the message shows
+        save(band->card(), u"level-range-dialog"_qs);
+        pressCancel(band);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogAbove(), range, 3000);
+        pressCancel(range);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        click(cards.last()->titleButton());
+        ContentDialog* usage = dialogAbove();
+        QVERIFY(usage);
+        QVERIFY(chooseIn(usage, u"alarmType"_qs, alarmUsageModeLabel(AlarmUsageMode::weekly, currentLanguage())));
+        QTRY_VERIFY_WITH_TIMEOUT(shown<DateTimeField>(usage, u"alarmFrom"_qs), 3000);
+        save(usage->card(), u"usage-editor"_qs);
+        pressCancel(usage);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        delete editing;
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 };
 
