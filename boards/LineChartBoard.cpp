@@ -14,14 +14,11 @@
 #include "shell/ui/LocalTexts.h"
 
 #include <QEvent>
-#include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -49,8 +46,6 @@ QColor lineColour(const ParamItem& item, const QWidget* view) {
 QString tooltipPattern() {
     return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
-
-qint64 nowMs() { return timeRangeNow().toMSecsSinceEpoch(); }
 
 // The configuration errors already logged, by board and choice: one line each per run.
 std::set<QString>& loggedFormatErrors() {
@@ -118,10 +113,25 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
     applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
-    m_trackLine = new QGraphicsLineItem(m_chart);
-    m_trackLine->setPen(QPen(QColor(158, 158, 158), 0.75));
-    m_trackLine->setZValue(100);
-    m_trackLine->hide();
+    TimeChartInteraction::Hooks hooks;
+    hooks.range = [this] { return m_range; };
+    hooks.pointLists = [this] {
+        std::vector<const QList<ChartPoint>*> lists;
+        for (const Line& line : m_lines) lists.push_back(&line.thinned->points());
+        return lists;
+    };
+    hooks.lines = [this] {
+        std::vector<ThinnedLineSeries*> lines;
+        for (Line& line : m_lines) lines.push_back(line.thinned.get());
+        return lines;
+    };
+    hooks.hasData = [this] { return hasData(); };
+    hooks.showTrackballAt = [this](qint64 timeMs) { showTrackballAt(timeMs); };
+    hooks.redrawn = [this] { updateEmptyState(); };
+    // Zooms reach down to 1 % of the range.
+    hooks.minimumZoomSpan = [](qint64 fullFrom, qint64 fullTo) { return std::max<qint64>(1, (fullTo - fullFrom) / 100); };
+    m_plot = std::make_unique<TimeChartInteraction>(this, m_chart, m_chartView, m_xAxis, m_yAxis,
+                                                    QPen(QColor(158, 158, 158), 0.75), std::move(hooks));
     column->addWidget(m_chartView, 1);
 
     auto* legendScroll = new QScrollArea;
@@ -194,8 +204,8 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
     m_range = preset;
     m_card->setSelected(int(preset));
     const quint64 generation = ++m_generation;
-    m_zoom.reset();
-    hideTrackball();
+    m_plot->resetZoom();
+    m_plot->hideTrackball();
     m_timer->stop();
     m_format = lineChartFormatOf(preset, m_board.monitorType, m_board.id);
     m_loaders.clear();
@@ -251,7 +261,7 @@ QCoro::Task<bool> LineBoardView::reloadSeries(bool first, quint64 generation) {
 }
 
 void LineBoardView::rebuildSeries() {
-    hideTrackball();
+    m_plot->hideTrackball();
     m_chart->removeAllSeries();
     m_lines.clear();
     for (qsizetype i = 0; i < m_board.params.size(); ++i) {
@@ -273,55 +283,11 @@ void LineBoardView::rebuildSeries() {
         line.thinned->setPoints(boardChartPoints(line.records, m_board.monitorType, line.item));
         m_lines.push_back(std::move(line));
     }
-    redrawLines();
+    m_plot->redraw();
     rebuildLegend();
 }
 
-std::pair<qint64, qint64> LineBoardView::fullRange() const {
-    const TimeWindow window = presetWindow(m_range);
-    qint64 first = std::numeric_limits<qint64>::max();
-    qint64 last = std::numeric_limits<qint64>::min();
-    for (const Line& line : m_lines)
-        if (!line.thinned->points().isEmpty()) {
-            first = std::min(first, line.thinned->points().first().rawTime);
-            last = std::max(last, line.thinned->points().last().rawTime);
-        }
-    const qint64 start = window.start ? window.start->toMSecsSinceEpoch() : (first <= last ? first : nowMs() - 3'600'000);
-    const qint64 end = window.end ? window.end->toMSecsSinceEpoch() : std::max(nowMs(), last);
-    return {start, std::max(end, start + 1)};
-}
-
-std::pair<qint64, qint64> LineBoardView::visibleRange() const { return m_zoom ? *m_zoom : fullRange(); }
-
-void LineBoardView::redrawLines() {
-    const auto [from, to] = visibleRange();
-    const int width = int(m_chart->plotArea().width());
-    const int columns = std::max(width > 0 ? width : m_chartView->width(), 1);
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (Line& line : m_lines) {
-        line.thinned->show(from, to, columns);
-        for (const QPointF& p : line.thinned->series()->points()) {
-            if (p.x() < double(from) || p.x() > double(to)) continue;
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
-        }
-    }
-    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    if (low > high) {
-        low = 0;
-        high = 1;
-    } else if (low == high) {
-        low -= 1;
-        high += 1;
-    } else {
-        const double pad = (high - low) * 0.05;
-        low -= pad;
-        high += pad;
-    }
-    m_yAxis->setRange(low, high);
-    updateEmptyState();
-}
+std::pair<qint64, qint64> LineBoardView::visibleRange() const { return m_plot->visibleRange(); }
 
 void LineBoardView::updateEmptyState() {
     const bool data = hasData();
@@ -387,30 +353,18 @@ QStringList LineBoardView::legendTexts() const {
     return texts;
 }
 
-void LineBoardView::setShiftPressed(bool pressed) {
-    m_shiftPressed = pressed;
-    if (!pressed) m_dragFrom.reset();
-}
-
-void LineBoardView::hideTrackball() {
-    if (m_trackLine) m_trackLine->hide();
-    if (m_tooltip) m_tooltip->deleteLater();
-    m_tooltip = nullptr;
-}
+void LineBoardView::setShiftPressed(bool pressed) { m_plot->setShiftPressed(pressed); }
 
 void LineBoardView::showTrackballAt(qint64 timeMs) {
-    hideTrackball();
+    m_plot->hideTrackball();
     try {
         QList<ChartTooltipPair> pairs;
         qint64 shownAt = 0;
         for (const Line& line : m_lines) {
             const QList<ChartPoint>& points = line.thinned->points();
             if (points.isEmpty()) continue;
-            auto it = std::lower_bound(points.cbegin(), points.cend(), timeMs,
-                                       [](const ChartPoint& p, qint64 t) { return p.rawTime < t; });
-            if (it == points.cend() || (it != points.cbegin() && timeMs - (it - 1)->rawTime < it->rawTime - timeMs)) --it;
-            const qsizetype index = it - points.cbegin();
-            if (pairs.isEmpty()) shownAt = it->rawTime;
+            const qsizetype index = TimeChartInteraction::nearestPointIndex(points, timeMs);
+            if (pairs.isEmpty()) shownAt = points.at(index).rawTime;
             std::visit(
                 [&](const auto& list) {
                     if (index < list.size()) pairs.append(ChartTooltipPair{line.item, ChartRecord(list.at(index))});
@@ -418,89 +372,26 @@ void LineBoardView::showTrackballAt(qint64 timeMs) {
                 line.records);
         }
         if (pairs.isEmpty()) return;
-        const QPointF top = m_chart->mapToPosition(QPointF(double(shownAt), m_yAxis->max()));
-        const QRectF plot = m_chart->plotArea();
-        m_trackLine->setLine(top.x(), plot.top(), top.x(), plot.bottom());
-        m_trackLine->setVisible(plot.left() <= top.x() && top.x() <= plot.right());
         ChartTooltipContent::Options options;
         options.kind = m_board.monitorType;
         options.headerStyle = appThemeOf(this).darkLabelStyle();
         options.lineStyle = appThemeOf(this).darkBodyStyle();
         options.decimals = boardFractionDigits(m_board.fractionDigits);
         options.dateTimePattern = tooltipPattern();
-        m_tooltip = new ChartTooltipContent(pairs, options, m_chartView);
-        m_tooltip->adjustSize();
-        const QPoint at = m_chartView->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
-        int x = at.x() + 8;
-        if (x + m_tooltip->width() > m_chartView->width()) x = at.x() - 8 - m_tooltip->width();
-        m_tooltip->move(std::max(0, x), std::max(0, at.y()));
-        m_tooltip->show();
+        m_plot->showTrackball(shownAt, pairs, options);
     } catch (...) {
-        hideTrackball();  // nothing is shown when anything fails
+        m_plot->hideTrackball();  // nothing is shown when anything fails
     }
 }
 
-qint64 LineBoardView::timeAtViewX(int x) const {
-    const QPointF scene = m_chartView->mapToScene(QPoint(x, 0));
-    return qint64(m_chart->mapToValue(m_chart->mapFromScene(scene)).x());
-}
+void LineBoardView::zoomAround(qint64 timeMs, double factor) { m_plot->zoomAround(timeMs, factor); }
 
-void LineBoardView::zoomAround(qint64 timeMs, double factor) {
-    const auto [from, to] = visibleRange();
-    const auto [fullFrom, fullTo] = fullRange();
-    const qint64 minimumSpan = std::max<qint64>(1, (fullTo - fullFrom) / 100);  // down to 1 % of the range
-    qint64 newFrom = std::max(timeMs - qint64(double(timeMs - from) * factor), fullFrom);
-    qint64 newTo = std::min(timeMs + qint64(double(to - timeMs) * factor), fullTo);
-    if (newTo - newFrom < minimumSpan) return;
-    if (newFrom <= fullFrom && newTo >= fullTo) m_zoom.reset();
-    else m_zoom = std::pair(newFrom, newTo);
-    hideTrackball();
-    redrawLines();
-}
-
-void LineBoardView::panBy(qint64 deltaMs) {
-    const auto [from, to] = visibleRange();
-    const auto [fullFrom, fullTo] = fullRange();
-    const qint64 span = to - from;
-    const qint64 newFrom = std::clamp(from + deltaMs, fullFrom, std::max(fullFrom, fullTo - span));
-    m_zoom = std::pair(newFrom, newFrom + span);
-    hideTrackball();
-    redrawLines();
-}
+void LineBoardView::panBy(qint64 deltaMs) { m_plot->panBy(deltaMs); }
 
 bool LineBoardView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_chartView->viewport()) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        if (zoomEnabled()) m_dragFrom = timeAtViewX(mouse->position().toPoint().x());
-        else if (hasData()) showTrackballAt(timeAtViewX(mouse->position().toPoint().x()));
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!m_dragFrom || !zoomEnabled()) break;
-        const qint64 at = timeAtViewX(static_cast<QMouseEvent*>(event)->position().toPoint().x());
-        panBy(*m_dragFrom - at);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: m_dragFrom.reset(); break;
-    case QEvent::Resize:
-        m_note->setGeometry(m_chartView->rect());
-        hideTrackball();
-        // The plot has as many columns as pixels: thin again for the new width.
-        QTimer::singleShot(0, this, [self = QPointer<LineBoardView>(this)] {
-            if (self) self->redrawLines();
-        });
-        break;
-    case QEvent::Wheel: {
-        if (!zoomEnabled()) break;
-        const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (steps == 0) break;
-        zoomAround(timeAtViewX(static_cast<QWheelEvent*>(event)->position().toPoint().x()), steps > 0 ? 0.8 : 1.25);
-        return true;
-    }
-    default: break;
+    if (m_plot && watched == m_chartView->viewport()) {
+        if (event->type() == QEvent::Resize) m_note->setGeometry(m_chartView->rect());
+        if (m_plot->viewportEvent(event)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -14,6 +14,7 @@
 #include "boards/DashboardPage.h"
 #include "boards/ParamSeriesLoader.h"
 #include "boards/SeriesThinning.h"
+#include "boards/TimeChartInteraction.h"
 #include "core/app/AppConfig.h"
 
 #include <QPointer>
@@ -28,7 +29,6 @@ class BoardCard;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
-class QGraphicsLineItem;
 class QHBoxLayout;
 class QLabel;
 class QTimer;
@@ -56,7 +56,7 @@ public:
     const QList<std::shared_ptr<ParamSeriesLoader>>& loaders() const { return m_loaders; }
     bool isLoading() const { return m_loading; }
     bool hasData() const;
-    bool zoomEnabled() const { return hasData() && m_shiftPressed; }
+    bool zoomEnabled() const { return m_plot->zoomEnabled(); }
     std::optional<int> nextRefreshInMs() const;
     // Rounds finished in the current generation, for tests.
     int roundsFinished() const { return m_roundsFinished; }
@@ -66,7 +66,7 @@ public:
     bool showsConfigurationError() const;
     QStringList legendTexts() const;
     std::pair<qint64, qint64> visibleRange() const;
-    ChartTooltipContent* tooltip() const { return m_tooltip; }
+    ChartTooltipContent* tooltip() const { return m_plot->tooltip(); }
 
     void selectRange(AllFilterEnum preset);
     void setShiftPressed(bool pressed);
@@ -86,12 +86,8 @@ private:
     QCoro::Task<> refreshSeries(bool first, quint64 generation);
     QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
     void rebuildSeries();
-    void redrawLines();
     void rebuildLegend();
     void updateEmptyState();
-    void hideTrackball();
-    std::pair<qint64, qint64> fullRange() const;
-    qint64 timeAtViewX(int x) const;
 
     LineBoard m_board;
     BoardViewCallbacks m_callbacks;
@@ -100,11 +96,8 @@ private:
     QList<std::shared_ptr<ParamSeriesLoader>> m_loaders;
     std::vector<Line> m_lines;
     bool m_loading = false;
-    bool m_shiftPressed = false;
     quint64 m_generation = 0;
     int m_roundsFinished = 0;
-    std::optional<std::pair<qint64, qint64>> m_zoom;
-    std::optional<qint64> m_dragFrom;
 
     BoardCard* m_card = nullptr;
     QChart* m_chart = nullptr;
@@ -115,6 +108,5 @@ private:
     QWidget* m_legend = nullptr;
     QHBoxLayout* m_legendRow = nullptr;
     QTimer* m_timer = nullptr;
-    QGraphicsLineItem* m_trackLine = nullptr;
-    QPointer<ChartTooltipContent> m_tooltip;
+    std::unique_ptr<TimeChartInteraction> m_plot;
 };

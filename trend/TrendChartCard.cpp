@@ -16,13 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -58,7 +55,6 @@ QString dateTimePattern() {
     return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
-qint64 nowMs() { return timeRangeNow().toMSecsSinceEpoch(); }
 }  // namespace
 
 QList<AllFilterEnum> TrendChartCard::rangeChoices() {
@@ -107,10 +103,25 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     applyTextStyle(m_empty, appThemeOf(this).darkBodyStyle());
-    m_trackLine = new QGraphicsLineItem(m_chart);
-    m_trackLine->setPen(QPen(kAccent, 1));
-    m_trackLine->setZValue(100);
-    m_trackLine->hide();
+    TimeChartInteraction::Hooks hooks;
+    hooks.range = [this] { return m_range; };
+    hooks.pointLists = [this] {
+        std::vector<const QList<ChartPoint>*> lists;
+        for (const TrendSeries& s : std::as_const(m_series)) lists.push_back(&s.points);
+        return lists;
+    };
+    hooks.lines = [this] {
+        std::vector<ThinnedLineSeries*> lines;
+        for (auto& [id, controller] : m_controllers) lines.push_back(controller.get());
+        return lines;
+    };
+    hooks.hasData = [this] { return hasPlottableSeries(); };
+    hooks.showTrackballAt = [this](qint64 timeMs) { showTrackballAt(timeMs); };
+    hooks.redrawn = [this] { updateEmptyState(); };
+    // Zooms reach down to one second.
+    hooks.minimumZoomSpan = [](qint64, qint64) { return qint64(1000); };
+    m_plot = std::make_unique<TimeChartInteraction>(this, m_chart, m_chartView, m_xAxis, m_yAxis, QPen(kAccent, 1),
+                                                    std::move(hooks));
     m_busyOverlay = new BusyOverlay(m_chartView, false, this);
     column->addWidget(m_busyOverlay, 1);
 
@@ -168,8 +179,8 @@ void TrendChartCard::selectRange(AllFilterEnum range) {
     m_range = range;
     m_rangeBox->setCurrentIndex(m_rangeBox->findData(int(range)));
     const quint64 generation = ++m_generation;
-    m_zoom.reset();
-    hideTrackball();
+    m_plot->resetZoom();
+    m_plot->hideTrackball();
     m_loaders.clear();
     const auto timeRange = std::make_shared<PresetTimeRange>(range);
     for (const ParamItem& item : m_node->content.board.params)
@@ -266,7 +277,7 @@ void TrendChartCard::showSeries(QList<TrendSeries> series) {
         m_controllers[s.item.id] = std::move(controller);
     }
     setBusy(false);
-    redrawLines();
+    m_plot->redraw();
     rebuildLegend();
     updateTitle();
 }
@@ -278,58 +289,10 @@ void TrendChartCard::updateSeriesPoints(QList<std::pair<qsizetype, QList<ChartPo
         series.points = std::move(points);
         m_controllers.at(series.item.id)->setPoints(series.points);
     }
-    redrawLines();
+    m_plot->redraw();
 }
 
-std::pair<qint64, qint64> TrendChartCard::fullRange() const {
-    const TimeWindow window = presetWindow(m_range);
-    qint64 first = std::numeric_limits<qint64>::max();
-    qint64 last = std::numeric_limits<qint64>::min();
-    for (const TrendSeries& s : m_series)
-        if (!s.points.isEmpty()) {
-            first = std::min(first, s.points.first().rawTime);
-            last = std::max(last, s.points.last().rawTime);
-        }
-    const qint64 start = window.start ? window.start->toMSecsSinceEpoch() : (first <= last ? first : nowMs() - 3'600'000);
-    const qint64 end = window.end ? window.end->toMSecsSinceEpoch() : std::max(nowMs(), last);
-    return {start, std::max(end, start + 1)};
-}
-
-std::pair<qint64, qint64> TrendChartCard::visibleRange() const { return m_zoom ? *m_zoom : fullRange(); }
-
-int TrendChartCard::plotColumns() const {
-    const int width = int(m_chart->plotArea().width());
-    return std::max(width > 0 ? width : m_chartView->width(), 1);
-}
-
-void TrendChartCard::redrawLines() {
-    const auto [from, to] = visibleRange();
-    const int columns = plotColumns();
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (auto& [id, controller] : m_controllers) {
-        controller->show(from, to, columns);
-        for (const QPointF& p : controller->series()->points()) {
-            if (p.x() < double(from) || p.x() > double(to)) continue;
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
-        }
-    }
-    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    if (low > high) {
-        low = 0;
-        high = 1;
-    } else if (low == high) {
-        low -= 1;
-        high += 1;
-    } else {
-        const double pad = (high - low) * 0.05;
-        low -= pad;
-        high += pad;
-    }
-    m_yAxis->setRange(low, high);
-    updateEmptyState();
-}
+std::pair<qint64, qint64> TrendChartCard::visibleRange() const { return m_plot->visibleRange(); }
 
 void TrendChartCard::updateEmptyState() {
     const bool plottable = hasPlottableSeries();
@@ -406,114 +369,33 @@ QCoro::Task<> TrendChartCard::setLiveEnabled(bool value) {
     setBusy(false);
 }
 
-void TrendChartCard::setShiftPressed(bool pressed) {
-    m_shiftPressed = pressed;
-    if (!pressed) m_dragFrom.reset();
-}
-
-void TrendChartCard::hideTrackball() {
-    m_trackLine->hide();
-    if (m_tooltip) m_tooltip->deleteLater();
-    m_tooltip = nullptr;
-}
+void TrendChartCard::setShiftPressed(bool pressed) { m_plot->setShiftPressed(pressed); }
 
 void TrendChartCard::showTrackballAt(qint64 timeMs) {
-    hideTrackball();
+    m_plot->hideTrackball();
     QList<ChartTooltipPair> pairs;
     for (const TrendSeries& s : m_series) {
         if (s.points.isEmpty()) continue;
-        auto it = std::lower_bound(s.points.cbegin(), s.points.cend(), timeMs,
-                                   [](const ChartPoint& p, qint64 t) { return p.rawTime < t; });
-        if (it == s.points.cend() || (it != s.points.cbegin() && timeMs - (it - 1)->rawTime < it->rawTime - timeMs)) --it;
-        pairs.append(ChartTooltipPair{s.item, it->record});
+        pairs.append(ChartTooltipPair{s.item, s.points.at(TimeChartInteraction::nearestPointIndex(s.points, timeMs)).record});
     }
     if (pairs.isEmpty()) return;
-    const QPointF top = m_chart->mapToPosition(QPointF(double(timeMs), m_yAxis->max()));
-    const QRectF plot = m_chart->plotArea();
-    m_trackLine->setLine(top.x(), plot.top(), top.x(), plot.bottom());
-    m_trackLine->setVisible(plot.left() <= top.x() && top.x() <= plot.right());
     ChartTooltipContent::Options options;
     options.kind = MonitorType::value;
     options.headerStyle = appThemeOf(this).darkLabelStyle();
     options.lineStyle = appThemeOf(this).darkBodyStyle();
     options.decimals = int(m_node->content.board.fractionDigits.value_or(2));
     options.dateTimePattern = dateTimePattern();
-    m_tooltip = new ChartTooltipContent(pairs, options, m_chartView);
-    m_tooltip->adjustSize();
-    const QPoint at = m_chartView->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
-    int x = at.x() + 8;
-    if (x + m_tooltip->width() > m_chartView->width()) x = at.x() - 8 - m_tooltip->width();
-    m_tooltip->move(std::max(0, x), std::max(0, at.y()));
-    m_tooltip->show();
+    m_plot->showTrackball(timeMs, pairs, options);
 }
 
-qint64 TrendChartCard::timeAtViewX(int x) const {
-    const QPointF scene = m_chartView->mapToScene(QPoint(x, 0));
-    return qint64(m_chart->mapToValue(m_chart->mapFromScene(scene)).x());
-}
+void TrendChartCard::zoomAround(qint64 timeMs, double factor) { m_plot->zoomAround(timeMs, factor); }
 
-void TrendChartCard::zoomAround(qint64 timeMs, double factor) {
-    const auto [from, to] = visibleRange();
-    const auto [fullFrom, fullTo] = fullRange();
-    qint64 newFrom = timeMs - qint64(double(timeMs - from) * factor);
-    qint64 newTo = timeMs + qint64(double(to - timeMs) * factor);
-    newFrom = std::max(newFrom, fullFrom);
-    newTo = std::min(newTo, fullTo);
-    if (newTo - newFrom < 1000) return;
-    if (newFrom <= fullFrom && newTo >= fullTo)
-        m_zoom.reset();
-    else
-        m_zoom = std::pair(newFrom, newTo);
-    hideTrackball();
-    redrawLines();
-}
-
-void TrendChartCard::panBy(qint64 deltaMs) {
-    const auto [from, to] = visibleRange();
-    const auto [fullFrom, fullTo] = fullRange();
-    const qint64 span = to - from;
-    qint64 newFrom = std::clamp(from + deltaMs, fullFrom, std::max(fullFrom, fullTo - span));
-    m_zoom = std::pair(newFrom, newFrom + span);
-    hideTrackball();
-    redrawLines();
-}
+void TrendChartCard::panBy(qint64 deltaMs) { m_plot->panBy(deltaMs); }
 
 bool TrendChartCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_chartView->viewport()) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        if (zoomPanEnabled())
-            m_dragFrom = timeAtViewX(mouse->position().toPoint().x());
-        else if (hasPlottableSeries())
-            showTrackballAt(timeAtViewX(mouse->position().toPoint().x()));
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!m_dragFrom || !zoomPanEnabled()) break;
-        const qint64 at = timeAtViewX(static_cast<QMouseEvent*>(event)->position().toPoint().x());
-        panBy(*m_dragFrom - at);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: m_dragFrom.reset(); break;
-    case QEvent::Resize:
-        // The plot has as many columns as pixels: thin again for the new width.
-        m_empty->setGeometry(m_chartView->rect());
-        hideTrackball();
-        QTimer::singleShot(0, this, [self = QPointer<TrendChartCard>(this)] {
-            if (self) self->redrawLines();
-        });
-        break;
-    case QEvent::Wheel: {
-        if (!zoomPanEnabled()) break;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int steps = wheel->angleDelta().y();
-        if (steps == 0) break;
-        zoomAround(timeAtViewX(wheel->position().toPoint().x()), steps > 0 ? 0.8 : 1.25);
-        return true;
-    }
-    default: break;
+    if (m_plot && watched == m_chartView->viewport()) {
+        if (event->type() == QEvent::Resize) m_empty->setGeometry(m_chartView->rect());
+        if (m_plot->viewportEvent(event)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

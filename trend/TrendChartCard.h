@@ -11,6 +11,7 @@
 #include "boards/ParamSeriesLoader.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/SeriesThinning.h"
+#include "boards/TimeChartInteraction.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +27,6 @@ class QChart;
 class QChartView;
 class QComboBox;
 class QDateTimeAxis;
-class QGraphicsLineItem;
 class QHBoxLayout;
 class QLabel;
 class QTimer;
@@ -53,7 +53,7 @@ public:
     bool isBusy() const { return m_busy; }
     bool isLive() const;
     bool hasPlottableSeries() const;
-    bool zoomPanEnabled() const { return hasPlottableSeries() && m_shiftPressed; }
+    bool zoomPanEnabled() const { return m_plot->zoomEnabled(); }
     bool isTimerArmed() const;
     // Loads finished since set-up (any generation), for tests.
     int loadsFinished() const { return m_loadsFinished; }
@@ -62,7 +62,7 @@ public:
     // Points handed to the chart's line of an item.
     qsizetype shownPointCount(const QString& itemId) const;
     QChartView* chartView() const { return m_chartView; }
-    ChartTooltipContent* tooltip() const { return m_tooltip; }
+    ChartTooltipContent* tooltip() const { return m_plot->tooltip(); }
 
     // Draws the given series in place of the current ones (what a rebuild draws from the
     // loaders' caches).
@@ -88,27 +88,19 @@ private:
     QCoro::Task<> refresh(bool first, quint64 generation);
     QCoro::Task<> loadSeries(bool first, quint64 generation);
     void rebuildSeries();
-    void redrawLines();
     void rebuildLegend();
     void updateTitle();
     void updateEmptyState();
     void setBusy(bool busy);
-    void hideTrackball();
-    int plotColumns() const;
-    std::pair<qint64, qint64> fullRange() const;
-    qint64 timeAtViewX(int x) const;
 
     std::shared_ptr<TrendItemNode> m_node;
     AllFilterEnum m_range = AllFilterEnum::last24h;
     QList<std::shared_ptr<TrendSeriesLoader>> m_loaders;
     QList<TrendSeries> m_series;
     std::map<QString, std::unique_ptr<ThinnedLineSeries>> m_controllers;
-    bool m_shiftPressed = false;
     bool m_busy = false;
     quint64 m_generation = 0;
     int m_loadsFinished = 0;
-    std::optional<std::pair<qint64, qint64>> m_zoom;
-    std::optional<qint64> m_dragFrom;
 
     QLabel* m_title = nullptr;
     QComboBox* m_rangeBox = nullptr;
@@ -122,6 +114,5 @@ private:
     QWidget* m_legend = nullptr;
     QHBoxLayout* m_legendRow = nullptr;
     QTimer* m_timer = nullptr;
-    QGraphicsLineItem* m_trackLine = nullptr;
-    QPointer<ChartTooltipContent> m_tooltip;
+    std::unique_ptr<TimeChartInteraction> m_plot;
 };

@@ -1,0 +1,174 @@
+#include "boards/TimeChartInteraction.h"
+
+#include "boards/SeriesThinning.h"
+#include "boards/TimeRanges.h"
+
+#include <QEvent>
+#include <QGraphicsLineItem>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+TimeChartInteraction::TimeChartInteraction(QWidget* owner, QChart* chart, QChartView* view, QDateTimeAxis* xAxis,
+                                           QValueAxis* yAxis, const QPen& trackPen, Hooks hooks)
+    : m_owner(owner), m_chart(chart), m_view(view), m_xAxis(xAxis), m_yAxis(yAxis), m_hooks(std::move(hooks)) {
+    m_trackLine = new QGraphicsLineItem(m_chart);
+    m_trackLine->setPen(trackPen);
+    m_trackLine->setZValue(100);
+    m_trackLine->hide();
+}
+
+std::pair<qint64, qint64> TimeChartInteraction::fullRange() const {
+    const TimeWindow window = presetWindow(m_hooks.range());
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const QList<ChartPoint>* points : m_hooks.pointLists())
+        if (!points->isEmpty()) {
+            first = std::min(first, points->first().rawTime);
+            last = std::max(last, points->last().rawTime);
+        }
+    const auto nowMs = [] { return timeRangeNow().toMSecsSinceEpoch(); };
+    const qint64 start = window.start ? window.start->toMSecsSinceEpoch() : (first <= last ? first : nowMs() - 3'600'000);
+    const qint64 end = window.end ? window.end->toMSecsSinceEpoch() : std::max(nowMs(), last);
+    return {start, std::max(end, start + 1)};
+}
+
+std::pair<qint64, qint64> TimeChartInteraction::visibleRange() const { return m_zoom ? *m_zoom : fullRange(); }
+
+void TimeChartInteraction::setShiftPressed(bool pressed) {
+    m_shiftPressed = pressed;
+    if (!pressed) m_dragFrom.reset();
+}
+
+int TimeChartInteraction::plotColumns() const {
+    const int width = int(m_chart->plotArea().width());
+    return std::max(width > 0 ? width : m_view->width(), 1);
+}
+
+void TimeChartInteraction::redraw() {
+    const auto [from, to] = visibleRange();
+    const int columns = plotColumns();
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (ThinnedLineSeries* line : m_hooks.lines()) {
+        line->show(from, to, columns);
+        for (const QPointF& p : line->series()->points()) {
+            if (p.x() < double(from) || p.x() > double(to)) continue;
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    }
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        low -= 1;
+        high += 1;
+    } else {
+        const double pad = (high - low) * 0.05;
+        low -= pad;
+        high += pad;
+    }
+    m_yAxis->setRange(low, high);
+    m_hooks.redrawn();
+}
+
+void TimeChartInteraction::zoomAround(qint64 timeMs, double factor) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    const qint64 newFrom = std::max(timeMs - qint64(double(timeMs - from) * factor), fullFrom);
+    const qint64 newTo = std::min(timeMs + qint64(double(to - timeMs) * factor), fullTo);
+    if (newTo - newFrom < m_hooks.minimumZoomSpan(fullFrom, fullTo)) return;
+    if (newFrom <= fullFrom && newTo >= fullTo) m_zoom.reset();
+    else m_zoom = std::pair(newFrom, newTo);
+    hideTrackball();
+    redraw();
+}
+
+void TimeChartInteraction::panBy(qint64 deltaMs) {
+    const auto [from, to] = visibleRange();
+    const auto [fullFrom, fullTo] = fullRange();
+    const qint64 span = to - from;
+    const qint64 newFrom = std::clamp(from + deltaMs, fullFrom, std::max(fullFrom, fullTo - span));
+    m_zoom = std::pair(newFrom, newFrom + span);
+    hideTrackball();
+    redraw();
+}
+
+void TimeChartInteraction::hideTrackball() {
+    m_trackLine->hide();
+    if (m_tooltip) m_tooltip->deleteLater();
+    m_tooltip = nullptr;
+}
+
+qsizetype TimeChartInteraction::nearestPointIndex(const QList<ChartPoint>& points, qint64 timeMs) {
+    auto it = std::lower_bound(points.cbegin(), points.cend(), timeMs,
+                               [](const ChartPoint& p, qint64 t) { return p.rawTime < t; });
+    if (it == points.cend() || (it != points.cbegin() && timeMs - (it - 1)->rawTime < it->rawTime - timeMs)) --it;
+    return it - points.cbegin();
+}
+
+void TimeChartInteraction::showTrackball(qint64 atMs, const QList<ChartTooltipPair>& pairs,
+                                         const ChartTooltipContent::Options& options) {
+    const QPointF top = m_chart->mapToPosition(QPointF(double(atMs), m_yAxis->max()));
+    const QRectF plot = m_chart->plotArea();
+    m_trackLine->setLine(top.x(), plot.top(), top.x(), plot.bottom());
+    m_trackLine->setVisible(plot.left() <= top.x() && top.x() <= plot.right());
+    m_tooltip = new ChartTooltipContent(pairs, options, m_view);
+    m_tooltip->adjustSize();
+    const QPoint at = m_view->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
+    int x = at.x() + 8;
+    if (x + m_tooltip->width() > m_view->width()) x = at.x() - 8 - m_tooltip->width();
+    m_tooltip->move(std::max(0, x), std::max(0, at.y()));
+    m_tooltip->show();
+}
+
+qint64 TimeChartInteraction::timeAtViewX(int x) const {
+    const QPointF scene = m_view->mapToScene(QPoint(x, 0));
+    return qint64(m_chart->mapToValue(m_chart->mapFromScene(scene)).x());
+}
+
+bool TimeChartInteraction::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        if (zoomEnabled()) m_dragFrom = timeAtViewX(mouse->position().toPoint().x());
+        else if (m_hooks.hasData()) m_hooks.showTrackballAt(timeAtViewX(mouse->position().toPoint().x()));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragFrom || !zoomEnabled()) break;
+        const qint64 at = timeAtViewX(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+        panBy(*m_dragFrom - at);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: m_dragFrom.reset(); break;
+    case QEvent::Resize:
+        hideTrackball();
+        // The plot has as many columns as pixels: thin again for the new width.
+        QTimer::singleShot(0, m_owner, [owner = QPointer<QWidget>(m_owner), this] {
+            if (owner) redraw();
+        });
+        break;
+    case QEvent::Wheel: {
+        if (!zoomEnabled()) break;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int steps = wheel->angleDelta().y();
+        if (steps == 0) break;
+        zoomAround(timeAtViewX(wheel->position().toPoint().x()), steps > 0 ? 0.8 : 1.25);
+        return true;
+    }
+    default: break;
+    }
+    return false;
+}
