@@ -17,6 +17,7 @@
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/FilePickers.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Pager.h"
 #include "shell/ui/Toast.h"
@@ -26,6 +27,7 @@
 #include "tests/support/ClientSetup.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -265,6 +267,25 @@ private Q_SLOTS:
                 QVERIFY(!rangeAlarmLevel(*r));
             }
         QCOMPARE(orphans, 3);
+
+        // The export button writes what was loaded: one sheet per rule, every alarm a row.
+        const QString path = m_dir.path() + QStringLiteral("/rules");
+        fileDialogs().saveFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().confirmOverwrite = [](const QString&) { return true; };
+        auto* pageWithExport = new AlarmNodePage(heldNode("page-rules"), false, m_window.get());
+        QVERIFY(waitLoaded(pageWithExport->history()));
+        click(pageWithExport->history()->list()->exportButton());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path + QStringLiteral(".xlsx")), 5000);
+        const testsupport::XlsxBook book = testsupport::readXlsx(path + QStringLiteral(".xlsx"));
+        QCOMPARE(book.sheets.size(), 5);  // two range rules, the usage rule, and the deleted rule of each kind
+        int rows = 0;
+        for (const testsupport::XlsxSheet& sheet : book.sheets) rows += sheet.lastRow - 2;
+        QCOMPARE(rows, 42);
+        int rangeSheets = 0;
+        for (const testsupport::XlsxSheet& sheet : book.sheets) rangeSheets += sheet.text(u"D2"_qs) == u"Value" ? 1 : 0;
+        QCOMPARE(rangeSheets, 3);
+        fileDialogs().saveFile = {};
+        delete pageWithExport;
 
         click(page->infoButton());
         ContentDialog* dialog = dialogAbove();
