@@ -11,6 +11,8 @@ QString failureText(std::exception_ptr failure) {
         return enumText(code);
     } catch (RestoreDataErrorCode code) {
         return enumText(code);
+    } catch (RestfulCode code) {
+        return enumText(code);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

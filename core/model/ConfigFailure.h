@@ -6,6 +6,6 @@
 #include <exception>
 
 // The text of a failure in log lines: "DbErrorCode.<name>" for a DbErrorCode (and the same for
-// BackupErrorCode and RestoreDataErrorCode), the message of
-// any other exception, "unknown error" for anything else.
+// BackupErrorCode, RestoreDataErrorCode and RestfulCode), the message of any other exception,
+// "unknown error" for anything else.
 QString failureText(std::exception_ptr failure);

@@ -54,6 +54,9 @@ bool hasGatewaySession();
 QCoro::Task<RemoteConfigEnvelope> sendRemoteConfigRequest(std::unique_ptr<RemoteUserRequest> request);
 // Fetches the remote configuration and applies it to the remote configuration store.
 QCoro::Task<void> fetchAndApplyRemoteConfig();
+// Applies an envelope the gateway answered with to the remote configuration store, decoded with
+// the gateway session's secret; fails as RemoteConfigStore::apply does.
+void applyRemoteConfigEnvelope(const RemoteConfigEnvelope& envelope);
 QCoro::Task<void> sendInviteEmail(QString userId);
 
 QCoro::Task<QString> exportGatewayBackup(GatewayBackupRestoreOption options);

@@ -34,7 +34,10 @@ QCoro::Task<RemoteConfigEnvelope> sendRemoteConfigRequest(std::unique_ptr<Remote
 
 QCoro::Task<void> fetchAndApplyRemoteConfig() {
     const ApiResult result = co_await callGateway(std::make_unique<RemoteConfigFetchRequest>());
-    const RemoteConfigEnvelope envelope = RemoteConfigEnvelope::fromJson(replyObject(result));
+    applyRemoteConfigEnvelope(RemoteConfigEnvelope::fromJson(replyObject(result)));
+}
+
+void applyRemoteConfigEnvelope(const RemoteConfigEnvelope& envelope) {
     const auto session = sessionCredentials(ServiceKind::gateway);
     remoteConfigStore->apply(envelope, session ? session->secret : std::nullopt);
 }

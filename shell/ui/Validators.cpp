@@ -38,17 +38,14 @@ bool isValidPhoneNumber(const std::optional<QString>& text, bool required) {
 }
 
 bool isValidEmail(const QString& text) {
-    if (text.size() > 254) return false;
-    const qsizetype at = text.lastIndexOf(u'@');
-    if (at <= 0 || at > 64) return false;
-    const QString local = text.left(at);
-    const QString domain = text.mid(at + 1);
-    static const QRegularExpression localPart(
-        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*$)"));
-    static const QRegularExpression domainPart(
-        QStringLiteral(R"(^([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\.)+[A-Za-z]{2,63}$)"));
-    return localPart.match(local).hasMatch() && domain.size() <= 253 && domainPart.match(domain).hasMatch();
+    // The valid e-mail address of HTML forms: one or more of the listed local-part characters
+    // (dots anywhere), "@", then dot-separated labels of 1 to 63 letters, digits and inner hyphens.
+    static const QRegularExpression address(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)")));
+    return address.match(text).hasMatch();
 }
+
+bool isValidEmailAddress(const std::optional<QString>& text) { return text && !text->isEmpty() && isValidEmail(*text); }
 
 Tr3Text EditorForm::requiredMessage() {
     return tr3(QStringLiteral("必填"), QStringLiteral("Bắt buộc"), QStringLiteral("Required"));

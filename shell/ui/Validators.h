@@ -18,8 +18,12 @@ std::optional<Tr3Text> lengthWording(const std::optional<QString>& text, int max
 // library judges valid.
 bool isValidPhoneNumber(const std::optional<QString>& text, bool required = true);
 
-// A plain address: local part, "@", a domain of at least two labels.
+// The valid e-mail address grammar of HTML forms: a local part of letters, digits, dots and
+// !#$%&'*+/=?^_`{|}~- ; "@"; one or more dot-separated labels of 1 to 63 letters, digits and
+// hyphens, a hyphen never first or last. ASCII only; no length limit beyond the labels'.
 bool isValidEmail(const QString& text);
+// False for none or an empty text, else isValidEmail.
+bool isValidEmailAddress(const std::optional<QString>& text);
 
 // The shared part of the editors' form models: the name rule and the common messages.
 class EditorForm {

@@ -183,3 +183,37 @@ def apply_to(config):
     plant["control"] = list(plant.get("control", [])) + control_pages()
     plant["trend"] = list(plant.get("trend", [])) + trend_pages()
     return plant
+
+
+def _refs(*ids):
+    return [{"id": i} for i in ids]
+
+
+def apply_to_remote(remote, now_ms):
+    """The gateway side of the sample plant: a public host with SSL and three remote users, one
+    with a usable invitation, one already confirmed, one whose invitation ran out."""
+    plant = copy.deepcopy(remote)
+    day = 86400000
+    plant["setting"] = {"host": "plant.example.com", "localPort": 8443,
+                        "ssl": {"cert": {"name": "plant.crt", "data": "-----BEGIN CERTIFICATE-----\n"},
+                                "key": {"name": "plant.key", "data": "-----BEGIN PRIVATE KEY-----\n"}}}
+
+    def user(user_id, name, email, invite, confirm, company, phone, devices, dashboards):
+        return {"id": user_id, "name": name, "email": email, "inviteCode": invite,
+                "confirmCode": confirm, "company": company, "phone": phone, "otherInfo": None,
+                "appConfig": {"devices": _refs(*devices), "dashboards": _refs(*dashboards),
+                              "diagrams": _refs("diag-plant"), "controls": [], "trends": _refs("trend-load"),
+                              "alarms": [], "reports": []}}
+
+    plant["user"] = [
+        user("remote-lan", "Nguyễn Thị Lan", "lan@example.vn",
+             {"code": "7F3A21", "expiredIn": now_ms + 2 * day, "remainTimes": 3}, None,
+             "Thủy điện Sông Đà", "+84912345678", ["device-main", "device-water"], ["dash-energy"]),
+        user("remote-chan", "陳大文", "chan@example.hk", None,
+             {"code": "51D7", "expiredIn": now_ms + 30 * day, "remainTimes": 1},
+             "北區電廠", None, ["device-chiller"], ["dash-energy", "dash-water"]),
+        user("remote-ops", "Night operator", "ops@example.com",
+             {"code": "0B9C44", "expiredIn": now_ms - day, "remainTimes": 1}, None,
+             None, "+12025550143", ["device-pump"], []),
+    ]
+    return plant

@@ -134,7 +134,8 @@ class PeerState:
         # "plant": the populated installation of sample_plant on top of the small one.
         self.config = sample_plant.apply_to(sample_config()) if sample == "plant" else sample_config()
         self.config_version = 1
-        self.remote = sample_remote()
+        self.remote = (sample_plant.apply_to_remote(sample_remote(), now_ms()) if sample == "plant"
+                       else sample_remote())
         self.remote_version = 1
         self.faults = []
         self.requests = []

@@ -88,10 +88,23 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("an.operator@example.com") << true;
         QTest::newRow("plus and subdomain") << QStringLiteral("ops+alerts@plant.example.vn") << true;
         QTest::newRow("no at") << QStringLiteral("operator.example.com") << false;
-        QTest::newRow("no domain dot") << QStringLiteral("a@localhost") << false;
-        QTest::newRow("double dot") << QStringLiteral("a..b@example.com") << false;
-        QTest::newRow("leading dot") << QStringLiteral(".a@example.com") << false;
+        // The HTML form grammar: one domain label is enough, dots may stand anywhere in the
+        // local part.
+        QTest::newRow("single domain label") << QStringLiteral("a@localhost") << true;
+        QTest::newRow("double dot in local part") << QStringLiteral("a..b@example.com") << true;
+        QTest::newRow("leading dot in local part") << QStringLiteral(".a@example.com") << true;
+        QTest::newRow("all local symbols") << QStringLiteral("!#$%&'*+/=?^_`{|}~-@example.com") << true;
+        QTest::newRow("digit labels") << QStringLiteral("a@10.0.0.1") << true;
+        QTest::newRow("63-character label") << (QStringLiteral("a@") + QString(63, u'x') + QStringLiteral(".com")) << true;
+        QTest::newRow("64-character label") << (QStringLiteral("a@") + QString(64, u'x') + QStringLiteral(".com")) << false;
         QTest::newRow("hyphen label end") << QStringLiteral("a@ex-.com") << false;
+        QTest::newRow("hyphen label start") << QStringLiteral("a@-ex.com") << false;
+        QTest::newRow("empty label") << QStringLiteral("a@example..com") << false;
+        QTest::newRow("trailing dot") << QStringLiteral("a@example.com.") << false;
+        QTest::newRow("underscore in domain") << QStringLiteral("a@ex_ample.com") << false;
+        QTest::newRow("no local part") << QStringLiteral("@example.com") << false;
+        QTest::newRow("trailing line feed") << QStringLiteral("a@example.com\n") << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("nhà@example.com") << false;
         QTest::newRow("space") << QStringLiteral("a b@example.com") << false;
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("two ats") << QStringLiteral("a@b@example.com") << false;
