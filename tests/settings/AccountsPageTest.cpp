@@ -9,7 +9,7 @@
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
-#include "tests/shell/PopupDriver.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
@@ -24,6 +24,7 @@
 using testsupport::answerDialog;
 using testsupport::chooseComboEntry;
 using testsupport::openDialogs;
+using namespace settingsdriver;
 
 namespace {
 Json plant() {
@@ -70,62 +71,6 @@ struct Shown {
     }
 };
 
-ContentDialog* editor() {
-    ContentDialog* dialog = nullptr;
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(openDialogs().size() == 1 && (dialog = openDialogs().first()), 3000); }();
-    return dialog;
-}
-
-template <typename T = QWidget>
-T* field(ContentDialog* dialog, const char* name) {
-    QCoreApplication::processEvents();
-    for (T* f : dialog->findChildren<T*>(QString::fromLatin1(name)))
-        if (f->isVisible()) return f;
-    return nullptr;
-}
-
-QStringList shownFields(ContentDialog* dialog) {
-    QStringList out;
-    for (const char* name : {"usernameField", "passwordField", "confirmPasswordField", "roleField", "permissionField"})
-        if (field(dialog, name)) out << QString::fromLatin1(name);
-    return out;
-}
-
-void typeInto(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void fill(ContentDialog* dialog, const QString& name, const QString& password, const QString& confirm) {
-    typeInto(field<AppTextField>(dialog, "usernameField")->lineEdit(), name);
-    typeInto(field<PasswordField>(dialog, "passwordField")->lineEdit(), password);
-    typeInto(field<PasswordField>(dialog, "confirmPasswordField")->lineEdit(), confirm);
-}
-
-void chooseRole(ContentDialog* dialog, const QString& role) {
-    auto* roles = field<SelectFieldBase>(dialog, "roleField");
-    QVERIFY(roles);
-    chooseComboEntry(roles->comboBox(), role);
-    QTest::qWait(50);  // the editor lays its fields out again
-}
-
-// Opens the permission picker, ticks the labels, answers "Done".
-void choosePermissions(ContentDialog* dialog, const QStringList& labels) {
-    auto* picker = field<PickerFieldBase>(dialog, "permissionField");
-    QVERIFY(picker);
-    QTest::mouseClick(picker->box(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 2, 3000);
-    ContentDialog* pick = nullptr;
-    for (ContentDialog* d : openDialogs())
-        if (d != dialog) pick = d;
-    for (QCheckBox* box : pick->findChildren<QCheckBox*>())
-        if (labels.contains(box->text())) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    QTest::mouseClick(testsupport::buttonWithText(pick, QStringLiteral("Done")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-}
-
-void save(ContentDialog* dialog) { QTest::mouseClick(static_cast<EditorDialog*>(dialog)->saveButton(), Qt::LeftButton); }
 
 Json storedAccount(ShellFixture& fixture, const QString& name) {
     for (const Json& a : fixture.service->config["account"])
@@ -187,16 +132,12 @@ private Q_SLOTS:
         ContentDialog* dialog = editor();
         QCOMPARE(dialog->title(), edited.isEmpty() ? QStringLiteral("Add Account") : QStringLiteral("Update Account"));
         QCOMPARE(shownFields(dialog), fields);
-        if (auto* roleField = field<SelectFieldBase>(dialog, "roleField")) {
-            QStringList offered = roleField->entryTexts();
-            offered.removeAll(QString());
-            QCOMPARE(offered, roles);
-        }
+        QCOMPARE(offeredRoles(dialog), roles);
         // Passwords show as dots and cannot be revealed.
         auto* password = field<PasswordField>(dialog, "passwordField");
         QCOMPARE(password->lineEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(!password->revealButton());
-        QTest::mouseClick(static_cast<EditorDialog*>(dialog)->cancelButton(), Qt::LeftButton);
+        cancel(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
     }
 
@@ -231,7 +172,7 @@ private Q_SLOTS:
         fill(dialog, name, password, confirm);
         if (field != "roleField") chooseRole(dialog, QStringLiteral("User"));
         const int sent = int(fixture.service->sections.size());
-        auto* checked = ::field<FormField>(dialog, field.toLatin1().constData());
+        auto* checked = settingsdriver::field<FormField>(dialog, field.toLatin1().constData());
         QVERIFY(!checked->messageShown());  // nothing before the first Save
         save(dialog);
         QTest::qWait(50);
@@ -239,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(checked->messageShown());
         QCOMPARE(checked->message(), message);
         QCOMPARE(fixture.service->sections.size(), sent);
-        QTest::mouseClick(static_cast<EditorDialog*>(dialog)->cancelButton(), Qt::LeftButton);
+        cancel(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
     }
 

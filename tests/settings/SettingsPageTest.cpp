@@ -11,11 +11,14 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/SmallViews.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLabel>
 #include <QTest>
+
+using namespace settingsdriver;
 
 namespace {
 
@@ -38,33 +41,6 @@ void serviceChangesAccounts(ShellFixture& fixture, Json accounts) {
 }
 
 
-QList<QAbstractButton*> tabButtons(QWidget* page) {
-    QCoreApplication::processEvents();  // rebuilt views show once the event loop runs
-    QList<QAbstractButton*> out;
-    for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
-        if (b->objectName().startsWith(u"settingsTab:") && b->isVisible()) out << b;
-    std::sort(out.begin(), out.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-    return out;
-}
-
-QString tabLabel(QAbstractButton* tab) {
-    const QList<QLabel*> labels = tab->findChildren<QLabel*>();
-    for (QLabel* label : labels)
-        if (!qobject_cast<IconLabel*>(label)) return label->text();
-    return {};
-}
-
-QList<AppButton*> itemButtons(SettingsPane* pane) {
-    QCoreApplication::processEvents();
-    QList<AppButton*> out;
-    for (AppButton* b : pane->findChildren<AppButton*>())
-        if (b->objectName().startsWith(u"settingsItem:") && b->isVisible()) out << b;
-    std::sort(out.begin(), out.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-    return out;
-}
-
-SettingsPane* shownPane(SettingsPage* page) { return qobject_cast<SettingsPane*>(page->strip()->currentPage()); }
-
 struct ShownPage {
     QWidget window;
     SettingsPage* page;
@@ -78,55 +54,6 @@ struct ShownPage {
     }
 };
 
-// Records the runs of the Other pane's actions, with the registered ones put back afterwards.
-struct RecordedActions {
-    QStringList runs;
-    SettingsItemAction backup = settingsItemAction(SettingsItem::backup);
-    SettingsItemAction restore = settingsItemAction(SettingsItem::restore);
-    RecordedActions() {
-        registerSettingsItemAction(SettingsItem::backup, [this](QWidget*) { runs << QStringLiteral("backup"); });
-        registerSettingsItemAction(SettingsItem::restore, [this](QWidget*) { runs << QStringLiteral("restore"); });
-    }
-    ~RecordedActions() {
-        registerSettingsItemAction(SettingsItem::backup, backup);
-        registerSettingsItemAction(SettingsItem::restore, restore);
-    }
-};
-
-// What a user finds, tab by tab: "Tab: Item=page|denied|action, …".
-QStringList walkThrough(ShownPage& shown, RecordedActions& actions) {
-    QStringList seen;
-    const int tabCount = tabButtons(shown.page).size();
-    for (int i = 0; i < tabCount; ++i) {
-        QAbstractButton* tab = tabButtons(shown.page).value(i);
-        const QString label = tabLabel(tab);
-        QTest::mouseClick(tab, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        SettingsPane* pane = shownPane(shown.page);
-        if (!pane) return {QStringLiteral("(no pane)")};
-        QStringList items;
-        for (int k = 0; k < itemButtons(pane).size(); ++k) {
-            AppButton* item = itemButtons(pane).value(k);
-            const QString name = item->text();
-            const int runsBefore = int(actions.runs.size());
-            QWidget* pageBefore = pane->currentPage();
-            QTest::mouseClick(item, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            if (actions.runs.size() > runsBefore) {
-                // An action leaves the page where it was.
-                items << name + QStringLiteral("=action") + (pane->currentPage() == pageBefore ? "" : "(moved)");
-            } else {
-                items << name + (qobject_cast<NoPermissionView*>(pane->currentPage()) ? QStringLiteral("=denied")
-                                                                                       : QStringLiteral("=page"));
-            }
-        }
-        seen << label + QStringLiteral(": ") + items.join(QStringLiteral(", "));
-    }
-    if (tabCount == 0)
-        seen << (qobject_cast<NoPermissionView*>(shown.page->strip()->currentPage()) ? QStringLiteral("no permission")
-                                                                                     : QStringLiteral("(empty)"));
-    return seen;
-}
 }  // namespace
 
 class SettingsPageTest : public QObject {
@@ -188,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(canOpenSettings(*configRepository), offered);
         RecordedActions actions;
         ShownPage shown;
-        QCOMPARE(walkThrough(shown, actions), seen);
+        QCOMPARE(walkThrough(shown.page, actions), seen);
         // Every listed action ran once, on its own tap.
         QStringList expectedRuns;
         for (const QString& line : seen)
@@ -202,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!canOpenSettings(*configRepository));
         RecordedActions actions;
         ShownPage shown;
-        QCOMPARE(walkThrough(shown, actions), QStringList{"no permission"});
+        QCOMPARE(walkThrough(shown.page, actions), QStringList{"no permission"});
     }
 
     // The selection is kept by position; a strip that loses every tab shows the no-permission view.

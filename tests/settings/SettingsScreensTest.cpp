@@ -2,10 +2,14 @@
 // <build>/screenshots for a look. The checks are on what the panes hold.
 
 #include "core/app/AppConfig.h"
+#include "settings/AccountCard.h"
+#include "settings/AccountsPage.h"
+#include "settings/InformationPage.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsPanes.h"
 #include "settings/SettingsTabStrip.h"
 #include "shell/ui/Buttons.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 Json installation() {
@@ -66,26 +71,76 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         auto* pane = qobject_cast<SettingsPane*>(page->strip()->currentPage());
         QVERIFY(pane);
-        QList<AppButton*> buttons;
-        for (AppButton* b : pane->findChildren<AppButton*>())
-            if (b->objectName().startsWith(u"settingsItem:") && b->isVisible()) buttons << b;
-        std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
         QStringList labels;
-        for (AppButton* b : buttons) labels << b->text();
+        for (AppButton* b : settingsdriver::itemButtons(pane)) labels << b->text();
         QCOMPARE(labels, items);
         const QStringList names{"information", "account", "notification"};
         for (int i = 0; i < names.size(); ++i) {
-            QList<AppButton*> now;
-            for (AppButton* b : pane->findChildren<AppButton*>())
-                if (b->objectName().startsWith(u"settingsItem:") && b->isVisible()) now << b;
-            std::sort(now.begin(), now.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-            QTest::mouseClick(now.at(i), Qt::LeftButton);
+            QTest::mouseClick(settingsdriver::itemButtons(pane).at(i), Qt::LeftButton);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             QVERIFY(pane->currentPage());
             save(&window, QStringLiteral("settings_") + names[i] + u'_' + suffix);
         }
         appConfigHolder.resetForTests();
+    }
+
+    // The title dialog (its length message shown after a refused Save) and the account editor
+    // of an admin (every field, its sections picked), in the three languages.
+    void dialogsInThreeLanguages_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("titleMessage");
+        QTest::addColumn<QString>("updateTitle");
+        using K = KVLocalizations::Kind;
+        QTest::newRow("en") << int(K::En) << "en" << "At least 4 characters" << "Update Account";
+        QTest::newRow("vi") << int(K::Vi) << "vi" << "Ít nhất 4 ký tự" << "Cập nhật tài khoản";
+        QTest::newRow("zh_Hant") << int(K::ZhHant) << "zh_Hant" << "至少4個字符" << "更新帳戶";
+    }
+    void dialogsInThreeLanguages() {
+        QFETCH(int, language);
+        QFETCH(QString, suffix);
+        QFETCH(QString, titleMessage);
+        QFETCH(QString, updateTitle);
+        ShellFixture fixture(installation());
+        fixture.login(QStringLiteral("root"));
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* information = new InformationPage(&window);
+        column->addWidget(information);
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(information->findChild<QAbstractButton*>(QStringLiteral("editAppTitle")), Qt::LeftButton);
+        AppTitleDialog* title = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((title = window.findChild<AppTitleDialog*>()) && title->isVisible(), 3000);
+        settingsdriver::typeInto(title->field()->lineEdit(), QStringLiteral("北"));
+        QTest::mouseClick(title->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(title->field()->messageShown(), 3000);
+        QCOMPARE(title->field()->message(), titleMessage);
+        save(title, QStringLiteral("settings_title_dialog_") + suffix);
+        settingsdriver::cancel(title);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::openDialogs().isEmpty(), 3000);
+
+        delete information;
+        auto* accounts = new AccountsPage(&window);
+        column->addWidget(accounts);
+        accounts->show();
+        QCoreApplication::processEvents();
+        AccountCard* operatorCard = nullptr;
+        for (AccountCard* card : accounts->findChildren<AccountCard*>())
+            if (card->account().username == u"operator") operatorCard = card;
+        QVERIFY(operatorCard);
+        QTest::mouseClick(static_cast<QAbstractButton*>(operatorCard->editButton()), Qt::LeftButton);
+        ContentDialog* editor = settingsdriver::editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->title(), updateTitle);
+        QCOMPARE(settingsdriver::shownFields(editor).size(), 5);
+        save(editor, QStringLiteral("settings_account_editor_") + suffix);
+        settingsdriver::cancel(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::openDialogs().isEmpty(), 3000);
     }
 };
 
