@@ -18,6 +18,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
@@ -176,8 +177,7 @@ class BackupRestorePeerTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                   QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_"));
+        m_folder = testsupport::testFolderBelow(m_dir.path());
         m_pages = m_folder + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(m_pages));
         m_peer = std::make_unique<PeerProcess>(m_folder);
@@ -207,15 +207,8 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/remote"),
                         Json{{"changes", {{"user", Json::array({remoteUser("u1", "lan"), remoteUser("u2", "minh")})}}}});
 
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_folder + QStringLiteral("/sounds")));
+        testsupport::loadStoresFromPeer(m_folder);
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        awaitTask(reloadMainConfig());
-        remoteConfigStore.resetForTests();
-        remoteConfigStore.set(new RemoteConfigStore());
-        awaitTask(fetchAndApplyRemoteConfig());
         backupService.resetForTests();
         auto* service = new BackupService(QStringLiteral("data"), QStringLiteral("other"));
         service->isConnected = [this](bool gateway) { return gateway ? m_gatewayUp : m_mainUp; };

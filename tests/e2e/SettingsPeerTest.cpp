@@ -8,8 +8,6 @@
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
-#include "core/model/RemoteConfigStore.h"
-#include "core/service/BackendOperations.h"
 #include "settings/AccountCard.h"
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"
@@ -23,6 +21,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
@@ -30,7 +29,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFloat16>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,8 +181,7 @@ private Q_SLOTS:
     void initTestCase() { applyAppTheme(*qApp); }
 
     void init() {
-        m_folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction()) + u'_' +
-                   QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_"));
+        m_folder = testsupport::testFolderBelow(m_dir.path());
         QVERIFY(QDir().mkpath(m_folder));
         m_peer = std::make_unique<PeerProcess>(m_folder);
         QVERIFY(m_peer->start());
@@ -193,14 +190,7 @@ private Q_SLOTS:
         initLogger(m_folder + QStringLiteral("/logs"));
         m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"account", installedAccounts()}}}});
 
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_folder + QStringLiteral("/sounds")));
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        awaitTask(reloadMainConfig());
-        remoteConfigStore.resetForTests();
-        remoteConfigStore.set(new RemoteConfigStore());
-        awaitTask(fetchAndApplyRemoteConfig());
+        testsupport::loadStoresFromPeer(m_folder);
         clearRequests();
     }
 
