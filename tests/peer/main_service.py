@@ -16,6 +16,10 @@ LIST_KEYS = {"account": "account", "device": "device", "model": "model"}
 BACKUP_KEYS = ("device", "model", "dashboard", "diagram", "control", "trend", "alarm", "report",
                "account")
 BACKUP_PASSPHRASE = "peer backup archive"
+ACCOUNT_KEYS = ("id", "username", "password", "role", "settingPermissions")
+ACCOUNT_ROLES = ("root", "admin", "user")
+SETTING_PERMISSIONS = ("information", "device", "model", "dashboard", "diagram", "control", "trend",
+                       "alarm", "report", "backup", "account", "user")
 # A backup text is opaque to the client, which stores it one byte per character. The peer's
 # texts begin and end with characters 128..255, so a text that lost or changed one of them on
 # its way through the archive no longer opens.
@@ -34,6 +38,28 @@ def backup_sealed_part(text):
             or not text.endswith(BACKUP_TAIL)):
         raise ValueError("the text lost its marks")
     return text[len(BACKUP_HEAD):-len(BACKUP_TAIL)].split("|")[-1]
+
+
+def check_accounts(accounts):
+    """The account list as the service stores it: every record with its five keys, a text id,
+    user name and password, a known role, no list or a list of known sections; ids and user
+    names unique."""
+    for account in accounts:
+        if not isinstance(account, dict) or set(account) != set(ACCOUNT_KEYS):
+            raise Refusal(400, "an account with the keys %s is expected" % ", ".join(ACCOUNT_KEYS))
+        for key in ("id", "username", "password"):
+            if not isinstance(account[key], str) or not account[key]:
+                raise Refusal(400, key + " must be a text")
+        if account["role"] not in ACCOUNT_ROLES:
+            raise Refusal(400, "role must be one of " + ", ".join(ACCOUNT_ROLES))
+        sections = account["settingPermissions"]
+        if sections is not None and (not isinstance(sections, list)
+                                     or any(s not in SETTING_PERMISSIONS for s in sections)):
+            raise Refusal(400, "settingPermissions must be null or a list of sections")
+    for key in ("id", "username"):
+        values = [a[key] for a in accounts]
+        if len(set(values)) != len(values):
+            raise Refusal(400, "repeated account " + key)
 
 
 def build_app(state):
@@ -56,6 +82,8 @@ def build_app(state):
         payload = await open_sealed_body(state, "main", request)
         if not isinstance(payload, list):
             raise Refusal(400, "a list is expected")
+        if key == "account":
+            check_accounts(payload)
         if key == "model":
             # The service keeps the models it ships; clients send only their own.
             shipped = [m for m in state.config.get("model") or [] if m.get("isDefault")]
@@ -66,8 +94,8 @@ def build_app(state):
     async def config_setting(request):
         check_signed_query(state, "main", request)
         payload = await open_sealed_body(state, "main", request)
-        if not isinstance(payload, dict):
-            raise Refusal(400, "an object is expected")
+        if not isinstance(payload, dict) or set(payload) != {"title"} or not isinstance(payload["title"], str):
+            raise Refusal(400, "{title} is expected")
         state.change_config({"setting": payload})
         return reply(state.config_envelope())
 
