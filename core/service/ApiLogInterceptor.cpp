@@ -50,8 +50,18 @@ void ApiLogInterceptor::beginResponse(int status) {
     addLine(QStringLiteral("data:"));
 }
 
+bool ApiLogInterceptor::quietSinkWritesDetail() const {
+    const auto* sink = m_quiet.target<void (*)(const QString&, const QString&)>();
+    return !sink || *sink != &ApiLogInterceptor::quietSink;
+}
+
 void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes) {
     beginResponse(status);
+    // The usual sink of a successful call writes the summary alone: the reply is not rendered for it.
+    if (!quietSinkWritesDetail()) {
+        m_quiet(m_detail, m_summary);
+        return;
+    }
     // A reply can be a page of thousands of records: no more of it is rendered than is kept.
     QString text = data ? jsonTextHead(*data, kLogTextLimit) : QStringLiteral("null");
     if (receivedBytes >= 0 && text.endsWith(u'…')) text += QStringLiteral(" (%1 bytes in all)").arg(receivedBytes);
@@ -61,6 +71,10 @@ void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, 
 
 void ApiLogInterceptor::onResponseText(int status, const QByteArray& text) {
     beginResponse(status);
+    if (!quietSinkWritesDetail()) {
+        m_quiet(m_detail, m_summary);
+        return;
+    }
     // The first characters only: a page of thousands of records is not converted for the log.
     QString head = QString::fromUtf8(text.left(kLogTextLimit * 4)).left(kLogTextLimit);
     if (head.toUtf8().size() < text.size()) head += QStringLiteral("… (%1 bytes in all)").arg(text.size());

@@ -1,7 +1,9 @@
 #pragma once
 // The log of one back-end call. The request and its outcome are collected in a detail text and
 // a one-line summary; a successful call writes the summary to the log, a failed one writes the
-// whole detail to the log and the console. Bodies in the detail are cut to kLogTextLimit
+// whole detail to the log and the console. The reply's data is added to the detail only where a
+// sink may write it: the usual quiet sink writes the summary alone, so a successful page of
+// thousands of records is never rendered back to text. Bodies in the detail are cut to kLogTextLimit
 // characters. Everything logged is what went over the wire: a
 // sealed body appears sealed, and nothing of a session file (private key, session secret) is
 // ever part of a request.
@@ -58,6 +60,8 @@ private:
     void beginResponse(int status);
     void addLine(const QString& line);
     void addEntry(const QString& key, const std::optional<QString>& value);
+    // Whether the sink of a successful call is one that may write the detail (not quietSink).
+    bool quietSinkWritesDetail() const;
 
     Sink m_quiet = quietSink;
     Sink m_loud = loudSink;

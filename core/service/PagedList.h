@@ -6,6 +6,12 @@
 // than the page size, or at a page that adds nothing new: a full page of records that all share
 // one time would otherwise be asked for again and again. Records at that time beyond one page
 // cannot be reached by moving the bound, so that stop leaves a warning in the log.
+//
+// Where the key itself holds the record's time (a value record's (deviceId, time)), the keys
+// seen need not all be kept: records come in the order of the read, so a record past the
+// latest time kept so far cannot have been seen, and only the keys at that time are held. A
+// record that comes out of order makes the reader fall back to a set of every key kept, so the
+// result is the same whatever order the service answers in.
 
 #include "core/app/Log.h"
 #include "core/model/Enums.h"
@@ -37,6 +43,67 @@ using CountedPageFetch =
     std::function<QCoro::Task<ReadPage<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
 
 namespace detail {
+// The keys kept so far. With an order (the time a key holds, read ascending or descending),
+// only the keys at the latest time are held until a key comes out of order; then, and without
+// an order, every key is.
+template <typename Key>
+class SeenKeys {
+public:
+    // ascending: whether later records have greater times; ordered: whether keys carry a time.
+    SeenKeys(bool ordered, bool ascending) : m_ordered(ordered), m_ascending(ascending) {}
+
+    // Whether key is new, noting it as seen. time is the key's time (unused without an order);
+    // the keys of the records kept are read once if the order breaks.
+    template <typename Record, typename KeyOf>
+    bool insert(Key key, qint64 time, const QList<Record>& kept, const KeyOf& keyOf) {
+        if (m_ordered) {
+            if (!m_started || (m_ascending ? time > m_edge : time < m_edge)) {
+                m_started = true;
+                m_edge = time;
+                m_edgeKeys.clear();
+                if (!m_edgeSet.isEmpty()) m_edgeSet.clear();
+                m_edgeKeys.push_back(std::move(key));
+                return true;
+            }
+            if (time == m_edge) return insertAtEdge(std::move(key));
+            m_ordered = false;
+            m_all.reserve(kept.size());
+            for (const Record& r : kept) m_all.insert(keyOf(r));
+        }
+        if (m_all.contains(key)) return false;
+        m_all.insert(std::move(key));
+        return true;
+    }
+
+private:
+    // Few records share a time: a short list is searched; many (a page at one time) go to a set.
+    static constexpr qsizetype kShortList = 16;
+    bool insertAtEdge(Key key) {
+        if (!m_edgeSet.isEmpty()) {
+            if (m_edgeSet.contains(key)) return false;
+            m_edgeSet.insert(std::move(key));
+            return true;
+        }
+        if (m_edgeKeys.contains(key)) return false;
+        m_edgeKeys.push_back(std::move(key));
+        if (m_edgeKeys.size() > kShortList) {
+            for (Key& k : m_edgeKeys) m_edgeSet.insert(std::move(k));
+            m_edgeKeys.clear();
+        }
+        return true;
+    }
+
+    bool m_ordered;
+    bool m_ascending;
+    bool m_started = false;
+    qint64 m_edge = 0;
+    QList<Key> m_edgeKeys;
+    QSet<Key> m_edgeSet;
+    QSet<Key> m_all;
+};
+
+struct NoTimeOfKey {};
+
 template <typename Record>
 ReadPage<Record> asReadPage(QList<Record> page) {
     const qsizetype received = page.size();
@@ -45,20 +112,22 @@ ReadPage<Record> asReadPage(QList<Record> page) {
 template <typename Record>
 ReadPage<Record> asReadPage(ReadPage<Record> page) { return page; }
 
-template <typename Record, typename Fetch, typename KeyOf, typename TimeOf>
+template <typename Record, typename Fetch, typename KeyOf, typename TimeOf, typename TimeOfKey>
 QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery, OrderType order,
-                                   Fetch fetch, KeyOf keyOf, TimeOf timeOf) {
+                                   Fetch fetch, KeyOf keyOf, TimeOf timeOf, TimeOfKey timeOfKey) {
     using Key = std::decay_t<std::invoke_result_t<KeyOf, const Record&>>;
+    constexpr bool ordered = !std::is_same_v<TimeOfKey, NoTimeOfKey>;
     QList<Record> result;
-    QSet<Key> seen;
+    SeenKeys<Key> seen(ordered, order == OrderType::asc);
     while (true) {
         auto fetched = co_await fetch(order, from, to, limitPerQuery);
         ReadPage<Record> page = asReadPage<Record>(std::move(fetched));
         const qsizetype before = result.size();
         for (Record& record : page.records) {
             Key key = keyOf(record);
-            if (seen.contains(key)) continue;
-            seen.insert(std::move(key));
+            qint64 time = 0;
+            if constexpr (ordered) time = timeOfKey(key);
+            if (!seen.insert(std::move(key), time, result, keyOf)) continue;
             result.push_back(std::move(record));
         }
         if (page.received < limitPerQuery) co_return result;
@@ -81,15 +150,21 @@ QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qin
 
 // keyOf(record) → identity (any hashable value: a QString, or a pair of integers, which is far
 // cheaper to build and hash); timeOf(record) → epoch milliseconds used to move the window.
-template <typename Record, typename KeyOf, typename TimeOf>
+// timeOfKey(key), where given, is the time a key holds, in the unit and order the service sorts
+// by: only the keys at the latest time are then held (see above).
+template <typename Record, typename KeyOf, typename TimeOf, typename TimeOfKey = detail::NoTimeOfKey>
 QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
-                                          OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
-    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf));
+                                          OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf,
+                                          TimeOfKey timeOfKey = {}) {
+    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf),
+                                   std::move(timeOfKey));
 }
-template <typename Record, typename KeyOf, typename TimeOf>
+template <typename Record, typename KeyOf, typename TimeOf, typename TimeOfKey = detail::NoTimeOfKey>
 QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
-                                          OrderType order, CountedPageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf) {
-    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf));
+                                          OrderType order, CountedPageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf,
+                                          TimeOfKey timeOfKey = {}) {
+    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf),
+                                   std::move(timeOfKey));
 }
 
 }  // namespace backend

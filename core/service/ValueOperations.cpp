@@ -142,6 +142,9 @@ std::pair<qint64, qint64> valueKey(const LiveValueRecord& r) { return {r.deviceI
 std::pair<qint64, qint64> valueKey(const AggregatedValueRecord& r) { return {r.deviceId, r.time}; }
 template <typename Record>
 qint64 recordMillis(const Record& r) { return r.epochMillis(); }
+// The time a value key holds (epoch milliseconds, or an aggregated record's packed key, which
+// orders its steps the same way).
+qint64 keyTime(const std::pair<qint64, qint64>& key) { return key.second; }
 
 template <typename Record>
 QCoro::Task<QList<Record>> readPaged(std::optional<qint64> from, std::optional<qint64> to, int limit, OrderType order,
@@ -149,7 +152,8 @@ QCoro::Task<QList<Record>> readPaged(std::optional<qint64> from, std::optional<q
     // Aggregated records carry a packed time key; the window moves by the start of their step
     // in epoch milliseconds, the unit the service's bounds are in.
     return backend::_getList<Record>(from, to, limit, order, std::move(fetch),
-                                     static_cast<std::pair<qint64, qint64> (*)(const Record&)>(&valueKey), &recordMillis<Record>);
+                                     static_cast<std::pair<qint64, qint64> (*)(const Record&)>(&valueKey), &recordMillis<Record>,
+                                     &keyTime);
 }
 
 // Usage alarms have no time of their own: they are placed at the end of their window.

@@ -88,6 +88,21 @@ private Q_SLOTS:
             QStringLiteral(R"(^Request: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \| GET \| http://127\.0\.0\.1:8427/api/app/config/)"
                            R"(version\?version=0\.7\.0%2B2 \* Response: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \| 200$)"));
         QVERIFY2(summaryPattern.match(quiet[0]).hasMatch(), qPrintable(quiet[0]));
+        // A sink of its own may write the detail: it holds the reply.
+        QVERIFY(ok.detail().split(u'\n').contains(QStringLiteral(R"({"version":"7"})")));
+
+        // The usual sinks write a successful call's summary only: a page read as text is not
+        // converted for a detail nobody writes.
+        ApiLogInterceptor usual;
+        usual.onRequest(info);
+        usual.onResponseText(200, "[" + QByteArray(20000, '7') + "]");
+        QVERIFY(usual.summary().endsWith(QStringLiteral(" | 200")));
+        QVERIFY(!usual.detail().contains(QStringLiteral("777")));
+        ApiLogInterceptor keeping(collect(quiet, true), collect(loud, true));
+        keeping.onRequest(info);
+        keeping.onResponseText(200, "[" + QByteArray(20000, '7') + "]");
+        QVERIFY(quiet.last().contains(QStringLiteral("[777")));
+        QVERIFY(quiet.last().endsWith(QStringLiteral("(20002 bytes in all)")));
 
         quiet.clear();
         ApiLogInterceptor failed(collect(quiet, false), collect(loud, true));

@@ -151,6 +151,75 @@ private Q_SLOTS:
         QCOMPARE(result[2].key, QStringLiteral("c"));
     }
 
+    // Keys that hold their time: only the keys at the latest time are held while the pages come
+    // in order. A service that answers out of order (a record repeated from an earlier page, or
+    // one older than the bound) must leave the same result as the set of every key.
+    void keysHoldingTheirTimeDropTheSameRecords_data() {
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<int>("limit");
+        QList<Row> several = series(45, 1000, 10);
+        QTest::newRow("in order") << several << true << 10;
+        QList<Row> sameTimes;
+        for (int i = 0; i < 40; ++i) sameTimes.push_back({1000 + (i / 3) * 10, QString::number(i % 3)});
+        QTest::newRow("three records a time across page ends") << sameTimes << true << 10;
+        QList<Row> crowd;  // more records at one time than the short list holds
+        for (int i = 0; i < 9; ++i) crowd.push_back({1000, QString::number(i)});
+        for (int i = 0; i < 30; ++i) crowd.push_back({2000, QString::number(i)});
+        crowd.push_back({3000, QStringLiteral("0")});
+        QTest::newRow("a crowd at one time") << crowd << true << 25;
+        QList<Row> shuffled = several;
+        std::swap(shuffled[3], shuffled[30]);
+        shuffled.insert(20, shuffled[5]);  // a repeat of an earlier record
+        QTest::newRow("out of order with a repeat") << shuffled << false << 10;
+    }
+    void keysHoldingTheirTimeDropTheSameRecords() {
+        QFETCH(QList<Row>, rows);
+        QFETCH(bool, sorted);
+        QFETCH(int, limit);
+        using Key = std::pair<qint64, QString>;
+        for (const OrderType order : {OrderType::asc, OrderType::desc}) {
+            // Answers pages of the rows as they stand (sorted by the read's order when sorted),
+            // from the bound on.
+            const auto fetchOf = [&rows, sorted](std::vector<int>& calls) -> backend::PageFetch<Row> {
+                return [&rows, sorted, &calls](OrderType order, std::optional<qint64> from, std::optional<qint64> to,
+                                               int limit) -> QCoro::Task<QList<Row>> {
+                    calls.push_back(0);
+                    if (calls.size() > 50) throw std::runtime_error("too many pages");
+                    QList<Row> all = rows;
+                    if (sorted)
+                        std::stable_sort(all.begin(), all.end(), [order](const Row& a, const Row& b) {
+                            return order == OrderType::asc ? a.time < b.time : a.time > b.time;
+                        });
+                    else if (order == OrderType::desc)
+                        std::reverse(all.begin(), all.end());
+                    QList<Row> page;
+                    for (const Row& row : all) {
+                        const bool inside = order == OrderType::asc ? (!from || row.time >= *from) : (!to || row.time <= *to);
+                        if (inside && page.size() < limit) page.push_back(row);
+                    }
+                    co_return page;
+                };
+            };
+            const auto keyOf = [](const Row& r) { return Key(r.time, r.key); };
+            const auto timeOf = [](const Row& r) { return r.time; };
+            std::vector<int> plainCalls, orderedCalls;
+            const QList<Row> plain = testsupport::awaitTask(
+                backend::_getList<Row>(std::nullopt, std::nullopt, limit, order, fetchOf(plainCalls), keyOf, timeOf));
+            const QList<Row> ordered = testsupport::awaitTask(backend::_getList<Row>(
+                std::nullopt, std::nullopt, limit, order, fetchOf(orderedCalls), keyOf, timeOf, [](const Key& k) { return k.first; }));
+            QCOMPARE(orderedCalls.size(), plainCalls.size());
+            QCOMPARE(ordered.size(), plain.size());
+            QSet<Key> distinct;
+            for (qsizetype i = 0; i < plain.size(); ++i) {
+                QCOMPARE(ordered[i].time, plain[i].time);
+                QCOMPARE(ordered[i].key, plain[i].key);
+                distinct.insert(keyOf(ordered[i]));
+            }
+            QCOMPARE(distinct.size(), ordered.size());
+        }
+    }
+
     // A reader that leaves out records it cannot read still counts them: a full page with one
     // left out moves the window on instead of ending the read.
     void leftOutRecordsStillFillAPage() {
