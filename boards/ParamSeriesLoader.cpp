@@ -117,7 +117,7 @@ QCoro::Task<void> TrendSeriesLoader::mergeFetched(BoardHistory fetched) {
             Merged merged;
             merged.points = mergeValueHistory(std::move(points), chartPointsOf(fetchedRecords, item), minTime, maxTime,
                                               std::nullopt);
-            merged.records = mergeValueHistory(std::move(records), fetchedRecords, minTime, maxTime, std::nullopt);
+            merged.records = mergeValueHistory(std::move(records), std::move(fetchedRecords), minTime, maxTime, std::nullopt);
             return merged;
         },
         std::get<QList<LiveValueRecord>>(m_records), m_points, list);

@@ -24,16 +24,21 @@ inline qint64 valueRecordMillis(const ChartPoint& point) { return point.rawTime;
 //
 // `existed` is the cache, in ascending time order: the window is found by binary search and
 // spliced in place, so a cache handed over unshared (moved in) costs only what changes, not
-// its length.
+// its length. Fetched records handed over unshared are moved, not copied: a copy of a record
+// touches its values' shared block, a cache miss each on a cache of millions.
 template <typename Record>
-QList<Record> mergeValueHistory(QList<Record> existed, const QList<Record>& list, std::optional<qint64> minTime,
+QList<Record> mergeValueHistory(QList<Record> existed, QList<Record> list, std::optional<qint64> minTime,
                                 std::optional<qint64> maxTime, std::optional<qsizetype> maxSize) {
     const auto inside = [&](qint64 t) { return (!minTime || *minTime <= t) && (!maxTime || t <= *maxTime); };
 
     QList<Record> kept;
-    kept.reserve(list.size());
-    for (const Record& record : list)
-        if (inside(valueRecordMillis(record))) kept.append(record);
+    if (std::all_of(list.cbegin(), list.cend(), [&](const Record& r) { return inside(valueRecordMillis(r)); })) {
+        kept = std::move(list);
+    } else {
+        kept.reserve(list.size());
+        for (const Record& record : std::as_const(list))
+            if (inside(valueRecordMillis(record))) kept.append(record);
+    }
     const qsizetype take = maxSize ? std::min(kept.size(), std::max<qsizetype>(*maxSize, 0)) : kept.size();
     if (take < kept.size()) kept.remove(0, kept.size() - take);
 

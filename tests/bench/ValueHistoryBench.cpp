@@ -1,7 +1,8 @@
 // The value-history merge and the chart-point difference at the sizes of a year of one-minute
-// data. Each figure is the best of five runs and is printed with its ratio to a naive version
-// measured in the same run: the merge against a merge through an ordered map keyed by time,
-// the difference against one that indexes all three lists in hash tables.
+// data. Each figure is the best of several runs (nine for the merge, five for the rest) and is
+// printed with its ratio to a naive version measured in the same run: the merge against a merge
+// through an ordered map keyed by time, the difference against one that indexes all three lists
+// in hash tables.
 
 #include "boards/ChartPoints.h"
 #include "boards/ValueHistory.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 const QString kParam = QStringLiteral("kWh");
@@ -83,21 +85,26 @@ class ValueHistoryBench : public QObject {
     static double mergeMs(qsizetype held, qsizetype fetchedCount, QList<LiveValueRecord>* out = nullptr) {
         const QList<LiveValueRecord> existed = records(0, held);
         const QList<LiveValueRecord> fetched = records(held - held / 100, fetchedCount, 0.5);
-        QList<LiveValueRecord> merged;
         // The loader hands its cache over unshared, with the spare room a list that grew by
-        // appending keeps: each run gets such a deep copy, made untimed.
+        // appending keeps, and the list it has just read: each run gets such copies, made
+        // untimed. The lists merged are kept until the end, so freeing one is not timed.
+        std::vector<QList<LiveValueRecord>> merged;
         qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 9; ++run) {
             QList<LiveValueRecord> cache;
             cache.reserve(existed.size() + existed.size() / 2);
             cache.append(existed);
+            QList<LiveValueRecord> incoming;
+            incoming.reserve(fetched.size());
+            incoming.append(fetched);
             QElapsedTimer timer;
             timer.start();
-            merged = mergeValueHistory(std::move(cache), fetched, kStart, {}, {});
+            QList<LiveValueRecord> result = mergeValueHistory(std::move(cache), std::move(incoming), kStart, {}, {});
             best = std::min(best, timer.nsecsElapsed());
+            merged.push_back(std::move(result));
         }
         const double ms = double(best) / 1e6;
-        if (out) *out = merged;
+        if (out) *out = merged.back();
         return ms;
     }
 
