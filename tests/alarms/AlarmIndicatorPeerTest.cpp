@@ -18,8 +18,7 @@
 #include "tests/alarms/RecordingAudio.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -28,13 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::account;
 using testsupport::awaitTask;
 
 namespace {
-Json account(const char* id, const char* username, const char* role) {
-    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role}, {"settingPermissions", nullptr}};
-}
-
 // Readings of the sample rules: the voltage rule's bands and the hourly energy rule's thresholds.
 Json rangeAlarmAt(const char* id, double value, qint64 time) {
     return Json{{"configId", "alarm-rule-voltage"}, {"id", id}, {"time", time}, {"deviceId", 1}, {"param", "V"}, {"value", value}};
@@ -65,15 +61,9 @@ class AlarmIndicatorPeerTest : public QObject {
     // A fresh local settings store over the preferences file, loaded as at start-up.
     void startLocalSettings() {
         m_preferences = std::make_unique<QSettingsKeyValueStore>(preferencesFile());
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds"), *m_preferences));
-        localSettingsStore->initialize();
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        testsupport::installLocalSettings(m_dir.path(), m_preferences.get(), QStringLiteral("root"));
     }
-    void reload() {
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
-    }
+    void reload() { testsupport::reloadConfig(*configRepository); }
     // Twelve alarms of the last twelve minutes: connection, range and usage in turn, each kind
     // through high, mid, low and info.
     void setActiveAlarms() {
@@ -88,16 +78,11 @@ class AlarmIndicatorPeerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"account", Json::array({account("r", "root", "root")})}}}});
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
+        testsupport::storeAccounts(*m_peer, Json::array({account("r", "root", "root")}));
         startLocalSettings();
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        reload();
+        testsupport::installConfigRepository();
         setActiveAlarms();
         m_listener = std::make_unique<ListenMainService>();
         m_listener->start();

@@ -24,8 +24,7 @@
 #include "tests/alarms/AlarmEditorDriver.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
 
@@ -38,16 +37,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::account;
 using testsupport::awaitTask;
 using namespace alarmtests;
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
 namespace {
-Json account(const char* id, const char* username, const char* role) {
-    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role}, {"settingPermissions", nullptr}};
-}
-
 Json band(double min, double max) { return Json{{"min", min}, {"max", max}}; }
 
 // The plant's rules: two range rules (the feeder's V, the pump's kWh) and one hourly usage rule
@@ -100,10 +96,7 @@ class AlarmPagePeerTest : public QObject {
     std::unique_ptr<KeyValueStore> m_preferences;
     std::unique_ptr<QWidget> m_window;
 
-    void reload() {
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
-    }
+    void reload() { testsupport::reloadConfig(*configRepository); }
     void series(const char* kind, int count, qint64 start, qint64 step, int orphanEvery = 0) {
         m_peer->control("POST", QStringLiteral("/_control/history"),
                         Json{{"kind", kind}, {"count", count}, {"start", start}, {"step", step}, {"orphanEvery", orphanEvery}});
@@ -123,10 +116,8 @@ class AlarmPagePeerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"account", Json::array({account("r", "root", "root")})},
                                           {"alarm", Json::array({rulesPage(), emptyPage()})}}}});
@@ -139,13 +130,8 @@ private Q_SLOTS:
         config["device"].push_back(pump);
         m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"device", config["device"]}}}});
         m_preferences = std::make_unique<QSettingsKeyValueStore>(m_dir.path() + QStringLiteral("/preferences.ini"));
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds"), *m_preferences));
-        localSettingsStore->initialize();
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        reload();
+        testsupport::installLocalSettings(m_dir.path(), m_preferences.get(), QStringLiteral("root"));
+        testsupport::installConfigRepository();
     }
     void init() {
         m_window = std::make_unique<QWidget>();

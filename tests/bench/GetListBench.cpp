@@ -6,8 +6,7 @@
 #include "core/service/BackendOperations.h"
 #include "core/service/HistoryPages.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -41,11 +40,9 @@ class GetListBench : public QObject {
 private Q_SLOTS:
     void mergePagedHistory() {
         QTemporaryDir data;
-        PeerProcess peer(data.path());
-        QVERIFY(peer.start());
-        peer.writeClientConfig(data.path());
-        testsupport::installClientFor(data.path());
-        peer.control("POST", QStringLiteral("/_control/history"),
+        const auto peer = testsupport::startPeerClient(data.path());
+        QVERIFY(peer);
+        peer->control("POST", QStringLiteral("/_control/history"),
                      Json{{"kind", "value"}, {"count", kRecords}, {"start", kStart}, {"step", kStep}});
 
         QElapsedTimer baselineTimer;

@@ -9,8 +9,7 @@
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QRegularExpression>
@@ -45,14 +44,9 @@ class TextBoardPeerTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
+        testsupport::installConfigRepository();
         QVERIFY(configRepository->version());
     }
     void init() {

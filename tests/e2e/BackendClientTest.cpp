@@ -11,7 +11,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
@@ -59,10 +59,8 @@ private Q_SLOTS:
     void init() {
         const QString folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction());
         QDir().mkpath(folder);
-        m_peer = std::make_unique<PeerProcess>(folder);
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(folder);
-        testsupport::installClientFor(folder);
+        m_peer = testsupport::startPeerClient(folder);
+        QVERIFY(m_peer);
         setCurrentLanguage(KVLocalizations());
     }
     void cleanup() {

@@ -9,9 +9,8 @@
 #include "core/service/ApiError.h"
 #include "core/service/BackendOperations.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
@@ -46,10 +45,8 @@ class BackendOperationsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
         if (!remoteConfigStore.isSet()) remoteConfigStore.set(new RemoteConfigStore);
     }
     void init() { m_peer->control("DELETE", QStringLiteral("/_control/requests")); }

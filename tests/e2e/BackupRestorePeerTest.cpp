@@ -16,10 +16,8 @@
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/Toast.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/PeerClient.h"
-#include "tests/support/PeerProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 
@@ -34,17 +32,13 @@
 
 #include <functional>
 
+using testsupport::account;
 using testsupport::awaitTask;
 using testsupport::readFile;
 using testsupport::writeFile;
 using namespace backuparchive;
 
 namespace {
-Json account(const char* id, const char* username, const char* role, Json permissions = nullptr) {
-    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role},
-                {"settingPermissions", std::move(permissions)}};
-}
-
 Json imagePage(const char* id, const char* kind, Json imageName) {
     return Json{{"id", id},      {"parentId", nullptr}, {"name", std::string("Page ") + id}, {"type", kind},
                 {"editable", true}, {"icon", nullptr},
@@ -180,10 +174,8 @@ private Q_SLOTS:
         m_folder = testsupport::testFolderBelow(m_dir.path());
         m_pages = m_folder + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(m_pages));
-        m_peer = std::make_unique<PeerProcess>(m_folder);
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_folder);
-        testsupport::installClientFor(m_folder);
+        m_peer = testsupport::startPeerClient(m_folder);
+        QVERIFY(m_peer);
         initLogger(m_folder + QStringLiteral("/logs"));
 
         // The service's page folder holds two pictures; a third page names one it lacks, and a

@@ -9,14 +9,14 @@
 #include "core/service/ApiError.h"
 #include "core/service/RequestKinds.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::account;
 using testsupport::awaitTask;
 
 namespace {
@@ -25,11 +25,6 @@ Json requestsTo(PeerProcess& peer, const QString& path) {
     for (const Json& entry : peer.requests(QStringLiteral("main")))
         if (entry["path"] == path.toStdString()) out.push_back(entry);
     return out;
-}
-
-Json account(const char* id, const char* username, const char* role, Json permissions) {
-    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role},
-                {"settingPermissions", std::move(permissions)}};
 }
 }  // namespace
 
@@ -40,25 +35,16 @@ class ConfigRepositoryPeerTest : public QObject {
     std::unique_ptr<PeerProcess> m_peer;
     std::unique_ptr<ConfigRepository> m_repo;
 
-    void reload() {
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        m_repo->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
-    }
+    void reload() { testsupport::reloadConfig(*m_repo); }
 
 private Q_SLOTS:
     void init() {
         const QString folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction());
-        m_peer = std::make_unique<PeerProcess>(folder);
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(folder);
-        testsupport::installClientFor(folder);
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"account", Json::array({account("r", "root", "root", nullptr),
-                                                                   account("u", "operator", "admin",
-                                                                           Json::array({"dashboard"}))})}}}});
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        m_peer = testsupport::startPeerClient(folder);
+        QVERIFY(m_peer);
+        testsupport::storeAccounts(*m_peer, Json::array({account("r", "root", "root"),
+                                                         account("u", "operator", "admin", Json::array({"dashboard"}))}));
+        testsupport::installLocalSettings(folder, nullptr, QStringLiteral("root"));
         m_repo = std::make_unique<ConfigRepository>();
         reload();
         QCOMPARE(m_repo->version(), std::optional(QStringLiteral("2")));
@@ -270,22 +256,19 @@ private Q_SLOTS:
     void aPeerWithAStateFileKeepsTheInstallation() {
         const QString folder = m_peer->dataFolder();
         const QStringList keep{QStringLiteral("--state-file"), folder + QStringLiteral("/installation.json")};
-        m_peer = std::make_unique<PeerProcess>(folder);
-        QVERIFY(m_peer->start(keep));
-        m_peer->writeClientConfig(folder);
-        testsupport::installClientFor(folder);
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"account", Json::array({account("r", "root", "root", nullptr)})}}}});
+        m_peer.reset();  // the peer of init() stops before this one starts in its folder
+        m_peer = testsupport::startPeerClient(folder, keep);
+        QVERIFY(m_peer);
+        testsupport::storeAccounts(*m_peer, Json::array({account("r", "root", "root")}));
         m_repo = std::make_unique<ConfigRepository>();
         reload();
         const QString version = *m_repo->version();
         awaitTask(m_repo->addNode(std::make_shared<FolderNode>(QString(), std::nullopt, QStringLiteral("Kept"),
                                                                FeatureType::dashboard)));
 
-        m_peer = std::make_unique<PeerProcess>(folder);  // stops the first, starts another
-        QVERIFY(m_peer->start(keep));
-        m_peer->writeClientConfig(folder);
-        testsupport::installClientFor(folder);
+        m_peer.reset();  // stops the first, then another starts
+        m_peer = testsupport::startPeerClient(folder, keep);
+        QVERIFY(m_peer);
         m_repo = std::make_unique<ConfigRepository>();
         reload();
         QCOMPARE(m_repo->version(), std::optional(QString::number(version.toInt() + 1)));

@@ -10,8 +10,7 @@
 #include "core/service/RequestKinds.h"
 #include "tests/boards/EditorDriver.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
@@ -42,14 +41,9 @@ class SamplePlantPeerTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start({QStringLiteral("--sample"), QStringLiteral("plant")}));
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        m_peer = testsupport::startPeerClient(m_dir.path(), {QStringLiteral("--sample"), QStringLiteral("plant")});
+        QVERIFY(m_peer);
+        testsupport::installConfigRepository();
         QVERIFY(configRepository->version());
         m_stored = m_peer->control("GET", QStringLiteral("/_control/config"))["data"];
         m_window = std::make_unique<QWidget>();

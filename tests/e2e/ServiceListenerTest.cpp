@@ -9,9 +9,8 @@
 #include "core/service/ServiceListener.h"
 #include "core/service/ServicePollers.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -97,10 +96,8 @@ private Q_SLOTS:
     void init() {
         const QString folder = m_dir.path() + u'/' + QString::fromLatin1(QTest::currentTestFunction());
         QDir().mkpath(folder);
-        m_peer = std::make_unique<PeerProcess>(folder);
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(folder);
-        testsupport::installClientFor(folder);
+        m_peer = testsupport::startPeerClient(folder);
+        QVERIFY(m_peer);
         configRepository.resetForTests();
         configRepository.set(new ConfigRepository());
         remoteConfigStore.resetForTests();
@@ -233,11 +230,10 @@ private Q_SLOTS:
 
     // The sample installation's gateway (scripts/run) tells each identified client it is ready.
     void aGatewayStartedReadySaysOk() {
-        m_peer->stop();
-        m_peer = std::make_unique<PeerProcess>(m_peer->dataFolder());
-        QVERIFY(m_peer->start({QStringLiteral("--gateway-status"), QStringLiteral("ok")}));
-        m_peer->writeClientConfig(m_peer->dataFolder());
-        testsupport::installClientFor(m_peer->dataFolder());
+        const QString folder = m_peer->dataFolder();
+        m_peer.reset();  // stops the peer before another starts in its folder
+        m_peer = testsupport::startPeerClient(folder, {QStringLiteral("--gateway-status"), QStringLiteral("ok")});
+        QVERIFY(m_peer);
         PostRecorder status(notifications::kGatewayStatusChanged);
         PostRecorder changed(notifications::kGatewayDataChanged);
         ListenGatewayService listener;

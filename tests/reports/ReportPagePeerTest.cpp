@@ -22,8 +22,7 @@
 #include "shell/ui/Toast.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -96,10 +95,7 @@ class ReportPagePeerTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<PeerProcess> m_peer;
 
-    void reload() {
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
-    }
+    void reload() { testsupport::reloadConfig(*configRepository); }
     std::shared_ptr<ReportItemNode> storeReport(Json node) {
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"report", Json::array({std::move(node)})}}}});
@@ -123,19 +119,11 @@ class ReportPagePeerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"account", Json::array({{{"id", "r"}, {"username", "root"}, {"password", "pw"},
-                                                                     {"role", "root"}, {"settingPermissions", nullptr}}})}}}});
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds")));
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        reload();
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
+        testsupport::storeAccounts(*m_peer, Json::array({testsupport::account("r", "root", "root")}));
+        testsupport::installLocalSettings(m_dir.path(), nullptr, QStringLiteral("root"));
+        testsupport::installConfigRepository();
     }
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));

@@ -1,19 +1,39 @@
 #pragma once
-// A test's client against the running peer: a data folder of its own for each test function and
-// data row, and the client's stores loaded from the peer as after start-up (local settings with
-// their sounds folder in the data folder, the main service's configuration, the gateway's).
+// A test's client against the peer (tests/peer): the peer started with its data in a folder, the
+// client's configuration written there and the client's globals pointed at it; a data folder of
+// its own for each test function and data row; then, as the test needs, accounts stored on the
+// peer, the local settings of a logged-in user and the client's stores loaded from the peer as
+// after start-up.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/Json.h"
+#include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
+#include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
+#include "core/service/RequestKinds.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
+#include <memory>
+
 namespace testsupport {
+
+// A peer started in folder (extraArgs go to run_peer.py) with the client set up to talk to it;
+// null when the peer did not start.
+inline std::unique_ptr<PeerProcess> startPeerClient(const QString& folder, const QStringList& extraArgs = {}) {
+    auto peer = std::make_unique<PeerProcess>(folder);
+    if (!peer->start(extraArgs)) return nullptr;
+    peer->writeClientConfig(folder);
+    installClientFor(folder);
+    return peer;
+}
 
 // base/<test function>_<data tag>, the tag's non-word characters replaced by "_".
 inline QString testFolderBelow(const QString& base) {
@@ -21,11 +41,47 @@ inline QString testFolderBelow(const QString& base) {
            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_"));
 }
 
+// An account as the peer stores it; every test account's password is "pw".
+inline Json account(const char* id, const char* username, const char* role, Json permissions = nullptr) {
+    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role},
+                {"settingPermissions", std::move(permissions)}};
+}
+
+// Replaces the peer's accounts.
+inline void storeAccounts(PeerProcess& peer, Json accounts) {
+    peer.control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"account", std::move(accounts)}}}});
+}
+
+// The global local settings over folder's "sounds", read from preferences as at start-up when a
+// store is given (the shared store otherwise), with username logged in when one is given.
+inline void installLocalSettings(const QString& folder, KeyValueStore* preferences = nullptr, const QString& username = {}) {
+    localSettingsStore.resetForTests();
+    if (preferences) {
+        localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds"), *preferences));
+        localSettingsStore->initialize();
+    } else {
+        localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
+    }
+    if (!username.isEmpty()) awaitTask(localSettingsStore->saveLoginSession(username));
+}
+
+// Reads the configuration from the main service into repo.
+inline void reloadConfig(ConfigRepository& repo) {
+    const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+    repo.applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+}
+
+// A fresh global configuration repository, read from the main service.
+inline void installConfigRepository() {
+    configRepository.resetForTests();
+    configRepository.set(new ConfigRepository());
+    reloadConfig(*configRepository);
+}
+
 // Replaces the local settings store and both configuration stores and loads them from the peer
 // the client globals point at (installClientFor).
 inline void loadStoresFromPeer(const QString& dataFolder) {
-    localSettingsStore.resetForTests();
-    localSettingsStore.set(new LocalSettingsStore(dataFolder + QStringLiteral("/sounds")));
+    installLocalSettings(dataFolder);
     configRepository.resetForTests();
     configRepository.set(new ConfigRepository());
     awaitTask(reloadMainConfig());

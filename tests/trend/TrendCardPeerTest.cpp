@@ -9,8 +9,7 @@
 #include "trend/TrendChartCard.h"
 #include "trend/TrendPage.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include <QTest>
 #include <QtCharts/QChartView>
 
+using testsupport::account;
 using testsupport::awaitTask;
 
 namespace {
@@ -40,10 +40,6 @@ Json trendNode(const char* id, const char* name, Json params, qint64 interval) {
                 {"content", {{"board", {{"params", std::move(params)}, {"name", name}, {"style", nullptr},
                                         {"interval", interval}, {"fractionDigits", 1}}}}},
                 {"type", "trend"}};
-}
-
-Json account(const char* id, const char* username, const char* role) {
-    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role}, {"settingPermissions", nullptr}};
 }
 
 QStringList legendTexts(const TrendChartCard& card) {
@@ -68,10 +64,7 @@ class TrendCardPeerTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<PeerProcess> m_peer;
 
-    void reload() {
-        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
-        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
-    }
+    void reload() { testsupport::reloadConfig(*configRepository); }
     // Stores trend pages on the peer and gives the repository's nodes.
     QList<std::shared_ptr<TrendItemNode>> storeTrends(Json nodes) {
         m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"trend", std::move(nodes)}}}});
@@ -90,17 +83,11 @@ class TrendCardPeerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
-        m_peer = std::make_unique<PeerProcess>(m_dir.path());
-        QVERIFY(m_peer->start());
-        m_peer->writeClientConfig(m_dir.path());
-        testsupport::installClientFor(m_dir.path());
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"account", Json::array({account("r", "root", "root"), account("u", "viewer", "user")})}}}});
-        localSettingsStore.resetForTests();
-        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds")));
-        configRepository.resetForTests();
-        configRepository.set(new ConfigRepository());
-        reload();
+        m_peer = testsupport::startPeerClient(m_dir.path());
+        QVERIFY(m_peer);
+        testsupport::storeAccounts(*m_peer, Json::array({account("r", "root", "root"), account("u", "viewer", "user")}));
+        testsupport::installLocalSettings(m_dir.path());
+        testsupport::installConfigRepository();
     }
     void init() {
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
