@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtCharts/QChartView>
 
@@ -52,8 +51,7 @@ LineBoard lineBoard(QList<ParamItem> params, MonitorType type = MonitorType::val
 
 class LineBoardPeerTest : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<PeerProcess> m_peer;
+    testsupport::PeerClient m_peer;
 
     int requestsTo(const char* path) {
         int count = 0;
@@ -69,20 +67,9 @@ class LineBoardPeerTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_peer = testsupport::startPeerClient(m_dir.path());
-        QVERIFY(m_peer);
-        testsupport::installConfigRepository();
-        QVERIFY(configRepository->version());
-    }
-    void init() {
-        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
-        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
-    }
-    void cleanupTestCase() {
-        configRepository.resetForTests();
-        m_peer.reset();
-    }
+    void initTestCase() { QVERIFY(m_peer.start()); }
+    void init() { m_peer.clearRequestsAndFaults(); }
+    void cleanupTestCase() { m_peer.stop(); }
 
     void firstLoadUnderTheBusyRingThenRefreshWaits() {
         setHistory("value", 30, 60'000);

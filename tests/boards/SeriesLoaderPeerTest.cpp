@@ -8,7 +8,6 @@
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::awaitTask;
@@ -54,8 +53,7 @@ QList<qint64> times(const QList<LiveValueRecord>& records) {
 class SeriesLoaderPeerTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PeerProcess> m_peer;
+    testsupport::PeerClient m_peer;
 
     void setHistory(const char* kind, qint64 count, qint64 step) {
         m_peer->control("POST", QStringLiteral("/_control/history"),
@@ -70,20 +68,9 @@ class SeriesLoaderPeerTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_peer = testsupport::startPeerClient(m_dir.path());
-        QVERIFY(m_peer);
-        testsupport::installConfigRepository();
-        QVERIFY(configRepository->version());
-    }
-    void init() {
-        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
-        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
-    }
-    void cleanupTestCase() {
-        configRepository.resetForTests();
-        m_peer.reset();
-    }
+    void initTestCase() { QVERIFY(m_peer.start()); }
+    void init() { m_peer.clearRequestsAndFaults(); }
+    void cleanupTestCase() { m_peer.stop(); }
 
     // The first load reads the window from its start; the next one from the newest cached
     // record, which comes again and is held once, then the new records after it.

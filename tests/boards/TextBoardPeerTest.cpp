@@ -13,7 +13,6 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::awaitTask;
@@ -32,8 +31,7 @@ ParamItem item(const char* id, qint64 deviceId, const char* param) {
 
 class TextBoardPeerTest : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<PeerProcess> m_peer;
+    testsupport::PeerClient m_peer;
 
     int readsOf(const char* param) {
         int count = 0;
@@ -43,20 +41,9 @@ class TextBoardPeerTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_peer = testsupport::startPeerClient(m_dir.path());
-        QVERIFY(m_peer);
-        testsupport::installConfigRepository();
-        QVERIFY(configRepository->version());
-    }
-    void init() {
-        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
-        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
-    }
-    void cleanupTestCase() {
-        configRepository.resetForTests();
-        m_peer.reset();
-    }
+    void initTestCase() { QVERIFY(m_peer.start()); }
+    void init() { m_peer.clearRequestsAndFaults(); }
+    void cleanupTestCase() { m_peer.stop(); }
 
     void linesShowValueAndUnit_data() {
         QTest::addColumn<std::optional<qint64>>("fractionDigits");

@@ -14,7 +14,6 @@
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::awaitTask;
@@ -48,8 +47,7 @@ ReportQuery query(ReportType kind, const QDateTime& from, const QDateTime& to, c
 class ReportGenerationPeerTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PeerProcess> m_peer;
+    testsupport::PeerClient m_peer;
 
     void setHistory(const char* kind, qint64 count, qint64 start, qint64 step) {
         m_peer->control("POST", QStringLiteral("/_control/history"),
@@ -57,16 +55,8 @@ class ReportGenerationPeerTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_peer = testsupport::startPeerClient(m_dir.path());
-        QVERIFY(m_peer);
-        testsupport::installConfigRepository();
-        QVERIFY(configRepository->version());
-    }
-    void cleanupTestCase() {
-        configRepository.resetForTests();
-        m_peer.reset();
-    }
+    void initTestCase() { QVERIFY(m_peer.start()); }
+    void cleanupTestCase() { m_peer.stop(); }
 
     // Details: every raw value of the window, in time order, each parameter rounded.
     void monitoringDetails() {

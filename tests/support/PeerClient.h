@@ -19,6 +19,7 @@
 #include "tests/support/PeerProcess.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -89,5 +90,34 @@ inline void loadStoresFromPeer(const QString& dataFolder) {
     remoteConfigStore.set(new RemoteConfigStore());
     awaitTask(fetchAndApplyRemoteConfig());
 }
+
+
+// The peer of a whole test class, in a folder of its own, with the global configuration repository
+// read from it: start() in initTestCase, clearRequestsAndFaults() in init, stop() in
+// cleanupTestCase; -> reaches the peer.
+class PeerClient {
+public:
+    // False when the peer did not start or gave no configuration version.
+    bool start(const QStringList& extraArgs = {}) {
+        m_peer = startPeerClient(m_dir.path(), extraArgs);
+        if (!m_peer) return false;
+        installConfigRepository();
+        return configRepository->version().has_value();
+    }
+    // Forgets the requests the peer received and the faults it was told to answer with.
+    void clearRequestsAndFaults() {
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        m_peer->control("DELETE", QStringLiteral("/_control/faults"));
+    }
+    void stop() {
+        configRepository.resetForTests();
+        m_peer.reset();
+    }
+    PeerProcess* operator->() const { return m_peer.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+};
 
 }  // namespace testsupport
