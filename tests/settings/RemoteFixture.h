@@ -12,9 +12,8 @@
 #include "shell/ui/Toast.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerClient.h"
 
 #include <QApplication>
 #include <QFloat16>
@@ -69,10 +68,8 @@ struct RemoteFixture {
     std::unique_ptr<ShellFixture> shell;
 
     explicit RemoteFixture(Json mainConfig = remoteAccessAccounts()) {
-        peer = std::make_unique<PeerProcess>(dir.path());
-        if (!peer->start()) throw std::runtime_error("the peer did not start");
-        peer->writeClientConfig(dir.path());
-        installClientFor(dir.path());
+        peer = startPeerClient(dir.path());
+        if (!peer) throw std::runtime_error("the peer did not start");
         shell = std::make_unique<ShellFixture>(std::move(mainConfig));
         initLogger(logs.path());
         remoteConfigStore.resetForTests();
