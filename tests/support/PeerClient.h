@@ -91,7 +91,6 @@ inline void loadStoresFromPeer(const QString& dataFolder) {
     awaitTask(fetchAndApplyRemoteConfig());
 }
 
-
 // The peer of a whole test class, in a folder of its own, with the global configuration repository
 // read from it: start() in initTestCase, clearRequestsAndFaults() in init, stop() in
 // cleanupTestCase; -> reaches the peer.
