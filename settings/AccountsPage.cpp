@@ -7,6 +7,7 @@
 #include "core/model/ConfigFailure.h"
 #include "core/model/ConfigRepository.h"
 #include "settings/AccountCard.h"
+#include "settings/SettingsChanges.h"
 #include "settings/SettingsSections.h"
 #include "shell/GateController.h"
 #include "shell/ui/Dialogs.h"
@@ -34,16 +35,6 @@ bool lengthOk(const QString& text) { return text.size() >= kMinimum && text.size
 
 const bool kAccountsPageRegistered = registerSettingsItemPage(
     SettingsItem::account, [](QWidget* parent) -> QWidget* { return new AccountsPage(parent); });
-
-bool isDbError(std::exception_ptr failure, DbErrorCode code) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (DbErrorCode thrown) {
-        return thrown == code;
-    } catch (...) {
-        return false;
-    }
-}
 
 std::optional<Account> currentAccountNow() {
     return configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
@@ -242,29 +233,12 @@ QCoro::Task<std::optional<Account>> openAccountEditor(QWidget* context, Account 
     co_return saved;
 }
 
-namespace {
-// Runs a repository change of an account; a failure is logged by its text only and passed on as
-// conflict or unknownError.
-QCoro::Task<Account> changeAccount(QCoro::Task<Account> (ConfigRepository::*change)(Account), QString logPrefix,
-                                   Account account) {
-    try {
-        const Account changed = co_await ((*configRepository).*change)(std::move(account));
-        co_return changed;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        writeLog(logPrefix + failureText(failure));
-        if (isDbError(failure, DbErrorCode::conflict)) throw DbErrorCode::conflict;
-        throw DbErrorCode::unknownError;
-    }
-}
-}  // namespace
-
 QCoro::Task<Account> addAccount(Account account) {
-    return changeAccount(&ConfigRepository::addAccount, QStringLiteral("AddAccountError: "), std::move(account));
+    return loggedChange(configRepository->addAccount(std::move(account)), QStringLiteral("AddAccountError: "));
 }
 
 QCoro::Task<Account> updateAccount(Account account) {
-    return changeAccount(&ConfigRepository::updateAccount, QStringLiteral("UpdateAccountError: "), std::move(account));
+    return loggedChange(configRepository->updateAccount(std::move(account)), QStringLiteral("UpdateAccountError: "));
 }
 
 QCoro::Task<void> deleteAccount(QString id) {
@@ -276,7 +250,7 @@ QCoro::Task<void> deleteAccount(QString id) {
     }
 }
 
-AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent) {
+AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent), m_busy(this) {
     setObjectName(QStringLiteral("accountsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -338,24 +312,14 @@ void AccountsPage::updateAccountFlow(const Account& account) {
 }
 
 QCoro::Task<> AccountsPage::runChange(std::optional<Account> edited, bool adding) {
-    QPointer<AccountsPage> self(this);
     if (!edited) co_return;
-    showBusyOverlay(self);
-    try {
-        if (adding) co_await addAccount(std::move(*edited));
-        else co_await updateAccount(std::move(*edited));
-        if (self) {
-            showSuccessToast(self);
-            self->refresh();
-        }
-    } catch (...) {
-        if (self) {
-            const bool conflict = isDbError(std::current_exception(), DbErrorCode::conflict);
-            showFailureToast(self, conflict ? std::optional<QString>(t("帳戶已存在", "Tài khoản đã tồn tại", "Account existed"))
-                                            : std::nullopt);
-        }
-    }
-    if (self) hideBusyOverlay(self);
+    std::function<QCoro::Task<void>()> change = [account = std::move(*edited), adding] {
+        return outcomeOf(adding ? addAccount(account) : updateAccount(account));
+    };
+    const LocalText conflict = tr3(QStringLiteral("帳戶已存在"), QStringLiteral("Tài khoản đã tồn tại"), QStringLiteral("Account existed"));
+    QPointer<QWidget> page(this);
+    std::function<void()> refreshPage = [this] { refresh(); };
+    co_await runPageChange(page, &m_busy, std::move(change), conflict, std::move(refreshPage));
 }
 
 void AccountsPage::deleteAccountFlow(const Account& account) {
@@ -364,16 +328,11 @@ void AccountsPage::deleteAccountFlow(const Account& account) {
             co_await showConfirmDialog(self, t("取消", "Hủy", "Cancel"), t("刪除", "Xóa", "Delete"),
                                        t("刪除帳戶", "Xóa tài khoản", "Delete Account"));
         if (!answer.value_or(false) || !self) co_return;
-        showBusyOverlay(self);
-        try {
-            co_await deleteAccount(id);
-            if (self) {
-                showSuccessToast(self);
-                self->refresh();
-            }
-        } catch (...) {
-            if (self) showFailureToast(self);
-        }
-        if (self) hideBusyOverlay(self);
+        std::function<QCoro::Task<void>()> change = [id] { return deleteAccount(id); };
+        QPointer<QWidget> page(self.data());
+        std::function<void()> refreshPage = [self] {
+            if (self) self->refresh();
+        };
+        co_await runPageChange(page, &self->m_busy, std::move(change), std::nullopt, std::move(refreshPage));
     }(QPointer<AccountsPage>(this), account.id);
 }

@@ -5,6 +5,7 @@
 
 #include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
+#include "shell/GateController.h"
 
 #include <QList>
 #include <QString>
@@ -68,6 +69,7 @@ protected:
 private:
     QCoro::Task<> runChange(std::optional<Account> edited, bool adding);
 
+    BusyOverlayHold m_busy;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

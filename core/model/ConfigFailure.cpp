@@ -20,3 +20,13 @@ QString failureText(std::exception_ptr failure) {
     }
 }
 
+
+bool isDbError(std::exception_ptr failure, DbErrorCode code) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (DbErrorCode thrown) {
+        return thrown == code;
+    } catch (...) {
+        return false;
+    }
+}

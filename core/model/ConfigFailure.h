@@ -1,6 +1,8 @@
 #pragma once
 // Failures of configuration changes and how log lines show them.
 
+#include "core/model/Enums.h"
+
 #include <QString>
 
 #include <exception>
@@ -9,3 +11,6 @@
 // BackupErrorCode, RestoreDataErrorCode and RestfulCode), the message of any other exception,
 // "unknown error" for anything else.
 QString failureText(std::exception_ptr failure);
+
+// Whether the failure is that DbErrorCode.
+bool isDbError(std::exception_ptr failure, DbErrorCode code);

@@ -209,3 +209,10 @@ const AlarmConfigIndex& ConfigRepository::alarmConfigIndex() const {
     }
     return m_alarmIndex;
 }
+
+int devicesUsingModel(const ConfigRepository& repo, const QString& modelId) {
+    int count = 0;
+    for (const Device& device : repo.devices.list())
+        if (device.modelId == modelId) ++count;
+    return count;
+}

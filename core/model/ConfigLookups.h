@@ -14,6 +14,8 @@
 QStringList filterParamsByModel(const DeviceModel& model, const QStringList& names);
 // The first model, user models before default ones, whose id is the device's modelId.
 std::optional<DeviceModel> findModelOfDevice(const ConfigRepository& repo, const Device& device);
+// The devices whose modelId is the id (a model with devices is not deleted).
+int devicesUsingModel(const ConfigRepository& repo, const QString& modelId);
 // A device is usable when its model exists.
 bool isDeviceUsable(const ConfigRepository& repo, const Device& device);
 // The device's params that its model has registers for, in the device's order; empty without

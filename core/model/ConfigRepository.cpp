@@ -1,6 +1,7 @@
 #include "core/model/ConfigRepository.h"
 
 #include "core/app/Log.h"
+#include "core/model/ConfigLookups.h"
 
 QCoro::Task<void> TitleSettingStore::setTitle(QString title) {
     auto turn = co_await m_changes.next();
@@ -182,6 +183,8 @@ QCoro::Task<DeviceModel> ConfigRepository::updateModel(DeviceModel model) {
 
 QCoro::Task<std::optional<DeviceModel>> ConfigRepository::deleteModel(QString id) {
     requirePermission(SettingPermission::model);
+    // Devices on the model would lose it, and with it their boards, alarms and reports.
+    if (devicesUsingModel(*this, id) > 0) throw DbErrorCode::conflict;
     co_return co_await models.removeById(std::move(id));
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <iterator>
+#include <optional>
 
 // ---- Labels ----
 
@@ -108,4 +109,11 @@ auto optionsOf(const Values& values, MakeOption makeOption) {
     QList<decltype(makeOption(*std::begin(values)))> out;
     for (const auto& v : values) out << makeOption(v);
     return out;
+}
+
+// The option of a value that may be absent: none for none.
+template <typename T, typename MakeOption>
+auto optionOf(const std::optional<T>& value, MakeOption makeOption) -> std::optional<decltype(makeOption(*value))> {
+    if (!value) return std::nullopt;
+    return makeOption(*value);
 }

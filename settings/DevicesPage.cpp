@@ -1,0 +1,464 @@
+#include "settings/DevicesPage.h"
+
+#include "core/app/AppGlobals.h"
+#include "core/app/Formatting.h"
+#include "core/app/Localization.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "core/model/Options.h"
+#include "core/service/ApiError.h"
+#include "core/service/BackendOperations.h"
+#include "settings/CardGrid.h"
+#include "settings/DeviceEditor.h"
+#include "settings/SettingsChanges.h"
+#include "settings/SettingsSections.h"
+#include "shell/GateController.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Buttons.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/IconFont.h"
+#include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
+#include "shell/ui/SmallViews.h"
+#include "shell/ui/Toast.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+constexpr int kCardHeight = 432;
+constexpr int kCollapsedParams = 5;
+const QColor kInvalidRed(198, 40, 40);
+
+Tr3Text t(const char* zh, const char* vi, const char* en) {
+    return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
+
+const bool kDevicesPageRegistered = registerSettingsItemPage(
+    SettingsItem::device, [](QWidget* parent) -> QWidget* { return new DevicesPage(parent); });
+
+QString unknownText() { return t("未知", "Không xác định", "Unknown"); }
+
+QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    applyTextStyle(label, style);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: rgb(224,224,224);"));
+    line->setFixedHeight(1);
+    return line;
+}
+
+// A row of chips that wraps to as many lines as its width needs.
+class ChipFlow : public QWidget {
+public:
+    explicit ChipFlow(QWidget* parent) : QWidget(parent) {}
+    void add(QWidget* chip) {
+        chip->setParent(this);
+        m_items << chip;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    int arrange(int width, bool place) const {
+        int x = 0, y = 0, lineHeight = 0;
+        for (QWidget* item : m_items) {
+            const QSize size = item->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += lineHeight + 8;
+                lineHeight = 0;
+            }
+            if (place) item->setGeometry(x, y, size.width(), size.height());
+            x += size.width() + 8;
+            lineHeight = std::max(lineHeight, size.height());
+        }
+        return y + lineHeight;
+    }
+    QList<QWidget*> m_items;
+};
+
+// The "Value" dialog: the text in a scrollable column and "Done"; it does not wait.
+void showValuesDialog(QWidget* context, const LocalText& buttonText, const QString& text, const LocalText& title) {
+    AppDialogBuilder<bool> builder = [buttonText, text, title](QWidget* where, AppDialogCloser<bool> closer) {
+        auto* dialog = new ContentDialog(where);
+        dialog->setObjectName(QStringLiteral("deviceValuesDialog"));
+        dialog->setTitle(title);
+        auto* label = textLabel(text, appThemeOf(where).darkBodyStyle(), nullptr);
+        label->setObjectName(QStringLiteral("deviceValuesText"));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        dialog->body()->addWidget(new ScrollPanel(label));
+        auto* done = new PrimaryButton(buttonText, std::nullopt, [closer] { closer.close(true); }, dialog);
+        done->setObjectName(QStringLiteral("deviceValuesDone"));
+        dialog->actions()->addStretch(1);
+        dialog->actions()->addWidget(done);
+        return dialog;
+    };
+    [](QPointer<QWidget> where, AppDialogBuilder<bool> builder) -> QCoro::Task<> {
+        if (!where) co_return;
+        co_await showAppDialog<bool>(where, std::move(builder), true);
+    }(QPointer<QWidget>(context), std::move(builder));
+}
+}  // namespace
+
+QCoro::Task<Device> addDevice(Device device) {
+    return loggedChange(configRepository->addDevice(std::move(device)), QStringLiteral("AddDeviceError: "));
+}
+
+QCoro::Task<Device> updateDevice(Device device) {
+    return loggedChange(configRepository->updateDevice(std::move(device)), QStringLiteral("UpdateDeviceError: "));
+}
+
+QCoro::Task<void> deleteDevice(QString id) {
+    try {
+        co_await configRepository->deleteDevice(std::move(id));
+    } catch (...) {
+        writeLog(QStringLiteral("DeleteDeviceError: ") + failureText(std::current_exception()));
+        throw;
+    }
+}
+
+QString deviceValuesText(const LiveValueRecord& record) {
+    QString text;
+    for (const auto& [name, value] : record.data) text += name + QStringLiteral(": ") + shortestRealText(value) + u'\n';
+    return text;
+}
+
+// ---- DeviceCard ----
+
+DeviceCard::DeviceCard(Device device, std::function<void(const Device&)> onEdit,
+                       std::function<void(const Device&)> onDelete, std::function<void(const Device&)> onReadValues,
+                       QWidget* parent)
+    : QFrame(parent),
+      m_device(std::move(device)),
+      m_onEdit(std::move(onEdit)),
+      m_onDelete(std::move(onDelete)),
+      m_onRead(std::move(onReadValues)) {
+    setObjectName(QStringLiteral("deviceCard"));
+    setStyleSheet(QStringLiteral("#deviceCard { background: white; border: 1px solid rgb(224,224,224); border-radius: 4px; }"));
+    build();
+    whenLanguageChanges(this, [this] { build(); });
+}
+
+QStringList DeviceCard::shownParams() const {
+    return m_showAll ? m_device.params : m_device.params.mid(0, kCollapsedParams);
+}
+
+QStringList DeviceCard::rowTexts() const {
+    QStringList out;
+    for (const QLabel* label : m_rows) out << label->text();
+    return out;
+}
+
+void DeviceCard::build() {
+    if (QLayout* old = layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        delete old;
+    }
+    m_rows.clear();
+    m_viewAll = m_read = m_edit = m_delete = nullptr;
+    const AppTheme& theme = appThemeOf(this);
+    const std::optional<DeviceModel> model =
+        configRepository.isSet() ? findModelOfDevice(*configRepository, m_device) : std::nullopt;
+    m_valid = model && filterParamsByModel(*model, m_device.params).size() == m_device.params.size();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSpacing(0);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* scroll = new ScrollPanel(body);
+    outer->addWidget(scroll, 1);
+
+    // Header: icon, name, Database ID, type; the read-values button of a valid device.
+    m_header = new QFrame;
+    m_header->setObjectName(QStringLiteral("deviceCardHeader"));
+    m_header->setAutoFillBackground(false);
+    m_header->setStyleSheet(m_valid ? QStringLiteral("#deviceCardHeader { background: transparent; }")
+                                    : QStringLiteral("#deviceCardHeader { background: rgb(198,40,40); border-radius: 4px; }"));
+    auto* headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(4, 4, 4, 4);
+    headerRow->setSpacing(8);
+    if (configRepository.isSet()) {
+        const QPixmap icon =
+            resourceImagePixmap(configRepository->resourceImage(m_device.icon, ImageDataType::model, 64, 64), QSize(64, 64));
+        if (!icon.isNull()) {
+            auto* image = new QLabel;
+            image->setPixmap(icon);
+            image->setFixedSize(64, 64);
+            headerRow->addWidget(image, 0, Qt::AlignTop);
+        }
+    }
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    AppTextStyle nameStyle = theme.accentLabelStyle();
+    QLabel* name = textLabel(m_device.name, nameStyle, m_header);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    name->setObjectName(QStringLiteral("deviceCardName"));
+    lines->addWidget(name);
+    m_rows << textLabel(t("數據庫ID", "ID cơ sở dữ liệu", "Database ID") + QStringLiteral(": ") +
+                            QString::number(m_device.deviceId),
+                        theme.darkLabelStyle(), m_header);
+    lines->addWidget(m_rows.last());
+    m_rows << textLabel(t("類型", "Loại", "Type") + QStringLiteral(": ") +
+                            (model ? modelTypeLabel(model->type, currentLanguage()) : unknownText()),
+                        theme.darkLabelStyle(), m_header);
+    lines->addWidget(m_rows.last());
+    headerRow->addLayout(lines, 1);
+    if (m_valid) {
+        auto* read = new IconButton(Glyph::download, 24, theme.palette().accent(), [this] {
+            if (m_onRead) m_onRead(m_device);
+        });
+        read->setObjectName(QStringLiteral("deviceReadValues"));
+        read->setFixedSize(32, 32);
+        setLocalToolTip(read, t("值", "Giá trị", "Value"));
+        m_read = read;
+        headerRow->addWidget(read, 0, Qt::AlignTop);
+    }
+    column->addWidget(m_header);
+
+    // Model, connection, address, store interval.
+    auto* modelRow = new QWidget;
+    auto* modelLayout = new QHBoxLayout(modelRow);
+    modelLayout->setContentsMargins(0, 0, 0, 0);
+    modelLayout->setSpacing(0);
+    m_rows << textLabel(t("模型", "Loại thiết bị", "Model") + QStringLiteral(": ") + (model ? model->name : unknownText()),
+                        theme.darkLabelStyle(), modelRow);
+    if (!model) {
+        m_rows.last()->setStyleSheet(QStringLiteral("color: rgb(198,40,40);"));
+    }
+    m_rows.last()->setObjectName(QStringLiteral("deviceCardModel"));
+    modelLayout->addWidget(m_rows.last());
+    column->addWidget(modelRow);
+    column->addWidget(divider(body));
+
+    QString connection;
+    if (m_device.connectionType == ConnectionType::serial) {
+        if (m_device.serial) connection = serialSettingsLabel(*m_device.serial);
+    } else if (m_device.tcp) {
+        connection = m_device.tcp->label();
+    }
+    m_rows << textLabel(t("連接", "Kết nối", "Connection") + QStringLiteral(": ") + connection, theme.darkLabelStyle(), body);
+    column->addWidget(m_rows.last());
+    column->addWidget(divider(body));
+    m_rows << textLabel(t("地址", "Địa chỉ", "Address") + QStringLiteral(": ") + QString::number(m_device.address),
+                        theme.darkLabelStyle(), body);
+    column->addWidget(m_rows.last());
+    column->addWidget(divider(body));
+    m_rows << textLabel(t("存儲間隔", "Khoảng thời gian lưu trữ", "Store interval") + QStringLiteral(": ") +
+                            formatDuration(m_device.interval, currentLanguage()),
+                        theme.darkLabelStyle(), body);
+    column->addWidget(m_rows.last());
+    column->addWidget(divider(body));
+
+    // Parameters: chips, the first five while collapsed, and the link that flips it.
+    m_rows << textLabel(t("參數", "Tham số", "Parameter") + QStringLiteral(":"), theme.darkLabelStyle(), body);
+    column->addWidget(m_rows.last());
+    column->addSpacing(8);
+    auto* chips = new ChipFlow(body);
+    chips->setObjectName(QStringLiteral("deviceCardParams"));
+    for (const QString& param : shownParams()) {
+        auto* chip = textLabel(param, theme.darkLabelStyle(), nullptr);
+        chip->setWordWrap(false);
+        chip->setObjectName(QStringLiteral("paramChip"));
+        chip->setStyleSheet(
+            QStringLiteral("#paramChip { border: 1px solid rgb(238,238,238); border-radius: 12px; padding: 4px 10px; }"));
+        chips->add(chip);
+    }
+    m_chips = chips;
+    column->addWidget(chips);
+    if (m_device.params.size() > kCollapsedParams) {
+        m_viewAll = ::viewAllLink(m_showAll, [this] {
+            m_showAll = !m_showAll;
+            QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+        });
+        auto* linkRow = new QHBoxLayout;
+        linkRow->addWidget(m_viewAll);
+        linkRow->addStretch(1);
+        column->addLayout(linkRow);
+    }
+    column->addStretch(1);
+
+    outer->addLayout(editDeleteFooter([this] { if (m_onDelete) m_onDelete(m_device); },
+                                      [this] { if (m_onEdit) m_onEdit(m_device); }, &m_delete, &m_edit));
+}
+
+// ---- DeviceSummaryRow ----
+
+DeviceSummaryRow::DeviceSummaryRow(const Device& device, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("deviceSummaryRow"));
+    setStyleSheet(QStringLiteral("#deviceSummaryRow { border-radius: 4px; }"));
+    const AppTheme& theme = appThemeOf(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    std::optional<DeviceModel> model;
+    if (configRepository.isSet()) {
+        model = findModelOfDevice(*configRepository, device);
+        const QPixmap icon =
+            resourceImagePixmap(configRepository->resourceImage(device.icon, ImageDataType::model, 32, 32), QSize(32, 32));
+        if (!icon.isNull()) {
+            auto* image = new QLabel(this);
+            image->setPixmap(icon);
+            image->setFixedSize(32, 32);
+            row->addWidget(image);
+        }
+    }
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    m_title = textLabel({}, theme.darkLabelStyle(), this);
+    m_subtitle = textLabel({}, theme.darkBodyStyle(), this);
+    lines->addWidget(m_title);
+    lines->addWidget(m_subtitle);
+    row->addLayout(lines, 1);
+    const QString name = device.name;
+    const qint64 deviceId = device.deviceId;
+    const std::optional<ModelType> type = model ? std::optional<ModelType>(model->type) : std::nullopt;
+    setLocalText(m_title, LocalText([name, deviceId](const KVLocalizations& language) {
+                     return name + QStringLiteral("  |  ") +
+                            localText(language, QStringLiteral("數據庫ID"), QStringLiteral("ID cơ sở dữ liệu"),
+                                      QStringLiteral("Database ID")) +
+                            QStringLiteral(": ") + QString::number(deviceId);
+                 }));
+    setLocalText(m_subtitle, LocalText([type](const KVLocalizations& language) {
+                     return localText(language, QStringLiteral("類型"), QStringLiteral("Loại"), QStringLiteral("Type")) +
+                            QStringLiteral(": ") +
+                            (type ? modelTypeLabel(*type, language)
+                                  : localText(language, QStringLiteral("未知"), QStringLiteral("Không xác định"),
+                                              QStringLiteral("Unknown")));
+                 }));
+}
+
+QString DeviceSummaryRow::titleText() const { return m_title->text(); }
+QString DeviceSummaryRow::subtitleText() const { return m_subtitle->text(); }
+
+// ---- DevicesPage ----
+
+DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent), m_busy(this) {
+    setObjectName(QStringLiteral("devicesPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new CardGrid(kCardHeight, QMargins(0, 0, 0, 60));
+    auto* scroll = new ScrollPanel(m_grid);
+    auto* stack = new CornerActionsStack(scroll, [this] { addDeviceFlow(); }, {}, this);
+    if (stack->addButton()) stack->addButton()->setObjectName(QStringLiteral("addDevice"));
+    layout->addWidget(stack);
+    refresh();
+}
+
+QList<DeviceCard*> DevicesPage::cards() const {
+    QList<DeviceCard*> out;
+    for (QWidget* w : m_grid->cards())
+        if (auto* card = qobject_cast<DeviceCard*>(w)) out << card;
+    return out;
+}
+
+void DevicesPage::refresh() {
+    QList<QWidget*> cards;
+    if (configRepository.isSet()) {
+        for (const Device& device : configRepository->devices.list()) {
+            cards << new DeviceCard(
+                device, [this](const Device& d) { updateDeviceFlow(d); }, [this](const Device& d) { deleteDeviceFlow(d); },
+                [this](const Device& d) { readDeviceValues(d); });
+        }
+    }
+    m_grid->setCards(cards);
+}
+
+void DevicesPage::addDeviceFlow() {
+    [](QPointer<DevicesPage> self) -> QCoro::Task<> {
+        const QString title = t("添加設備", "Thêm thiết bị", "Add Device");
+        std::optional<Device> edited = co_await openDeviceEditor(self, title);
+        if (self) co_await self->runChange(std::move(edited), true);
+    }(QPointer<DevicesPage>(this));
+}
+
+void DevicesPage::updateDeviceFlow(const Device& device) {
+    [](QPointer<DevicesPage> self, Device device) -> QCoro::Task<> {
+        const QString title = t("更新設備", "Cập nhật thiết bị", "Update Device");
+        std::optional<Device> edited = co_await openDeviceEditor(self, title, device);
+        if (self) co_await self->runChange(std::move(edited), false);
+    }(QPointer<DevicesPage>(this), device);
+}
+
+QCoro::Task<> DevicesPage::runChange(std::optional<Device> edited, bool adding) {
+    if (!edited) co_return;
+    std::function<QCoro::Task<void>()> change = [device = std::move(*edited), adding] {
+        return outcomeOf(adding ? addDevice(device) : updateDevice(device));
+    };
+    const LocalText conflict = t("設備ID或連接信息衝突。", "Xung đột ID thiết bị hoặc thông tin kết nối.",
+                                 "Conflict device Id or connection information.");
+    QPointer<QWidget> page(this);
+    std::function<void()> refreshPage = [this] { refresh(); };
+    co_await runPageChange(page, &m_busy, std::move(change), conflict, std::move(refreshPage));
+}
+
+void DevicesPage::deleteDeviceFlow(const Device& device) {
+    [](QPointer<DevicesPage> self, QString id) -> QCoro::Task<> {
+        const Tr3Text cancelText = t("取消", "Hủy", "Cancel");
+        const Tr3Text deleteText = t("刪除", "Xóa", "Delete");
+        const Tr3Text title = t("刪除設備", "Xóa thiết bị", "Delete Device");
+        const std::optional<bool> answer = co_await showConfirmDialog(self, cancelText, deleteText, title);
+        if (!answer.value_or(false) || !self) co_return;
+        std::function<QCoro::Task<void>()> change = [id] { return deleteDevice(id); };
+        QPointer<QWidget> page(self.data());
+        std::function<void()> refreshPage = [self] {
+            if (self) self->refresh();
+        };
+        co_await runPageChange(page, &self->m_busy, std::move(change), std::nullopt, std::move(refreshPage));
+    }(QPointer<DevicesPage>(this), device.id);
+}
+
+void DevicesPage::readDeviceValues(const Device& device) {
+    if (!configRepository.isSet()) return;
+    const QStringList params = deviceParams(*configRepository, device);
+    DeviceValueReader reader = m_reader ? m_reader : DeviceValueReader([](qint64 id, QStringList names) {
+        return readValues(id, std::move(names));
+    });
+    [](QPointer<DevicesPage> self, DeviceValueReader reader, qint64 deviceId, QStringList params) -> QCoro::Task<> {
+        if (!self) co_return;
+        self->m_busy.hold();
+        try {
+            const LiveValueRecord record = co_await reader(deviceId, params);
+            if (self) {
+                const Tr3Text done = t("完成", "Hoàn thành", "Done");
+                const Tr3Text title = t("值", "Giá trị", "Value");
+                showValuesDialog(self, done, deviceValuesText(record), title);
+            }
+        } catch (...) {
+            if (self) showToast(self, describeError(currentLanguage(), std::current_exception()), MessageType::error);
+        }
+        // A page gone meanwhile released the overlay when it went.
+        if (self) self->m_busy.release();
+    }(QPointer<DevicesPage>(this), std::move(reader), device.deviceId, params);
+}

@@ -1,0 +1,23 @@
+#include "settings/SettingsChanges.h"
+
+#include "shell/ui/Toast.h"
+
+QCoro::Task<void> runPageChange(QPointer<QWidget> page, BusyOverlayHold* hold, std::function<QCoro::Task<void>()> change,
+                                std::optional<LocalText> conflictText, std::function<void()> refresh) {
+    if (!page) co_return;
+    hold->hold();
+    try {
+        QCoro::Task<void> running = change();
+        co_await std::move(running);
+        if (page) {
+            showSuccessToast(page);
+            if (refresh) refresh();
+        }
+    } catch (...) {
+        if (page) {
+            const bool conflict = conflictText && isDbError(std::current_exception(), DbErrorCode::conflict);
+            showFailureToast(page, conflict ? conflictText : std::nullopt);
+        }
+    }
+    if (page) hold->release();
+}
