@@ -233,7 +233,7 @@ private:
                         -> QCoro::Task<std::optional<SelectOption<SerialSettings>>> {
                         std::optional<SerialSettings> current_ =
                             current ? std::optional<SerialSettings>(current->value) : std::nullopt;
-                        const QString title = t("串口", "Cổng nối tiếp", "Serial port");
+                        const LocalText title = t("串口", "Cổng nối tiếp", "Serial port");
                         const std::optional<SerialSettings> picked =
                             co_await openSerialSettingsDialog(context, current_, title);
                         if (!picked) co_return std::nullopt;
@@ -427,7 +427,7 @@ QList<qint64> delayScanIntervalChoices() {
     return configuredChoices(&AppConfigHolder::delayScanInterval, "delayScanInterval");
 }
 
-QCoro::Task<std::optional<Device>> openDeviceEditor(QWidget* context, QString title, std::optional<Device> device) {
+QCoro::Task<std::optional<Device>> openDeviceEditor(QWidget* context, LocalText title, std::optional<Device> device) {
     if (!configRepository.isSet()) co_return std::nullopt;
     auto form = std::make_shared<DeviceEditorForm>(DeviceEditorForm::init(*configRepository, device));
     auto* showErrors = new ShowErrors;

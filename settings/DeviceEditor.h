@@ -91,5 +91,5 @@ QList<qint64> delayScanIntervalChoices();
 
 // Opens the editor as a modal dialog that a tap outside does not close: the built device on a
 // valid Save, none on Cancel.
-QCoro::Task<std::optional<Device>> openDeviceEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<Device>> openDeviceEditor(QWidget* context, LocalText title,
                                                     std::optional<Device> device = std::nullopt);

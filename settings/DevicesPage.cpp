@@ -397,7 +397,7 @@ void DevicesPage::refresh() {
 
 void DevicesPage::addDeviceFlow() {
     [](QPointer<DevicesPage> self) -> QCoro::Task<> {
-        const QString title = t("添加設備", "Thêm thiết bị", "Add Device");
+        const LocalText title = t("添加設備", "Thêm thiết bị", "Add Device");
         std::optional<Device> edited = co_await openDeviceEditor(self, title);
         if (self) co_await self->runChange(std::move(edited), true);
     }(QPointer<DevicesPage>(this));
@@ -405,7 +405,7 @@ void DevicesPage::addDeviceFlow() {
 
 void DevicesPage::updateDeviceFlow(const Device& device) {
     [](QPointer<DevicesPage> self, Device device) -> QCoro::Task<> {
-        const QString title = t("更新設備", "Cập nhật thiết bị", "Update Device");
+        const LocalText title = t("更新設備", "Cập nhật thiết bị", "Update Device");
         std::optional<Device> edited = co_await openDeviceEditor(self, title, device);
         if (self) co_await self->runChange(std::move(edited), false);
     }(QPointer<DevicesPage>(this), device);

@@ -218,7 +218,7 @@ private:
         const QStringList params = m_form->paramSuggestions(symbols());
         const QStringList unitList = units();
         [](QPointer<ModelEditorContent> self, QStringList inUse, QStringList params, QStringList unitList) -> QCoro::Task<> {
-            const QString title = t("添加寄存器", "Thêm đăng ký", "Add Register");
+            const LocalText title = t("添加寄存器", "Thêm đăng ký", "Add Register");
             const std::optional<Register> added = co_await openRegisterEditor(self, inUse, params, unitList, title);
             if (!self || !added) co_return;
             self->m_form->registers << *added;
@@ -238,7 +238,7 @@ private:
         }
         [](QPointer<ModelEditorContent> self, QStringList inUse, QStringList params, QStringList unitList,
            Register reg) -> QCoro::Task<> {
-            const QString title = t("更新寄存器", "Cập nhật thanh ghi", "Update Register");
+            const LocalText title = t("更新寄存器", "Cập nhật thanh ghi", "Update Register");
             const std::optional<Register> changed = co_await openRegisterEditor(self, inUse, params, unitList, title, reg);
             if (!self || !changed) co_return;
             self->m_form->replaceRegister(reg.param, *changed);
@@ -353,7 +353,7 @@ QString registerRowText(const Register& reg) {
     return reg.unit ? reg.param + QStringLiteral(" (") + *reg.unit + u')' : reg.param;
 }
 
-QCoro::Task<std::optional<DeviceModel>> openModelEditor(QWidget* context, QString title, std::optional<DeviceModel> model) {
+QCoro::Task<std::optional<DeviceModel>> openModelEditor(QWidget* context, LocalText title, std::optional<DeviceModel> model) {
     auto form = std::make_shared<ModelEditorForm>(ModelEditorForm::init(model));
     auto* showErrors = new ShowErrors;
     auto* content = new ModelEditorContent(form, showErrors);
@@ -486,7 +486,7 @@ void ModelsPage::refresh() {
 
 void ModelsPage::addModelFlow() {
     [](QPointer<ModelsPage> self) -> QCoro::Task<> {
-        const QString title = t("添加模型", "Thêm loại thiết bị", "Add Model");
+        const LocalText title = t("添加模型", "Thêm loại thiết bị", "Add Model");
         std::optional<DeviceModel> edited = co_await openModelEditor(self, title);
         if (self) co_await self->runChange(std::move(edited), true);
     }(QPointer<ModelsPage>(this));
@@ -494,7 +494,7 @@ void ModelsPage::addModelFlow() {
 
 void ModelsPage::updateModelFlow(const DeviceModel& model) {
     [](QPointer<ModelsPage> self, DeviceModel model) -> QCoro::Task<> {
-        const QString title = t("更新模型", "Cập nhật chủng loại", "Update Model");
+        const LocalText title = t("更新模型", "Cập nhật chủng loại", "Update Model");
         std::optional<DeviceModel> edited = co_await openModelEditor(self, title, model);
         if (self) co_await self->runChange(std::move(edited), false);
     }(QPointer<ModelsPage>(this), model);

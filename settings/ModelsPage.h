@@ -67,7 +67,7 @@ struct ModelEditorForm {
 QString registerRowText(const Register& reg);
 
 // Opens the model editor (not closed by a tap outside): the model on a valid Save, none on Cancel.
-QCoro::Task<std::optional<DeviceModel>> openModelEditor(QWidget* context, QString title,
+QCoro::Task<std::optional<DeviceModel>> openModelEditor(QWidget* context, LocalText title,
                                                         std::optional<DeviceModel> model = std::nullopt);
 
 class ModelCard : public QFrame {

@@ -131,7 +131,7 @@ FormField* suggestTextField(const QString& value, const QStringList& suggestions
 
 QCoro::Task<std::optional<Register>> openRegisterEditor(QWidget* context, QStringList namesInUse,
                                                         QStringList paramSuggestions, QStringList unitSuggestions,
-                                                        QString title, std::optional<Register> reg) {
+                                                        LocalText title, std::optional<Register> reg) {
     auto form = std::make_shared<RegisterEditorForm>(RegisterEditorForm::init(reg));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("registerEditor"));

@@ -69,4 +69,4 @@ FormField* suggestTextField(const QString& value, const QStringList& suggestions
 // Cancel. namesInUse are the parameters of the model's other registers.
 QCoro::Task<std::optional<Register>> openRegisterEditor(QWidget* context, QStringList namesInUse,
                                                         QStringList paramSuggestions, QStringList unitSuggestions,
-                                                        QString title, std::optional<Register> reg = std::nullopt);
+                                                        LocalText title, std::optional<Register> reg = std::nullopt);
