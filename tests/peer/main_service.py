@@ -142,16 +142,9 @@ def build_app(state):
                                        "size": len(data)}
         if not isinstance(name, str) or not name or "/" in name or "\\" in name or name in (".", ".."):
             raise Refusal(400, "a plain file name is expected")
-        state.images[name] = data
         # The service keeps page images in its file folder; the client reads them there.
-        folder = state.config["file"].get("dir")
-        if folder and os.path.isdir(folder):
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        entry = {"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}
-        tree = dict(state.config["file"])
-        tree["list"] = [e for e in tree["list"] if e["rootRelativePath"] != name] + [entry]
-        state.change_config({"file": tree})
+        state.write_image_file(name, data)
+        state.change_config({"file": state.config["file"]})
         return reply(state.config_envelope())
 
     async def scan_serial(request):

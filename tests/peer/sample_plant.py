@@ -4,6 +4,9 @@ boards of every kind (dashboard text, line and column boards, diagram and contro
 frames, a trend board), in the record formats the main service stores."""
 
 import copy
+import hashlib
+import struct
+import zlib
 
 
 def _register(param, unit, address, buffer_type="floatBE", multiplier=None):
@@ -134,6 +137,57 @@ def dashboard_pages():
     ]
 
 
+def _png(width, height, background, shapes):
+    """A PNG picture of filled rectangles (x, y, w, h, (r, g, b)) over a background colour."""
+    rows = []
+    base = bytes(background) * width
+    for y in range(height):
+        row = bytearray(base)
+        for (x0, y0, w, h, colour) in shapes:
+            if y0 <= y < y0 + h:
+                x1 = max(0, min(width, x0 + w))
+                x0 = max(0, x0)
+                row[3 * x0:3 * x1] = bytes(colour) * (x1 - x0)
+        rows.append(b"\x00" + bytes(row))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+
+
+PIPE = (96, 125, 139)
+TANK = (176, 190, 197)
+
+
+def _plant_picture():
+    # A one-line plant: a feeder bus, three branches and their meters.
+    shapes = [(40, 90, 720, 10, PIPE)]
+    for x in (120, 380, 640):
+        shapes += [(x, 100, 8, 220, PIPE), (x - 50, 320, 108, 110, TANK)]
+    return _png(800, 500, (236, 239, 241), shapes)
+
+
+def _pump_picture():
+    # Two tanks joined by a pipe with a pump between them.
+    shapes = [(60, 120, 200, 300, TANK), (540, 120, 200, 300, TANK), (260, 300, 280, 16, PIPE),
+              (370, 270, 60, 76, (69, 90, 100))]
+    return _png(800, 500, (232, 245, 233), shapes)
+
+
+def images():
+    """The page images of the sample plant, by name (the MD5 of their bytes)."""
+    pictures = [_plant_picture(), _pump_picture()]
+    return {hashlib.md5(data).hexdigest(): data for data in pictures}
+
+
+def _image_name(picture):
+    return hashlib.md5(picture).hexdigest()
+
+
 def diagram_pages():
     boards = [
         _image_board("diag-main", "Main feeder", [
@@ -147,7 +201,8 @@ def diagram_pages():
     return [
         _folder("diag-folder", "Single line 單線圖", "diagram"),
         _page("diag-plant", "Plant diagram", "diagram",
-              {"imageName": None, "imageAspectRatio": 1.6, "boards": boards}, "diag-folder"),
+              {"imageName": _image_name(_plant_picture()), "imageAspectRatio": 1.6, "boards": boards},
+              "diag-folder"),
     ]
 
 
@@ -163,7 +218,7 @@ def control_pages():
     ]
     return [
         _page("ctl-plant", "Pumps 泵浦", "control",
-              {"imageName": None, "imageAspectRatio": 1.6, "boards": boards}),
+              {"imageName": _image_name(_pump_picture()), "imageAspectRatio": 1.6, "boards": boards}),
     ]
 
 

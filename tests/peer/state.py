@@ -5,6 +5,7 @@ requests received, which tests read back."""
 
 import base64
 import copy
+import hashlib
 import json
 import os
 import time
@@ -154,8 +155,15 @@ class PeerState:
         self.series["monitor"] = history.Series(count=1440, live=True)
         self.series["aggregated"] = history.Series(count=48, step=3600000)
         self.gateway_status = None
+        if sample == "plant":
+            self.images.update(sample_plant.images())
         if state_file and os.path.exists(state_file):
             self.load_installation()
+        # The page images lie in the service's file folder, which every snapshot names.
+        self.pages_folder = os.path.join(self.data_folder, "pages")
+        self.config["file"] = dict(self.config.get("file") or _tree(self.pages_folder), dir=self.pages_folder)
+        for name, data in self.images.items():
+            self.write_image_file(name, data)
 
     # Installation kept between runs ------------------------------------------------------
     def load_installation(self):
@@ -178,6 +186,21 @@ class PeerState:
         with open(temporary, "w", encoding="utf-8") as f:
             f.write(json_text(saved))
         os.replace(temporary, self.state_file)
+
+    # Page images ---------------------------------------------------------------------------
+    def write_image_file(self, name, data):
+        """Keeps the picture under its name in the file folder and lists it in the file tree."""
+        if os.path.basename(name) != name or name in ("", ".", ".."):
+            raise ValueError("an image name is a plain file name")
+        folder = self.config["file"].get("dir") or self.pages_folder
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        self.images[name] = data
+        tree = dict(self.config["file"])
+        tree["list"] = [e for e in tree.get("list", []) if e["rootRelativePath"] != name] + [
+            {"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}]
+        self.config["file"] = tree
 
     # Session files ---------------------------------------------------------------------------
     def session_path(self, service):

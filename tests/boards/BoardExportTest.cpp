@@ -1,0 +1,237 @@
+#include "boards/BoardExport.h"
+#include "core/app/Log.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/Toast.h"
+#include "tests/boards/BoardsFixture.h"
+#include "tests/boards/EditorDriver.h"
+#include "tests/core/model/LocalTimeZone.h"
+#include "tests/support/LogFolder.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XlsxReader.h"
+
+#include <QTest>
+
+using namespace boardtests;
+
+namespace {
+ParamItem item(const char* id, const char* name, const char* param, qint64 deviceId = 1) {
+    ParamItem i;
+    i.id = QString::fromLatin1(id);
+    i.name = QString::fromUtf8(name);
+    i.param = QString::fromLatin1(param);
+    i.deviceId = deviceId;
+    i.enabled = true;
+    return i;
+}
+
+LiveValueRecord live(const QDateTime& t, QList<std::pair<QString, double>> values) {
+    LiveValueRecord r;
+    r.time = t.toMSecsSinceEpoch();
+    r.deviceId = 1;
+    r.data = std::move(values);
+    return r;
+}
+
+AggregatedValueRecord aggregate(const QDateTime& t, TimeMode mode, const QString& param, double min, double avg,
+                                double max) {
+    AggregatedValueRecord r;
+    r.time = packTimeKey(t, mode);
+    r.deviceId = 1;
+    r.mode = mode;
+    ParamAggregate a;
+    a.minData.value = min;
+    a.maxData.value = max;
+    a.avg = avg;
+    r.data = {{param, a}};
+    return r;
+}
+
+LineBoard lineBoard(std::optional<qint64> digits) {
+    LineBoard board;
+    board.name = QStringLiteral("Load");
+    board.fractionDigits = digits;
+    return board;
+}
+
+// The spreadsheet serial of a local date-time (days since 1899-12-30).
+double serialOf(const QDateTime& t) {
+    const QDateTime local = t.toLocalTime();
+    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+testsupport::XlsxSheet firstSheet(const QString& path) { return testsupport::readXlsx(path).sheets.value(0); }
+
+bool sameSerial(const QString& written, const QDateTime& t) { return std::fabs(written.toDouble() - serialOf(t)) < 1e-6; }
+}  // namespace
+
+// Board export read back from the written file: headers, merged titles, rows and values of the
+// three layouts, and how the layout is chosen.
+class BoardExportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalTimeZone> m_zone;
+    std::unique_ptr<EditorBench> m_bench;
+    QTemporaryDir m_dir;
+    QTemporaryDir m_logs;
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_zone = std::make_unique<LocalTimeZone>("Asia/Ho_Chi_Minh");
+        initLogger(m_logs.path());
+    }
+    void cleanupTestCase() {
+        resetLoggerForTests();
+        m_zone.reset();
+    }
+    void init() { m_bench = std::make_unique<EditorBench>(); }
+    void cleanup() {
+        m_bench.reset();
+        fileDialogs() = FileDialogs{};
+    }
+
+    // Raw values: Index, Time and one column per parameter; readings within one second share a
+    // row (the later one wins); values are rounded to the board's decimals.
+    void liveLayout() {
+        const QDateTime t0(QDate(2026, 3, 1), QTime(8, 0, 0, 100));
+        const QList<BoardExportSeries> series{
+            {item("a", "Energy", "kWh"), std::nullopt,
+             QList<LiveValueRecord>{live(t0, {{u"kWh"_qs, 3.14159}}), live(t0.addMSecs(400), {{u"kWh"_qs, 3.5}}),
+                                    live(t0.addSecs(60), {{u"kWh"_qs, 4.0}})}},
+            {item("b", "Volts", "V"), std::nullopt,
+             QList<LiveValueRecord>{live(t0.addMSecs(200), {{u"V"_qs, 229.994}}), live(t0.addSecs(120), {{u"A"_qs, 1.0}})}},
+        };
+        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::live);
+        writeBoardWorkbook(lineBoard(2), path("live.xlsx"), series, false);
+        const testsupport::XlsxSheet sheet = firstSheet(path("live.xlsx"));
+        QCOMPARE(sheet.text(u"A1"_qs), u"Index"_qs);
+        QCOMPARE(sheet.text(u"B1"_qs), u"Time"_qs);
+        QCOMPARE(sheet.text(u"C1"_qs), u"Energy (Main feeder | kWh)"_qs);
+        QCOMPARE(sheet.text(u"D1"_qs), u"Volts (Main feeder | V)"_qs);
+        QCOMPARE(sheet.lastRow, 3);  // the record without "V" makes no row
+        QCOMPARE(sheet.text(u"A2"_qs), u"1"_qs);
+        QVERIFY(sameSerial(sheet.text(u"B2"_qs), QDateTime(QDate(2026, 3, 1), QTime(8, 0))));
+        QCOMPARE(sheet.text(u"C2"_qs), u"3.5"_qs);
+        QCOMPARE(sheet.text(u"D2"_qs), u"229.99"_qs);
+        QCOMPARE(sheet.text(u"A3"_qs), u"2"_qs);
+        QCOMPARE(sheet.text(u"C3"_qs), u"4"_qs);
+        QVERIFY(sheet.merges.isEmpty());
+    }
+
+    // A comparison of today with yesterday in hourly steps: 14:00 of both days in one row,
+    // Time/Min/Avg/Max per period under the merged parameter title.
+    void comparisonLayout() {
+        const QDate today(2026, 3, 2);
+        QList<AggregatedValueRecord> current, previous;
+        for (int h : {13, 14}) {
+            current << aggregate(QDateTime(today, QTime(h, 0)), TimeMode::hour, u"kWh"_qs, h, h + 0.5, h + 1);
+            previous << aggregate(QDateTime(today.addDays(-1), QTime(h, 0)), TimeMode::hour, u"kWh"_qs, 100 + h, 100.123 + h, 101 + h);
+        }
+        previous << aggregate(QDateTime(today.addDays(-1), QTime(15, 0)), TimeMode::hour, u"kWh"_qs, 1, 2, 3);
+        const ParamItem energy = item("c", "Energy", "kWh");
+        const QList<BoardExportSeries> series{{energy, TimeMode::hour, current}, {energy, TimeMode::hour, previous}};
+        QCOMPARE(chooseExportLayout(series, true), BoardExportLayout::aligned);
+        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::aggregated);
+        ColumnBoard board;
+        board.name = QStringLiteral("Energy vs yesterday");
+        writeBoardWorkbook(board, path("compare.xlsx"), series, true);
+        const testsupport::XlsxSheet sheet = firstSheet(path("compare.xlsx"));
+        QCOMPARE(sheet.merges, (QStringList{u"A1:A2"_qs, u"B1:I1"_qs}));
+        QCOMPARE(sheet.text(u"A1"_qs), u"Index"_qs);
+        QCOMPARE(sheet.text(u"B1"_qs), u"Energy (Main feeder | kWh)"_qs);
+        const QStringList titles{u"Time"_qs, u"Min"_qs, u"Avg"_qs, u"Max"_qs};
+        for (int c = 0; c < 8; ++c) QCOMPARE(sheet.text(QChar(u'B' + c) + u"2"_qs), titles[c % 4]);
+        QCOMPARE(sheet.lastRow, 5);  // 13:00, 14:00, 15:00
+        QVERIFY(sameSerial(sheet.text(u"B4"_qs), QDateTime(today, QTime(14, 0))));
+        QCOMPARE(sheet.text(u"D4"_qs), u"14.5"_qs);
+        QVERIFY(sameSerial(sheet.text(u"F4"_qs), QDateTime(today.addDays(-1), QTime(14, 0))));
+        QCOMPARE(sheet.text(u"H4"_qs), u"114.12"_qs);
+        QCOMPARE(sheet.text(u"B5"_qs), QString());  // today has no 15:00 yet
+        QCOMPARE(sheet.text(u"G5"_qs), u"1"_qs);
+    }
+
+    // Several parameters in aggregates: Min, Avg, Max under each merged title.
+    void aggregatedLayout() {
+        const QDateTime t(QDate(2026, 3, 2), QTime(9, 0));
+        QList<BoardExportSeries> series;
+        for (const char* p : {"kWh", "V", "A"})
+            series << BoardExportSeries{item(p, p, p), TimeMode::hour,
+                                        QList<AggregatedValueRecord>{aggregate(t, TimeMode::hour, QString::fromLatin1(p), 1, 2, 3)}};
+        // The first series holds nothing: the layout still follows the time modes.
+        series.prepend(BoardExportSeries{item("none", "Empty", "kWh"), TimeMode::hour, QList<AggregatedValueRecord>{}});
+        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::aggregated);
+        series.removeFirst();
+        writeBoardWorkbook(lineBoard(std::nullopt), path("aggregated.xlsx"), series, false);
+        const testsupport::XlsxSheet sheet = firstSheet(path("aggregated.xlsx"));
+        QCOMPARE(sheet.merges, (QStringList{u"A1:A2"_qs, u"B1:B2"_qs, u"C1:E1"_qs, u"F1:H1"_qs, u"I1:K1"_qs}));
+        QCOMPARE(sheet.text(u"F1"_qs), u"V (Main feeder | V)"_qs);
+        QCOMPARE(sheet.text(u"I2"_qs), u"Min"_qs);
+        QCOMPARE(sheet.text(u"K3"_qs), u"3"_qs);
+        QVERIFY(sameSerial(sheet.text(u"B3"_qs), t));
+    }
+
+    // One parameter monthly over a range that holds March of two years: both rows are kept.
+    void sameMonthOfTwoYearsKeepsBoth() {
+        const ParamItem energy = item("m", "Energy", "kWh", 99);
+        QList<AggregatedValueRecord> months;
+        for (int m = 0; m < 13; ++m)
+            months << aggregate(QDateTime(QDate(2025, 3, 1).addMonths(m), QTime(0, 0)), TimeMode::month, u"kWh"_qs, m, m, m);
+        const QList<BoardExportSeries> series{{energy, TimeMode::month, months}};
+        writeBoardWorkbook(lineBoard(0), path("months.xlsx"), series, true);
+        const testsupport::XlsxSheet sheet = firstSheet(path("months.xlsx"));
+        QCOMPARE(sheet.lastRow, 2 + 13);
+        QCOMPARE(sheet.text(u"B1"_qs), u"Energy (kWh)"_qs);  // no device 99
+        QStringList mins;
+        for (int r = 3; r <= 15; ++r) mins << sheet.text(u"C"_qs + QString::number(r));
+        QVERIFY2(mins.contains(u"0"_qs) && mins.contains(u"12"_qs), qPrintable(mins.join(u',')));
+    }
+
+    void alignmentKeys_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("key");
+        QTest::newRow("month") << int(TimeMode::month) << qint64(3021405'06);
+        QTest::newRow("day") << int(TimeMode::day) << qint64(21405'06);
+        QTest::newRow("hour") << int(TimeMode::hour) << qint64(1405'06);
+        QTest::newRow("quarter") << int(TimeMode::quarter) << qint64(1405'06);
+    }
+    void alignmentKeys() {
+        QFETCH(int, mode);
+        QFETCH(qint64, key);
+        QCOMPARE(alignmentKeyOf(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 6)), TimeMode(mode)), key);
+    }
+
+    // The export button: nothing to export, a cancelled dialog, a failure (toast and log) and
+    // a success toast.
+    void exportButton() {
+        exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), {}, false);
+        ContentDialog* dialog = dialogAbove();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), u"Nothing to export!!!"_qs);
+        QPointer<ContentDialog> open = dialog;
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!open, 1000);
+
+        const QList<BoardExportSeries> series{
+            {item("a", "Energy", "kWh"), std::nullopt, QList<LiveValueRecord>{live(QDateTime::currentDateTime(), {{u"kWh"_qs, 1}})}}};
+        fileDialogs().saveFile = [](const QString&) { return std::optional<QString>(); };
+        auto cancelled = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        QVERIFY(cancelled.isReady());
+        QVERIFY(visibleToasts(m_bench->context()).isEmpty());
+
+        fileDialogs().saveFile = [this](const QString&) { return std::optional(m_dir.filePath(u"no/such/folder/x"_qs)); };
+        auto failed = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.isReady(), 2000);
+        QCOMPARE(visibleToasts(m_bench->context()).last()->kind(), MessageType::error);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(m_logs.path()).contains(u"Export dashboard excel error: "_qs), 2000);
+
+        fileDialogs().saveFile = [this](const QString&) { return std::optional(m_dir.filePath(u"board"_qs)); };
+        auto written = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        QTRY_VERIFY_WITH_TIMEOUT(written.isReady(), 2000);
+        QCOMPARE(visibleToasts(m_bench->context()).last()->title(), u"Successfully"_qs);
+        QCOMPARE(firstSheet(m_dir.filePath(u"board.xlsx"_qs)).text(u"C2"_qs), u"1"_qs);
+    }
+};
+
+KORVANA_TEST(BoardExportTest)
+#include "BoardExportTest.moc"

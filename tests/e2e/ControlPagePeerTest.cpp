@@ -1,0 +1,301 @@
+// The control and diagram pages of the peer's sample plant: the page pictures from the service's
+// file folder with the framed boards on them, a set-point written once and shown, a switch
+// flipped, diagram rows read again at their board interval, boards keeping their places when
+// the window is resized, a new picture uploaded, and a hostile image name that reads nothing.
+
+#include "boards/ControlPage.h"
+#include "boards/ControlTiles.h"
+#include "boards/DiagramPage.h"
+#include "boards/PageImages.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Crypto.h"
+#include "core/app/LocalSettingsStore.h"
+#include "core/model/ConfigRepository.h"
+#include "core/service/ApiClient.h"
+#include "core/service/RequestKinds.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/FilePickers.h"
+#include "shell/ui/Toast.h"
+#include "tests/boards/EditorDriver.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ClientSetup.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFloat16>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::awaitTask;
+using boardtests::dialogAbove;
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
+
+namespace {
+template <typename Node>
+std::shared_ptr<Node> pageNode(FeatureType kind, const QString& id) {
+    for (const PageNodePtr& node : configRepository->nodesOf(kind))
+        if (node->id == id) return std::dynamic_pointer_cast<Node>(node);
+    return nullptr;
+}
+
+Json account(const char* id, const char* username, const char* role) {
+    return Json{{"id", id}, {"username", username}, {"password", "pw"}, {"role", role}, {"settingPermissions", nullptr}};
+}
+
+template <typename Tile>
+Tile* tileOf(QWidget* page, const char* itemId) {
+    for (Tile* tile : page->findChildren<Tile*>())
+        if (tile->property("itemId").toString() == QLatin1String(itemId)) return tile;
+    return nullptr;
+}
+
+int countRequests(const Json& requests, const char* path, const char* param) {
+    int n = 0;
+    for (const Json& r : requests) {
+        if (r["path"] != path) continue;
+        const Json& params = r["query"]["param"];
+        if (params.is_array() && !params.empty() && params[0] == param) ++n;
+    }
+    return n;
+}
+}  // namespace
+
+class ControlPagePeerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcess> m_peer;
+    std::unique_ptr<QWidget> m_window;
+
+    void reload() {
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+    }
+    Json writes() { return m_peer->control("GET", QStringLiteral("/_control/writes"))["valueWrites"]; }
+    // Shows the page and waits until its boards are built at the scale of its width (tiles
+    // built before that are replaced).
+    template <typename Page>
+    Page* open(Page* page) {
+        page->setGeometry(m_window->rect());
+        page->show();
+        if (!QTest::qWaitFor([page] { return !page->canvas() || page->scale() == page->canvas()->width() / 1592.0; }, 3000))
+            qWarning("the page did not settle");
+        QTest::qWait(100);  // the boards replaced meanwhile are gone
+        return page;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        m_peer = std::make_unique<PeerProcess>(m_dir.path());
+        QVERIFY(m_peer->start({QStringLiteral("--sample"), QStringLiteral("plant")}));
+        m_peer->writeClientConfig(m_dir.path());
+        testsupport::installClientFor(m_dir.path());
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"account", Json::array({account("r", "root", "root")})}}}});
+        localSettingsStore.resetForTests();
+        localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds")));
+        configRepository.resetForTests();
+        configRepository.set(new ConfigRepository());
+        reload();
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1300, 900);
+        m_window->show();
+    }
+    void cleanupTestCase() {
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        m_window.reset();
+        configRepository.resetForTests();
+        localSettingsStore.resetForTests();
+        m_peer.reset();
+    }
+    void cleanup() { fileDialogs() = FileDialogs{}; }
+
+    // The pump page: its picture and both framed boards; the speed set-point goes to the peer
+    // once and the tile shows it; the run switch writes onValue.
+    void setPointsReachTheDevice() {
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        QVERIFY(node && node->content.imageName);
+        QVERIFY(pageImageStore().imageExists(*node->content.imageName));
+        auto* page = open(new ControlPage(node, true, m_window.get()));
+        QVERIFY(page->canvas());
+        QTRY_COMPARE_WITH_TIMEOUT(page->canvas()->boardViews().size(), 2, 3000);
+        QVERIFY(!page->canvas()->grab().toImage().isNull());
+
+        auto* speed = tileOf<ValueControlTile>(page, "k2");
+        QVERIFY(speed);
+        QTRY_VERIFY_WITH_TIMEOUT(speed->value().has_value(), 5000);
+        const int writesBefore = int(writes().size());
+        QTest::mouseClick(speed->editButton(), Qt::LeftButton);
+        ContentDialog* dialog = dialogAbove();
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<WholeNumberBox*>();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("35"));
+        QCOMPARE(box->number(), std::optional<qint64>(35));
+        auto* send = dialog->findChild<QPushButton*>(u"writeSend"_qs);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::mouseClick(send, Qt::LeftButton);  // a second press while the write runs
+        QTRY_COMPARE_WITH_TIMEOUT(speed->value(), std::optional<qint64>(35), 5000);
+        QCOMPARE(speed->row()->valueText(), u"= 35 (%)"_qs);
+        const Json recorded = writes();
+        QCOMPARE(int(recorded.size()), writesBefore + 1);
+        QCOMPARE(recorded.back(), (Json{{"deviceId", 31}, {"param", "Speed"}, {"value", 35}}));
+        QCOMPARE(visibleToasts(m_window.get()).last()->title(), u"Successfully"_qs);
+
+        auto* run = tileOf<BinaryControlTile>(page, "k1");
+        QTRY_VERIFY_WITH_TIMEOUT(run->toggle() && run->toggle()->isVisible(), 5000);
+        const bool wasOn = run->toggle()->isChecked();
+        QTest::mouseClick(run->toggle(), Qt::LeftButton);
+        dialog = dialogAbove();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<ToggleSwitch*>(u"writeSwitch"_qs), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeSend"_qs), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(writes().size()), writesBefore + 2, 5000);
+        QCOMPARE(writes().back(), (Json{{"deviceId", 31}, {"param", "Run"}, {"value", wasOn ? 0 : 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(run->toggle()->isChecked(), !wasOn, 3000);
+        delete page;
+    }
+
+    // The diagram rows read again at their board's interval (5 s for the feeder board); the
+    // boards keep their places in percent of the picture when the window changes size.
+    void diagramRowsFollowTheDevice() {
+        auto node = pageNode<DiagramItemNode>(FeatureType::diagram, u"diag-plant"_qs);
+        QVERIFY(node);
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        auto* page = open(new DiagramPage(node, false, m_window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(page->canvas() ? page->canvas()->boardViews().size() : 0, 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW") >= 1, 3000);
+        const int first = countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW");
+        QTest::qWait(3000);
+        QCOMPARE(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW"), first);  // not before 5 s
+        QTRY_VERIFY_WITH_TIMEOUT(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW") == first + 1, 4000);
+
+        for (const QSize size : {QSize(1300, 900), QSize(900, 700), QSize(1600, 1000)}) {
+            m_window->resize(size);
+            page->setGeometry(m_window->rect());
+            ImagePageCanvas* canvas = page->canvas();
+            QTRY_COMPARE_WITH_TIMEOUT(page->scale(), canvas->width() / 1592.0, 3000);
+            for (QWidget* board : canvas->boardViews()) {
+                const QString id = board->property("boardId").toString();
+                const DiagramBoard stored = *std::find_if(node->content.boards.cbegin(), node->content.boards.cend(),
+                                                          [&](const DiagramBoard& b) { return b.id == id; });
+                QCOMPARE(board->pos(), ImagePageCanvas::boardOrigin(canvas->size(), QPointF(stored.x, stored.y), board->size()));
+            }
+        }
+        delete page;
+    }
+
+    // A new picture goes up under its MD5, the page shows it and keeps its boards where they were.
+    void uploadNewPicture() {
+        QImage picture(1200, 600, QImage::Format_RGB32);
+        picture.fill(QColor(255, 243, 224));
+        const QString file = m_dir.filePath(u"new-plant.png"_qs);
+        QVERIFY(picture.save(file));
+        QFile read(file);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QString name = md5Hex(read.readAll());
+        fileDialogs().openFile = [file](const QString&) { return std::optional(file); };
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        auto* page = open(new ControlPage(node, true, m_window.get()));
+        QTest::mouseClick(page->findChild<QPushButton*>(u"updateImage"_qs), Qt::LeftButton);
+        ContentDialog* confirm = dialogAbove();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->findChild<QPushButton*>(u"imageSubmit"_qs), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(page->node()->content.imageName, std::optional<QString>(name), 5000);
+        QCOMPARE(page->node()->content.imageAspectRatio, std::optional<double>(2.0));
+        QCOMPARE(page->node()->content.boards.size(), node->content.boards.size());
+        QVERIFY(m_peer->control("GET", QStringLiteral("/_control/writes"))["images"].dump().find(name.toStdString()) !=
+                std::string::npos);
+        const Json stored = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["control"][0];
+        QCOMPARE(stored["content"]["imageName"], Json(name.toStdString()));
+        QVERIFY(pageImageStore().imageExists(name));
+        delete page;
+    }
+
+    // A configuration naming "../data/key.dat" as its picture: no image, no file read.
+    void hostileImageNameReadsNothing() {
+        Json control = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["control"];
+        control[0]["content"]["imageName"] = "../data/key.dat";
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"control", control}}}});
+        reload();
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        QCOMPARE(node->content.imageName, std::optional<QString>(u"../data/key.dat"_qs));
+        const int lookups = pageImageStore().diskLookups();
+        const int decodes = pageImageStore().decodes();
+        auto* page = open(new ControlPage(node, false, m_window.get()));
+        QVERIFY(!page->canvas());
+        QVERIFY(page->findChild<QLabel*>(u"setupFirst"_qs));
+        QVERIFY(!pageImageStore().imagePath(u"../data/key.dat"_qs));
+        QCOMPARE(pageImageStore().diskLookups(), lookups);
+        QCOMPARE(pageImageStore().decodes(), decodes);
+        delete page;
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<KVLocalizations::Kind>("kind");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("en") << KVLocalizations::Kind::En << "en";
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi << "vi";
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant << "zh_Hant";
+    }
+    void screenshots() {
+        QFETCH(KVLocalizations::Kind, kind);
+        QFETCH(QString, suffix);
+        setCurrentLanguage(KVLocalizations(kind));
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        m_window->resize(1300, 900);
+        std::unique_ptr<QWidget> diagram(open(new DiagramPage(pageNode<DiagramItemNode>(FeatureType::diagram, u"diag-plant"_qs),
+                                                              true, m_window.get())));
+        auto* diagramPage = static_cast<DiagramPage*>(diagram.get());
+        QTRY_VERIFY_WITH_TIMEOUT(diagramPage->canvas() && diagramPage->findChildren<DiagramValueRow*>().size() == 4 &&
+                                     !diagramPage->findChildren<DiagramValueRow*>()[0]->row()->showsProgress(),
+                                 5000);
+        QVERIFY(diagram->grab().save(folder + QStringLiteral("/diagram-page-") + suffix + QStringLiteral(".png")));
+        diagram.reset();
+
+        // A picture for the control page in place of the hostile name of the test above.
+        auto control = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        QImage picture(1600, 1000, QImage::Format_RGB32);
+        picture.fill(QColor(232, 245, 233));
+        const QString file = m_dir.filePath(u"pumps.png"_qs);
+        QVERIFY(picture.save(file));
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        ControlBoardList list(control);
+        auto uploaded = list.setImage(bytes.readAll());
+        QTRY_VERIFY_WITH_TIMEOUT(uploaded.isReady(), 5000);
+        control = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        std::unique_ptr<QWidget> page(open(new ControlPage(control, true, m_window.get())));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChildren<ValueControlTile*>().size() == 2 &&
+                                     page->findChildren<ValueControlTile*>()[0]->value().has_value(),
+                                 5000);
+        QVERIFY(page->grab().save(folder + QStringLiteral("/control-page-") + suffix + QStringLiteral(".png")));
+        auto* speed = tileOf<ValueControlTile>(page.get(), "k2");
+        QTest::mouseClick(speed->editButton(), Qt::LeftButton);
+        ContentDialog* dialog = dialogAbove();
+        QVERIFY(dialog);
+        QVERIFY(dialog->grab().save(folder + QStringLiteral("/control-write-dialog-") + suffix + QStringLiteral(".png")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeCancel"_qs), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+        ImagePageCanvas* canvas = static_cast<ControlPage*>(page.get())->canvas();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 20, canvas->height() - 20));
+        ContentDialog* menu = dialogAbove();
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), localText(KVLocalizations(kind), u"控制"_qs, u"Điều khiển"_qs, u"Control"_qs));
+        QVERIFY(m_window->grab().save(folder + QStringLiteral("/control-tap-menu-") + suffix + QStringLiteral(".png")));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+    }
+};
+
+KORVANA_TEST(ControlPagePeerTest)
+#include "ControlPagePeerTest.moc"
