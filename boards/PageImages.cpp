@@ -1,7 +1,6 @@
 #include "boards/PageImages.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/Crypto.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/BackendOperations.h"
@@ -21,15 +20,6 @@
 #include <stdexcept>
 
 // ---- Names and decoding ----
-
-QString imageFileName(const QByteArray& bytes) { return md5Hex(bytes); }
-
-bool isPageImageName(const QString& name) {
-    if (name.size() != 32) return false;
-    for (const QChar c : name)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
-    return true;
-}
 
 namespace {
 // Decodes what the reader gives, once its header says the picture is within the limits.
@@ -83,7 +73,7 @@ void PageImageStore::followSnapshot() const {
 
 std::optional<QString> PageImageStore::imagePath(const QString& name) const {
     followSnapshot();
-    if (!m_tree || !isPageImageName(name)) return std::nullopt;
+    if (!m_tree || !backuparchive::isPageImageName(name)) return std::nullopt;
     return m_tree->dir + u'/' + name;
 }
 
@@ -146,7 +136,7 @@ void resetPageImageUploader() { pageImageUploader() = serviceUploader(); }
 QCoro::Task<PageImage> uploadPageImage(QByteArray bytes) {
     const QImage image = decodePageImage(bytes);
     if (image.isNull() || image.height() <= 0) throw std::runtime_error("Invalid image format");
-    PageImage picked{imageFileName(bytes), double(image.width()) / double(image.height())};
+    PageImage picked{backuparchive::pageImageName(bytes), double(image.width()) / double(image.height())};
     const QString name = picked.name;
     co_await pageImageUploader()(std::move(bytes), name);
     co_return picked;

@@ -10,6 +10,7 @@
 // tree).
 
 #include "core/model/SnapshotRecords.h"
+#include "core/service/BackupArchive.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,10 +29,7 @@ class QWidget;
 
 // ---- Names and decoding ----
 
-// The page image name of the bytes: their MD5 digest in lower-case hexadecimal.
-QString imageFileName(const QByteArray& bytes);
-// Exactly 32 lower-case hexadecimal digits.
-bool isPageImageName(const QString& name);
+// Names: backuparchive::pageImageName and backuparchive::isPageImageName.
 
 // What a page image may be: at most 32 MiB in the file and 40 million pixels decoded.
 constexpr qint64 kMaxPageImageBytes = 32 * 1024 * 1024;

@@ -130,11 +130,3 @@ QString signText(const QString& text, const QString& privateKey) {
         throw CryptoError("signing failed");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), 64).toHex());
 }
-
-QString md5Hex(const QByteArray& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_md5(), nullptr) != 1)
-        throw CryptoError("MD5 digest failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
-}

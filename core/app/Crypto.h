@@ -42,6 +42,3 @@ QString openStoredText(const QString& sealedText);
 // is "ex" followed by the 64 hexadecimal digits of the seed; anything else throws CryptoError
 // ("Invalid private key format" when the prefix is missing).
 QString signText(const QString& text, const QString& privateKey);
-
-// The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
-QString md5Hex(const QByteArray& bytes);

@@ -9,7 +9,7 @@
 #include "boards/ControlPage.h"
 #include "boards/ControlTiles.h"
 #include "boards/PageImages.h"
-#include "core/app/Crypto.h"
+#include "core/service/BackupArchive.h"
 #include "tests/boards/BoardsFixture.h"
 #include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        const QString name = md5Hex(bytes);
+        const QString name = backuparchive::pageImageName(bytes);
         QFile file(images.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);

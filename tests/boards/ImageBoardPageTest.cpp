@@ -2,7 +2,7 @@
 #include "boards/ControlTiles.h"
 #include "boards/DiagramPage.h"
 #include "boards/PageImages.h"
-#include "core/app/Crypto.h"
+#include "core/service/BackupArchive.h"
 #include "core/app/Log.h"
 #include "shell/PageTreeEditors.h"
 #include "shell/PlaceholderPages.h"
@@ -116,7 +116,7 @@ class ImageBoardPageTest : public QObject {
         configRepository->applySnapshot(service().envelope());
     }
     void storeImage(const QByteArray& bytes) {
-        const QString name = md5Hex(bytes);
+        const QString name = backuparchive::pageImageName(bytes);
         QFile file(m_images.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         m_fixture->login(u"root"_qs);
         service().config["file"] = Json{{"dir", m_images.path().toStdString()}, {"sub", Json::array()}, {"list", Json::array()}};
         const QByteArray picture = pngOf(1600, 800);
-        m_pictureName = md5Hex(picture);
+        m_pictureName = backuparchive::pageImageName(picture);
         storeImage(picture);
         apply();
         m_window = std::make_unique<QWidget>();
@@ -207,7 +207,7 @@ private Q_SLOTS:
         auto* text = page->findChild<QLabel*>(u"setupFirst"_qs);
         QCOMPARE(text != nullptr, !editable);
         if (text) QCOMPARE(text->text(), u"Please setup before use"_qs);
-        if (!image.isEmpty() && !isPageImageName(image)) {
+        if (!image.isEmpty() && !backuparchive::isPageImageName(image)) {
             QVERIFY(!pageImageStore().imagePath(image));
             QCOMPARE(pageImageStore().diskLookups(), lookups);
         }
@@ -364,14 +364,14 @@ private Q_SLOTS:
         auto first = list.setImage(picture);
         QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 2000);
         auto held = heldNode<ControlItemNode>(FeatureType::control, u"ctl"_qs);
-        QCOMPARE(held->content.imageName, std::optional<QString>(md5Hex(picture)));
+        QCOMPARE(held->content.imageName, std::optional<QString>(backuparchive::pageImageName(picture)));
         QCOMPARE(held->content.imageAspectRatio, std::optional<double>(3.0));
         QCOMPARE(held->content.boards.size(), 1);
         ControlBoardList again(held);
         auto second = again.setImage(picture);
         QTRY_VERIFY_WITH_TIMEOUT(second.isReady(), 2000);
         QCOMPARE(heldNode<ControlItemNode>(FeatureType::control, u"ctl"_qs)->content.imageName,
-                 std::optional<QString>(md5Hex(picture)));
+                 std::optional<QString>(backuparchive::pageImageName(picture)));
         QCOMPARE(m_uploads, 2);
         // Not a picture: nothing is uploaded.
         ControlBoardList bad(held);
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(decodePageImage(huge).isNull());                         // ... and refused
         storeImage(huge);
         apply();
-        const QString name = md5Hex(huge);
+        const QString name = backuparchive::pageImageName(huge);
         QVERIFY(store.imageExists(name));
         QVERIFY(store.isUndecodable(name));
         QCOMPARE(store.invalidText(name), u"Invalid image "_qs + m_images.filePath(name));

@@ -8,7 +8,7 @@
 #include "boards/DiagramPage.h"
 #include "boards/PageImages.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/Crypto.h"
+#include "core/service/BackupArchive.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(picture.save(file));
         QFile read(file);
         QVERIFY(read.open(QIODevice::ReadOnly));
-        const QString name = md5Hex(read.readAll());
+        const QString name = backuparchive::pageImageName(read.readAll());
         fileDialogs().openFile = [file](const QString&) { return std::optional(file); };
         auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
         auto* page = open(new ControlPage(node, true, m_window.get()));
