@@ -1,6 +1,8 @@
 #include "boards/BoardExport.h"
 
 #include "boards/BoardStyles.h"
+#include "boards/DashboardPage.h"
+#include "boards/ParamSeriesLoader.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
@@ -265,3 +267,27 @@ QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList
     }
     hideBusyOverlay(view);
 }
+
+QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesLoader>>& loaders) {
+    QList<BoardExportSeries> series;
+    for (const std::shared_ptr<ParamSeriesLoader>& loader : loaders)
+        if (loader) series.append(BoardExportSeries{loader->item(), loader->mode(), loader->records()});
+    return series;
+}
+
+bool isComparisonExport(const ChartBoard& board, const QList<BoardExportSeries>& series) {
+    // A column chart of one parameter holds its current-period loaders, then its previous ones.
+    return std::holds_alternative<ColumnBoard>(board) && series.size() > 1 && allSameItem(series);
+}
+
+namespace {
+// The dashboard's chart boards export through here.
+const bool kBoardExportInstalled = [] {
+    setBoardExportHandler([](QWidget* context, const ChartBoard& board,
+                             const QList<std::shared_ptr<ParamSeriesLoader>>& loaders) {
+        const QList<BoardExportSeries> series = exportSeriesOf(loaders);
+        exportBoardToSpreadsheet(context, board, series, isComparisonExport(board, series));
+    });
+    return true;
+}();
+}  // namespace

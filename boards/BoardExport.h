@@ -20,8 +20,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
+class ParamSeriesLoader;
 class QWidget;
 
 // One plotted series as its loader holds it.
@@ -66,3 +68,8 @@ void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QLis
 // around the busy overlay and reports "Successfully" or the failure (logged).
 QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series,
                                        bool comparison);
+
+// What the loaders hold now.
+QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesLoader>>& loaders);
+// A column board whose series are all of one item: its periods side by side.
+bool isComparisonExport(const ChartBoard& board, const QList<BoardExportSeries>& series);

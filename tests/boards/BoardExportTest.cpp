@@ -1,4 +1,5 @@
 #include "boards/BoardExport.h"
+#include "boards/DashboardPage.h"
 #include "core/app/Log.h"
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/Toast.h"
@@ -199,6 +200,21 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(qint64, key);
         QCOMPARE(alignmentKeyOf(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 6)), TimeMode(mode)), key);
+    }
+
+    // The dashboard's chart boards export through this export; a column board of one item in
+    // several series is a comparison.
+    void dashboardExportIsInstalled() {
+        QVERIFY(boardExportHandler());
+        const ParamItem energy = item("e", "Energy", "kWh");
+        const QList<BoardExportSeries> periods{{energy, TimeMode::hour, QList<AggregatedValueRecord>{}},
+                                               {energy, TimeMode::hour, QList<AggregatedValueRecord>{}}};
+        QVERIFY(isComparisonExport(ColumnBoard{}, periods));
+        QVERIFY(!isComparisonExport(LineBoard{}, periods));
+        QVERIFY(!isComparisonExport(ColumnBoard{}, periods.mid(0, 1)));
+        QList<BoardExportSeries> twoItems = periods;
+        twoItems[1].item.id = QStringLiteral("other");
+        QVERIFY(!isComparisonExport(ColumnBoard{}, twoItems));
     }
 
     // The export button: nothing to export, a cancelled dialog, a failure (toast and log) and
