@@ -33,7 +33,7 @@ QWidget* ControlPage::buildRows(const ControlBoard& board, double scale, QWidget
     return rows;
 }
 
-QCoro::Task<std::optional<ControlBoard>> ControlPage::editBoard(QString title, double x, double y,
+QCoro::Task<std::optional<ControlBoard>> ControlPage::editBoard(LocalText title, double x, double y,
                                                                 std::optional<ControlBoard> board) {
     const QList<Device> devices = configRepository->devicesWithParams();
     std::optional<ControlBoard> edited = co_await showControlBoardEditor(this, devices, title, x, y, board);

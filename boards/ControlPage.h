@@ -12,6 +12,6 @@ public:
 protected:
     LocalText tapMenuTitle() const override;
     QWidget* buildRows(const ControlBoard& board, double scale, QWidget* parent) override;
-    QCoro::Task<std::optional<ControlBoard>> editBoard(QString title, double x, double y,
+    QCoro::Task<std::optional<ControlBoard>> editBoard(LocalText title, double x, double y,
                                                        std::optional<ControlBoard> board) override;
 };

@@ -281,7 +281,7 @@ QCoro::Task<> DashboardPage::runOperation(Operation operation, std::optional<Cha
     std::optional<ChartBoard> edited;
     if (operation == Operation::Add || operation == Operation::Update) {
         const QList<Device> devices = configRepository.isSet() ? configRepository->devicesWithParams() : QList<Device>();
-        const QString title = operation == Operation::Add ? boardText::addBoard() : boardText::updateBoard();
+        const LocalText title = operation == Operation::Add ? boardText::addBoard() : boardText::updateBoard();
         edited = co_await showDashboardBoardEditor(this, devices, title, board);
         if (!self || !edited) co_return;
     }

@@ -33,7 +33,7 @@ QWidget* DiagramPage::buildRows(const DiagramBoard& board, double scale, QWidget
     return rows;
 }
 
-QCoro::Task<std::optional<DiagramBoard>> DiagramPage::editBoard(QString title, double x, double y,
+QCoro::Task<std::optional<DiagramBoard>> DiagramPage::editBoard(LocalText title, double x, double y,
                                                                 std::optional<DiagramBoard> board) {
     const QList<Device> devices = configRepository->devicesWithParams();
     std::optional<DiagramBoard> edited = co_await showDiagramBoardEditor(this, devices, title, x, y, board);

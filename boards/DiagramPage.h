@@ -12,6 +12,6 @@ public:
 protected:
     LocalText tapMenuTitle() const override;
     QWidget* buildRows(const DiagramBoard& board, double scale, QWidget* parent) override;
-    QCoro::Task<std::optional<DiagramBoard>> editBoard(QString title, double x, double y,
+    QCoro::Task<std::optional<DiagramBoard>> editBoard(LocalText title, double x, double y,
                                                        std::optional<DiagramBoard> board) override;
 };

@@ -465,7 +465,7 @@ QList<std::pair<QWidget*, QPointF>> ImageBoardPageOf<Node>::buildBoards(double s
 template <typename Node>
 QCoro::Task<bool> ImageBoardPageOf<Node>::runAddBoard(QPointF percent) {
     QPointer<ImageBoardPageOf> self(this);
-    const QString title = imagePageText::addBoard().text();
+    const LocalText title = imagePageText::addBoard();
     std::optional<Board> edited = co_await editBoard(title, percent.x(), percent.y(), std::nullopt);
     if (!self || !edited || !isVisible()) co_return false;
     const Board board = *edited;
@@ -483,7 +483,7 @@ QCoro::Task<bool> ImageBoardPageOf<Node>::runAddBoard(QPointF percent) {
 template <typename Node>
 QCoro::Task<> ImageBoardPageOf<Node>::updateBoard(Board board) {
     QPointer<ImageBoardPageOf> self(this);
-    const QString title = imagePageText::updateBoard().text();
+    const LocalText title = imagePageText::updateBoard();
     std::optional<Board> edited = co_await editBoard(title, board.x, board.y, board);
     if (!self || !edited || !isVisible()) co_return;
     const Board changed = *edited;

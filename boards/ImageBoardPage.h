@@ -169,7 +169,7 @@ protected:
     // The board's rows (name excluded) at the scale.
     virtual QWidget* buildRows(const Board& board, double scale, QWidget* parent) = 0;
     // The kind's board editor: a new board at x, y, or the given board.
-    virtual QCoro::Task<std::optional<Board>> editBoard(QString title, double x, double y,
+    virtual QCoro::Task<std::optional<Board>> editBoard(LocalText title, double x, double y,
                                                         std::optional<Board> board) = 0;
 
 private:

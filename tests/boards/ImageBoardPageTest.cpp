@@ -90,9 +90,9 @@ public:
     QList<std::tuple<QString, double, double, std::optional<QString>>> opened;
 
 protected:
-    QCoro::Task<std::optional<ControlBoard>> editBoard(QString title, double x, double y,
+    QCoro::Task<std::optional<ControlBoard>> editBoard(LocalText title, double x, double y,
                                                        std::optional<ControlBoard> board) override {
-        opened.append({title, x, y, board ? std::optional(board->id) : std::nullopt});
+        opened.append({title.text(), x, y, board ? std::optional(board->id) : std::nullopt});
         co_return answer;
     }
 };
