@@ -4,9 +4,15 @@
 // up, its memory must stay bounded (its resident size is printed), the failure must be logged,
 // and it must recover once the service answers well again.
 
+#include "core/app/AppConfig.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/AppStartup.h"
 #include "core/app/Log.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
+#include "shell/AppWiring.h"
+#include "shell/GateView.h"
+#include "shell/RootApp.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
@@ -18,7 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFloat16>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +231,52 @@ private Q_SLOTS:
         qInfo("trickling reply given up after %lld ms", ms);
         QVERIFY2(ms >= 3500 && ms < 15000, qPrintable(QString::number(ms)));
         resetLoggerForTests();
+    }
+
+    // What the user sees of it: a start-up configuration reply that trickles keeps the loading
+    // view only until the call's deadline; the welcome page then asks for the service while its
+    // snapshots come under a bad seal, and the sign-up page opens once one is applied.
+    void theUserSeesTheFailureThenTheRecovery() {
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        peer.control("POST", QStringLiteral("/_control/faults"),
+                     Json{{"path", "/config"}, {"count", 1}, {"hostile", {{"mode", "trickle"}, {"intervalMs", 300}}}});
+        peer.control("POST", QStringLiteral("/_control/faults"),
+                     Json{{"path", "/config"}, {"count", 4}, {"status", 200},
+                          {"body", {{"version", "9"}, {"data", "U2FsdGVkX19ub3RhcmVhbHNlYWw="}}}});
+        const QString previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(data.path()));  // the data folder is the working directory
+        std::unique_ptr<RootApp> root;
+        const auto restore = qScopeGuard([&] {
+            root.reset();
+            QDir::setCurrent(previousFolder);
+            resetLoggerForTests();
+        });
+        resetAppGlobalsForTests();
+        appDefaults.set(new AppDefaults);
+        root = std::make_unique<RootApp>(applicationRootSetup());
+        root->resize(1600, 900);
+        root->show();
+        QElapsedTimer clock;
+        clock.start();
+
+        // Trickling: the loading view, then the failure the user can act on.
+        QTest::qWait(5000);
+        QVERIFY(!root->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(root->ready(), ApiRequest::kDeadlineFactor * ApiRequest::kDefaultTimeoutSeconds * 1000 + 30000);
+        qInfo("loading view left after %lld ms", clock.elapsed());
+        const auto page = [&] { return root->gateView()->currentPage(); };
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::Welcome), 5000);
+        auto* instruction = root->gateView()->currentPageWidget()->findChild<QLabel*>(QStringLiteral("welcomeInstruction"));
+        QVERIFY(instruction);
+        QVERIFY(instruction->isVisible());
+        QCOMPARE(instruction->text(), QStringLiteral("Please start the service to use the application."));
+
+        // Bad seals count as no reload; the first snapshot applied opens the sign-up page.
+        QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::SignUp), 30000);
+        QCOMPARE(peer.control("GET", QStringLiteral("/_control/state"))["faults"].size(), std::size_t(0));
     }
 };
 
