@@ -4,6 +4,8 @@
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,12 @@ void ChevronComboBox::paintEvent(QPaintEvent* event) {
     const int size = 16;
     const QRect box(width() - size - 10, (height() - size) / 2, size, size);
     p.drawPixmap(box, iconPixmap(Glyph::chevronDown, size, color, devicePixelRatioF()));
+}
+
+QSize ChevronComboBox::minimumSizeHint() const {
+    QSize size = QComboBox::minimumSizeHint();
+    size.setWidth(std::min(size.width(), 96));
+    return size;
 }
 
 SelectFieldBase::SelectFieldBase(const LocalText& label, const QList<LocalText>& labels, int selected,

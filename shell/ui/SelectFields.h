@@ -19,6 +19,9 @@ class ChevronComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit ChevronComboBox(QWidget* parent = nullptr);
+    // As wide as its longest option when there is room, but never wider than the room it is
+    // given (a long option is cut instead of pushing the field out of its dialog).
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
