@@ -30,7 +30,7 @@ QList<DetailGridRow> detailGridRows(const QList<LiveValueRecord>& records, const
     rows.reserve(records.size());
     int index = 0;
     for (const LiveValueRecord& record : records) {
-        DetailGridRow row{++index, QDateTime::fromMSecsSinceEpoch(record.time), {}};
+        DetailGridRow row{++index, record.time, {}};
         row.values.reserve(params.size());
         for (const QString& p : params) row.values.append(roundedTo(record.valueOf(p), fd));
         rows.append(std::move(row));

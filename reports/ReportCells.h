@@ -27,7 +27,7 @@ QString missingCellText();
 
 struct DetailGridRow {
     int index = 0;
-    QDateTime time;
+    qint64 time = 0;                      // epoch milliseconds
     QList<std::optional<double>> values;  // per chosen parameter, rounded
 };
 QList<DetailGridRow> detailGridRows(const QList<LiveValueRecord>& records, const QStringList& params, int fd);

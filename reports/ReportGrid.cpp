@@ -16,9 +16,10 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
 using Kind = ReportGridCell::Kind;
 ReportGridCell textCell(const QString& text) { return {Kind::text, true, 0, 0, text}; }
 ReportGridCell intCell(int value) { return {Kind::integer, true, double(value), 0, {}}; }
-ReportGridCell dateTimeCell(const QDateTime& time, bool dateOnly = false) {
-    return {dateOnly ? Kind::date : Kind::dateTime, true, 0, time.toMSecsSinceEpoch(), {}};
+ReportGridCell dateTimeCell(qint64 epochMs, bool dateOnly = false) {
+    return {dateOnly ? Kind::date : Kind::dateTime, true, 0, epochMs, {}};
 }
+ReportGridCell dateTimeCell(const QDateTime& time, bool dateOnly = false) { return dateTimeCell(time.toMSecsSinceEpoch(), dateOnly); }
 // A rounded number (shortest text, or fixed digits); the missing text when absent.
 ReportGridCell numberCell(const std::optional<double>& value, const QString& missing, bool fixed = false) {
     return {fixed ? Kind::fixed : Kind::number, value.has_value(), value.value_or(0), 0, value ? QString() : missing};
@@ -78,9 +79,11 @@ ReportGridData monitoringDetailGrid(const QList<LiveValueRecord>& records, const
     for (qsizetype i = 0; i < params.size(); ++i) grid.columns << ReportGridColumn{names[i + 2], params[i], true};
     grid.rows.reserve(records.size());
     for (const DetailGridRow& row : detailGridRows(records, params, fd)) {
-        QList<ReportGridCell> cells{intCell(row.index), dateTimeCell(row.time)};
+        QList<ReportGridCell> cells;
+        cells.reserve(row.values.size() + 2);
+        cells << intCell(row.index) << dateTimeCell(row.time);
         for (const auto& v : row.values) cells << numberCell(v, QString());
-        grid.rows << cells;
+        grid.rows << std::move(cells);
     }
     return grid;
 }
@@ -171,10 +174,12 @@ SpreadsheetSheet reportSheetOf(const ReportGridData& grid, const QString& sheetN
     for (const ReportGridColumn& c : grid.columns) header << SpreadsheetCell(c.label);
     sheet.rows << header;
     sheet.headerRows = int(sheet.rows.size());
+    sheet.rows.reserve(sheet.rows.size() + grid.rows.size() + 1);
     for (const auto& row : grid.rows) {
         SpreadsheetRow out;
+        out.reserve(row.size());
         for (const ReportGridCell& cell : row) out << cell.exported(grid.fractionDigits, grid.currency);
-        sheet.rows << out;
+        sheet.rows << std::move(out);
     }
     if (grid.summary) sheet.rows << SpreadsheetRow{SpreadsheetCell(*grid.summary)};
     return sheet;

@@ -270,8 +270,40 @@ QString fixedDigitsText(double value, int digits) {
     return QString::fromStdString(text);
 }
 
+namespace {
+// The powers of ten that a double holds exactly (every one up to 10^22).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+// roundToDigits without decimal text while |value| × 10^digits < 2^52: the exact product is
+// prod + error (error from a fused multiply-add, exact as 10^digits is), so the integer it
+// rounds to (a tie away from zero) is found exactly; dividing that integer by 10^digits gives
+// the double nearest to the rounded decimal, as reading its text back does. None when the
+// product is too large for the integer to be exact.
+std::optional<double> roundToDigitsExactly(double value, int digits) {
+    const double scale = kPowersOfTen[digits];
+    const double magnitude = std::fabs(value);
+    const double product = magnitude * scale;
+    if (!(product < 0x1p52)) return std::nullopt;
+    const double error = std::fma(magnitude, scale, -product);
+    const double whole = std::floor(product);
+    const double fraction = product - whole;  // exact below 2^52
+    double integer = whole;
+    // Below a quarter the error (at most half an ulp of the product) cannot reach the tie.
+    if (fraction >= 0.25) {
+        const double fromTie = (fraction - 0.5) + error;  // fraction - 0.5 is exact here; the sum keeps its sign
+        if (fromTie >= 0) integer += 1;
+    }
+    if (integer == 0) return value < 0 ? -0.0 : 0.0;
+    const double rounded = integer / scale;
+    return value < 0 ? -rounded : rounded;
+}
+}  // namespace
+
 double roundToDigits(double value, int digits) {
     if (!std::isfinite(value) || std::fabs(value) >= 1e21) return value;
+    digits = std::clamp(digits, 0, 20);
+    if (const auto exact = roundToDigitsExactly(value, digits)) return *exact;
     const std::string text = fixedDigitsText(value, digits).toStdString();
     double rounded = 0;
     std::from_chars(text.data(), text.data() + text.size(), rounded);

@@ -71,7 +71,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < rows.size(); i += 97) {
             const qint64 index = 10 + i;
             QCOMPARE(rows[i].index, int(i + 1));
-            QCOMPARE(rows[i].time, start.addSecs(index * 60));
+            QCOMPARE(rows[i].time, start.addSecs(index * 60).toMSecsSinceEpoch());
             QCOMPARE(hundredths(rows[i].values[0]), peerHundredths(index, kWh));
             QCOMPARE(hundredths(rows[i].values[1]), peerHundredths(index, kV));
         }

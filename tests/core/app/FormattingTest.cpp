@@ -2,10 +2,23 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+
+namespace {
+// Rounding through the text: the double read back from fixedDigitsText.
+double roundedThroughText(double value, int digits) {
+    const std::string text = fixedDigitsText(value, digits).toStdString();
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+}  // namespace
 
 // Numbers, and durations in the three languages.
 class FormattingTest : public QObject {
@@ -80,6 +93,47 @@ private Q_SLOTS:
         const double got = roundToDigits(value, digits);
         if (std::isnan(rounded)) QVERIFY(std::isnan(got));
         else QCOMPARE(got, rounded);
+    }
+
+    // roundToDigits takes a shortcut without text for most values: it must give the very double
+    // (sign of zero included) that reading fixedDigitsText back gives, at every digit count, on
+    // ties, just beside them and where the shortcut stops.
+    void roundingMatchesText_data() {
+        QTest::addColumn<QList<double>>("values");
+        QList<double> ties;
+        for (int d = 0; d <= 20; ++d)
+            for (const double k : {0.0, 1.0, 2.0, 4.0, 12.0, 99.0, 12344.0, 999999.0, 4503599627.0})
+                ties << (k + 0.5) / std::pow(10.0, d);
+        QTest::newRow("halves at every digit count") << ties;
+        QTest::newRow("decimal ties stored off the tie")
+            << QList<double>{0.125, 0.5, 1.5, 2.5, 1.005, 2.675, 2.345, 9.995, 0.285, 1.115, 8.345, 1.0005, 4.04 * 2.02, 0.1 + 0.2};
+        QList<double> large{123456789012.5, 999999999999.5, 1e15 + 0.5, 0x1p52 - 0.5, 0x1p52, 0x1p52 + 2, 0x1p53, 9.87654321e18, 1e20, 9.999e20};
+        // Where |value| × 10^digits meets 2^52, for each digit count.
+        for (int d = 0; d <= 20; ++d) large << 0x1p52 / std::pow(10.0, d) << (0x1p52 - 1) / std::pow(10.0, d);
+        QTest::newRow("large values") << large;
+        QTest::newRow("tiny values") << QList<double>{0.0, 5e-324, 1e-300, 4.9e-21, 5e-21, 5.000000000000001e-21, 0.0049999999999999, 0.005};
+        QList<double> spread;
+        QRandomGenerator random(20260101);
+        for (int i = 0; i < 4000; ++i) {
+            const double mantissa = random.generateDouble();
+            spread << std::ldexp(mantissa, int(random.bounded(-30, 60)));
+            spread << std::round(mantissa * 1e6) / 1e3;  // decimal values of three digits, as meters send
+        }
+        QTest::newRow("spread over magnitudes") << spread;
+    }
+    void roundingMatchesText() {
+        QFETCH(QList<double>, values);
+        for (const double base : values)
+            for (const double value : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300)})
+                for (const double signedValue : {value, -value})
+                    for (int digits = -1; digits <= 21; ++digits) {
+                        const double got = roundToDigits(signedValue, digits);
+                        const double expected = roundedThroughText(signedValue, digits);
+                        if (std::bit_cast<quint64>(got) != std::bit_cast<quint64>(expected))
+                            QFAIL(qPrintable(QStringLiteral("%1 to %2 digits: %3, through the text %4")
+                                                 .arg(signedValue, 0, 'g', 17).arg(digits)
+                                                 .arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+                    }
     }
 
     void shortestReals_data() {
