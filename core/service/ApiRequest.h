@@ -155,6 +155,8 @@ public:
     std::optional<qint64> to;
 
     Json queryParameters() override;
+    // Its pages are read straight from the text into records (HistoryPages.h).
+    bool readsRawReply() const override { return true; }
 
 protected:
     virtual void addQueryKeys(Json& query) const { (void)query; }

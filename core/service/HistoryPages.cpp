@@ -1,17 +1,22 @@
 #include "core/service/HistoryPages.h"
 
+#include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
 #include "core/service/ApiError.h"
 
 #include <simdjson.h>
 
 #include <QSet>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -180,12 +185,145 @@ bool readAggregated(const element& e, NameCache& names, AggregatedValueRecord& r
     return read && mode;
 }
 
-// Reads every element of the page's list with readDirect, or with the record's reader where the
-// direct reading declines. Text the index refuses (malformed, too deep, numbers it does not
-// take) is read through the ordered document, whose messages are those of every other reply.
+// A field of a record read straight from the index: its key and the member it fills. A text
+// marked shared repeats from record to record (rule ids, parameter names) and is converted once.
+template <typename Record>
+struct FieldOf {
+    std::string_view key;
+    std::variant<qint64 Record::*, double Record::*, QString Record::*> member;
+    bool shared = false;
+};
+
+// Reads an object whose fields are all required: each once, of its type, not null; any other
+// key is left alone, as the record readers leave it.
+template <typename Record, std::size_t N>
+bool readFields(const element& e, NameCache& names, Record& r, const std::array<FieldOf<Record>, N>& fields) {
+    static_assert(N < 32);
+    simdjson::dom::object object;
+    if (e.get_object().get(object)) return false;
+    std::uint32_t seen = 0;
+    for (const auto field : object) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const FieldOf<Record>& f = fields[i];
+            if (field.key != f.key) continue;
+            if (seen & (1u << i)) return false;
+            seen |= 1u << i;
+            if (const auto* integer = std::get_if<qint64 Record::*>(&f.member)) {
+                if (!intOf(field.value, r.*(*integer))) return false;
+            } else if (const auto* real = std::get_if<double Record::*>(&f.member)) {
+                if (!doubleOf(field.value, r.*(*real))) return false;
+            } else {
+                std::string_view text;
+                if (field.value.get_string().get(text)) return false;
+                r.*std::get<QString Record::*>(f.member) =
+                    f.shared ? names.of(text) : QString::fromUtf8(text.data(), qsizetype(text.size()));
+            }
+            break;
+        }
+    }
+    return seen == (std::uint32_t(1) << N) - 1;
+}
+
+bool readConnection(const element& e, NameCache& names, ConnectionAlarm& a) {
+    static const std::array<FieldOf<ConnectionAlarm>, 4> fields{{{"id", &ConnectionAlarm::id},
+                                                                 {"time", &ConnectionAlarm::time},
+                                                                 {"deviceId", &ConnectionAlarm::deviceId},
+                                                                 {"message", &ConnectionAlarm::message, true}}};
+    return readFields(e, names, a, fields);
+}
+
+bool readRange(const element& e, NameCache& names, RangeAlarm& a) {
+    static const std::array<FieldOf<RangeAlarm>, 6> fields{{{"configId", &RangeAlarm::configId, true},
+                                                            {"id", &RangeAlarm::id},
+                                                            {"time", &RangeAlarm::time},
+                                                            {"deviceId", &RangeAlarm::deviceId},
+                                                            {"param", &RangeAlarm::param, true},
+                                                            {"value", &RangeAlarm::value}}};
+    return readFields(e, names, a, fields);
+}
+
+bool readUsage(const element& e, NameCache& names, UsageAlarm& a) {
+    static const std::array<FieldOf<UsageAlarm>, 8> fields{{{"configId", &UsageAlarm::configId, true},
+                                                            {"id", &UsageAlarm::id},
+                                                            {"deviceId", &UsageAlarm::deviceId},
+                                                            {"param", &UsageAlarm::param, true},
+                                                            {"to", &UsageAlarm::to},
+                                                            {"valueTo", &UsageAlarm::valueTo},
+                                                            {"from", &UsageAlarm::from},
+                                                            {"valueFrom", &UsageAlarm::valueFrom}}};
+    return readFields(e, names, a, fields);
+}
+
+// The kind is told as activeAlarmFromJson tells it: no "configId" (or null) is a connection
+// alarm, a "configId" with a non-null "value" a range alarm, else a usage alarm. Either key
+// repeated declines (the ordered reader keeps the last value).
+bool readActive(const element& e, NameCache& names, ActiveAlarm& alarm) {
+    simdjson::dom::object object;
+    if (e.get_object().get(object)) return false;
+    int configIds = 0, values = 0;
+    bool configId = false, value = false;
+    for (const auto field : object) {
+        if (field.key == "configId") {
+            ++configIds;
+            configId = !field.value.is_null();
+        } else if (field.key == "value") {
+            ++values;
+            value = !field.value.is_null();
+        }
+    }
+    if (configIds > 1 || values > 1) return false;
+    const auto readAs = [&](auto kind, auto read) {
+        if (!read(e, names, kind)) return false;
+        alarm = std::move(kind);
+        return true;
+    };
+    if (!configId) return readAs(ConnectionAlarm{}, &readConnection);
+    if (value) return readAs(RangeAlarm{}, &readRange);
+    return readAs(UsageAlarm{}, &readUsage);
+}
+
+// Appends the record an element's ordered document reads as, with the record reader's checks
+// and messages.
+template <typename Record>
+using AppendOrdered = void (*)(const Json&, QList<Record>&);
+
+template <typename Record, Record (*read)(const Json&)>
+void appendRead(const Json& j, QList<Record>& records) {
+    records.push_back(read(j));
+}
+
+void appendActiveAlarm(const Json& j, QList<ActiveAlarm>& alarms) {
+    try {
+        alarms.push_back(activeAlarmFromJson(j));
+    } catch (...) {
+        writeLog(QStringLiteral("Skipped an active alarm that cannot be read (") + failureText(std::current_exception()) +
+                 QStringLiteral("): ") + jsonText(j).left(300));
+    }
+}
+
+template <typename Record>
+backend::ReadPage<Record> readOrderedPage(const QByteArray& text, AppendOrdered<Record> append) {
+    if (text.trimmed().isEmpty()) throw std::runtime_error("The reply is not a JSON list");
+    Json list;
+    try {
+        list = parseJson(text);
+    } catch (const Json::exception& e) {
+        notJson(e.what());
+    }
+    if (!list.is_array()) throw std::runtime_error("The reply is not a JSON list");
+    backend::ReadPage<Record> page;
+    page.received = qsizetype(list.size());
+    page.records.reserve(page.received);
+    for (const Json& record : list) append(record, page.records);
+    return page;
+}
+
+// Reads every element of the page's list with readDirect, or through its ordered document
+// where the direct reading declines. Text the index refuses (malformed, too deep, numbers it
+// does not take) is read through the ordered document, whose messages are those of every
+// other reply.
 template <typename Record, typename Direct>
-QList<Record> readPage(const QByteArray& text, Direct readDirect, Record (*readOrdered)(const Json&),
-                       QList<Record> (*orderedPage)(const QByteArray&)) {
+backend::ReadPage<Record> readPage(const QByteArray& text, Direct readDirect, AppendOrdered<Record> append) {
     if (std::size_t(text.size()) > JsonLimits::kDefaultMaxBytes) notJson("the reply is larger than the limit");
     static thread_local simdjson::dom::parser keptParser;
     std::unique_ptr<simdjson::dom::parser> ownParser;
@@ -198,50 +336,76 @@ QList<Record> readPage(const QByteArray& text, Direct readDirect, Record (*readO
         parser->allocate(std::max<std::size_t>(std::size_t(text.size()), 64), std::size_t(JsonLimits::kDefaultMaxDepth)))
         throw std::bad_alloc();
     element root;
-    if (parser->parse(text.constData(), std::size_t(text.size()), true).get(root)) return orderedPage(text);
+    if (parser->parse(text.constData(), std::size_t(text.size()), true).get(root)) return readOrderedPage<Record>(text, append);
     simdjson::dom::array list;
     if (root.get_array().get(list)) throw std::runtime_error("The reply is not a JSON list");
-    QList<Record> records;
-    records.reserve(qsizetype(list.size()));
+    backend::ReadPage<Record> page;
+    page.received = qsizetype(list.size());
+    page.records.reserve(page.received);
     NameCache names;
     for (const element e : list) {
         Record record;
-        if (!readDirect(e, names, record)) record = readOrdered(orderedOf(e));
-        records.push_back(std::move(record));
+        if (readDirect(e, names, record)) {
+            page.records.push_back(std::move(record));
+        } else {
+            append(orderedOf(e), page.records);
+        }
     }
-    return records;
+    return page;
 }
 
 template <typename Record>
-QList<Record> readOrderedPage(const QByteArray& text, Record (*read)(const Json&)) {
-    if (text.trimmed().isEmpty()) throw std::runtime_error("The reply is not a JSON list");
-    Json list;
-    try {
-        list = parseJson(text);
-    } catch (const Json::exception& e) {
-        notJson(e.what());
-    }
-    if (!list.is_array()) throw std::runtime_error("The reply is not a JSON list");
-    QList<Record> records;
-    records.reserve(qsizetype(list.size()));
-    for (const Json& record : list) records.push_back(read(record));
-    return records;
+QList<Record> recordsOf(backend::ReadPage<Record> page) {
+    return std::move(page.records);
 }
 }  // namespace
 
 QList<LiveValueRecord> readLiveValuePageOrdered(const QByteArray& text) {
-    return readOrderedPage<LiveValueRecord>(text, &LiveValueRecord::fromJson);
+    return recordsOf(readOrderedPage<LiveValueRecord>(text, &appendRead<LiveValueRecord, &LiveValueRecord::fromJson>));
 }
 
 QList<AggregatedValueRecord> readAggregatedValuePageOrdered(const QByteArray& text) {
-    return readOrderedPage<AggregatedValueRecord>(text, &AggregatedValueRecord::fromJson);
+    return recordsOf(
+        readOrderedPage<AggregatedValueRecord>(text, &appendRead<AggregatedValueRecord, &AggregatedValueRecord::fromJson>));
+}
+
+QList<ConnectionAlarm> readConnectionAlarmPageOrdered(const QByteArray& text) {
+    return recordsOf(readOrderedPage<ConnectionAlarm>(text, &appendRead<ConnectionAlarm, &ConnectionAlarm::fromJson>));
+}
+
+QList<RangeAlarm> readRangeAlarmPageOrdered(const QByteArray& text) {
+    return recordsOf(readOrderedPage<RangeAlarm>(text, &appendRead<RangeAlarm, &RangeAlarm::fromJson>));
+}
+
+QList<UsageAlarm> readUsageAlarmPageOrdered(const QByteArray& text) {
+    return recordsOf(readOrderedPage<UsageAlarm>(text, &appendRead<UsageAlarm, &UsageAlarm::fromJson>));
+}
+
+backend::ReadPage<ActiveAlarm> readActiveAlarmPageOrdered(const QByteArray& text) {
+    return readOrderedPage<ActiveAlarm>(text, &appendActiveAlarm);
 }
 
 QList<LiveValueRecord> readLiveValuePage(const QByteArray& text) {
-    return readPage<LiveValueRecord>(text, &readLive, &LiveValueRecord::fromJson, &readLiveValuePageOrdered);
+    return recordsOf(readPage<LiveValueRecord>(text, &readLive, &appendRead<LiveValueRecord, &LiveValueRecord::fromJson>));
 }
 
 QList<AggregatedValueRecord> readAggregatedValuePage(const QByteArray& text) {
-    return readPage<AggregatedValueRecord>(text, &readAggregated, &AggregatedValueRecord::fromJson,
-                                           &readAggregatedValuePageOrdered);
+    return recordsOf(readPage<AggregatedValueRecord>(text, &readAggregated,
+                                                     &appendRead<AggregatedValueRecord, &AggregatedValueRecord::fromJson>));
+}
+
+QList<ConnectionAlarm> readConnectionAlarmPage(const QByteArray& text) {
+    return recordsOf(readPage<ConnectionAlarm>(text, &readConnection, &appendRead<ConnectionAlarm, &ConnectionAlarm::fromJson>));
+}
+
+QList<RangeAlarm> readRangeAlarmPage(const QByteArray& text) {
+    return recordsOf(readPage<RangeAlarm>(text, &readRange, &appendRead<RangeAlarm, &RangeAlarm::fromJson>));
+}
+
+QList<UsageAlarm> readUsageAlarmPage(const QByteArray& text) {
+    return recordsOf(readPage<UsageAlarm>(text, &readUsage, &appendRead<UsageAlarm, &UsageAlarm::fromJson>));
+}
+
+backend::ReadPage<ActiveAlarm> readActiveAlarmPage(const QByteArray& text) {
+    return readPage<ActiveAlarm>(text, &readActive, &appendActiveAlarm);
 }

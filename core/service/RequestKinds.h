@@ -196,8 +196,6 @@ class ValueListQuery : public PagedQuery {
 public:
     ValueListQuery(qint64 deviceId, QStringList params) : m_deviceId(deviceId), m_params(std::move(params)) {}
     QString path() const override { return QStringLiteral("/value/list"); }
-    // Its pages are read straight from the text into records (HistoryPages.h).
-    bool readsRawReply() const override { return true; }
 
 protected:
     void addQueryKeys(Json& query) const override;

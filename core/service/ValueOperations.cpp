@@ -86,19 +86,7 @@ QCoro::Task<QList<SerialPortInfo>> scanSerialPorts() {
 // ---- Paged histories --------------------------------------------------------------------
 
 namespace {
-// One page: the query sent, its reply read record by record.
-template <typename Record>
-QCoro::Task<QList<Record>> fetchPage(std::unique_ptr<PagedQuery> query, Record (*read)(const Json&)) {
-    std::unique_ptr<ApiRequest> request = std::move(query);
-    const ApiResult result = co_await callMainService(std::move(request));
-    const Json& list = replyList(result);
-    QList<Record> records;
-    records.reserve(qsizetype(list.size()));
-    for (const Json& record : list) records.push_back(read(record));
-    co_return records;
-}
-
-// One page of a value history: the reply's text read straight into records.
+// One page of a history: the reply's text read straight into records.
 template <typename Record>
 QCoro::Task<QList<Record>> fetchTextPage(std::unique_ptr<PagedQuery> query, QList<Record> (*readPage)(const QByteArray&)) {
     std::unique_ptr<ApiRequest> request = std::move(query);
@@ -118,6 +106,8 @@ std::unique_ptr<PagedQuery> pageQuery(const MakeQuery& makeQuery, OrderType orde
     return query;
 }
 
+// The page reader of a paged query kind. (Plain lambdas that hand over to a coroutine: lambda
+// coroutines with captures are not safe with the compiler we build with.)
 template <typename Record, typename MakeQuery>
 backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*readPage)(const QByteArray&)) {
     return [makeQuery, readPage](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
@@ -125,17 +115,6 @@ backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*re
     };
 }
 
-// The page reader of a paged query kind. (Plain lambdas that hand over to a coroutine: lambda
-// coroutines with captures are not safe with the compiler we build with.)
-template <typename Record, typename MakeQuery>
-backend::PageFetch<Record> pageFetch(MakeQuery makeQuery, Record (*read)(const Json&)) {
-    return [makeQuery, read](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
-        return fetchPage<Record>(pageQuery(makeQuery, order, from, to, limit), read);
-    };
-}
-
-template <typename Record>
-QString recordKey(const Record& r) { return r.key(); }
 // A value record is one device's reading at one time: the same identity as its text key
 // (deviceId + "-" + time), without building a text per record.
 std::pair<qint64, qint64> valueKey(const LiveValueRecord& r) { return {r.deviceId, r.time}; }
@@ -161,9 +140,15 @@ qint64 alarmTime(const ConnectionAlarm& a) { return a.time; }
 qint64 alarmTime(const RangeAlarm& a) { return a.time; }
 qint64 alarmTime(const UsageAlarm& a) { return a.to; }
 
+// A connection alarm is known by its number; rule alarms by their text ids.
+qint64 alarmKey(const ConnectionAlarm& a) { return a.id; }
+QString alarmKey(const RangeAlarm& a) { return a.key(); }
+QString alarmKey(const UsageAlarm& a) { return a.key(); }
+
 template <typename Record>
 QCoro::Task<QList<Record>> readAlarms(std::optional<qint64> from, std::optional<qint64> to, backend::PageFetch<Record> fetch) {
-    return backend::_getList<Record>(from, to, kAlarmPageSize, OrderType::desc, std::move(fetch), &recordKey<Record>,
+    return backend::_getList<Record>(from, to, kAlarmPageSize, OrderType::desc, std::move(fetch),
+                                     [](const Record& r) { return alarmKey(r); },
                                      static_cast<qint64 (*)(const Record&)>(&alarmTime));
 }
 }  // namespace
@@ -231,19 +216,7 @@ QString anyAlarmKey(const ActiveAlarm& a) { return activeAlarmKey(a); }
 QCoro::Task<backend::ReadPage<ActiveAlarm>> fetchActiveAlarmPage(std::unique_ptr<PagedQuery> query) {
     std::unique_ptr<ApiRequest> request = std::move(query);
     const ApiResult result = co_await callMainService(std::move(request));
-    const Json& list = replyList(result);
-    backend::ReadPage<ActiveAlarm> page;
-    page.received = qsizetype(list.size());
-    page.records.reserve(page.received);
-    for (const Json& record : list) {
-        try {
-            page.records.push_back(activeAlarmFromJson(record));
-        } catch (...) {
-            writeLog(QStringLiteral("Skipped an active alarm that cannot be read (") + failureText(std::current_exception())
-                     + QStringLiteral("): ") + jsonText(record).left(300));
-        }
-    }
-    co_return page;
+    co_return readActiveAlarmPage(result.raw);
 }
 }  // namespace
 
@@ -264,19 +237,19 @@ QCoro::Task<QList<ActiveAlarm>> fetchActiveAlarms(std::optional<qint64> from, st
 QCoro::Task<QList<ConnectionAlarm>> fetchConnectionAlarms(std::vector<qint64> deviceIds, std::optional<qint64> from,
                                                           std::optional<qint64> to) {
     return readAlarms<ConnectionAlarm>(
-        from, to, pageFetch<ConnectionAlarm>([=] { return std::make_unique<ConnectionAlarmQuery>(deviceIds); }, &ConnectionAlarm::fromJson));
+        from, to, textPageFetch<ConnectionAlarm>([=] { return std::make_unique<ConnectionAlarmQuery>(deviceIds); }, &readConnectionAlarmPage));
 }
 
 QCoro::Task<QList<RangeAlarm>> fetchRangeAlarms(QList<RangeAlarmConfig> configs, std::optional<qint64> from,
                                                 std::optional<qint64> to) {
     const Json body = listJson(configs, [](const RangeAlarmConfig& c) { return c.toJson(); });
     return readAlarms<RangeAlarm>(
-        from, to, pageFetch<RangeAlarm>([=] { return std::make_unique<RangeAlarmQuery>(body); }, &RangeAlarm::fromJson));
+        from, to, textPageFetch<RangeAlarm>([=] { return std::make_unique<RangeAlarmQuery>(body); }, &readRangeAlarmPage));
 }
 
 QCoro::Task<QList<UsageAlarm>> fetchUsageAlarms(QList<UsageAlarmConfig> configs, std::optional<qint64> from,
                                                 std::optional<qint64> to) {
     const Json body = listJson(configs, [](const UsageAlarmConfig& c) { return c.toJson(); });
     return readAlarms<UsageAlarm>(
-        from, to, pageFetch<UsageAlarm>([=] { return std::make_unique<UsageAlarmQuery>(body); }, &UsageAlarm::fromJson));
+        from, to, textPageFetch<UsageAlarm>([=] { return std::make_unique<UsageAlarmQuery>(body); }, &readUsageAlarmPage));
 }

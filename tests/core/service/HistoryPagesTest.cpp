@@ -1,8 +1,11 @@
+#include "core/app/Log.h"
 #include "core/service/ApiError.h"
 #include "core/service/HistoryPages.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFloat16>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -22,6 +25,42 @@ QString outcome(QList<Record> (*read)(const QByteArray&), const QByteArray& text
     } catch (const std::exception& e) {
         return QStringLiteral("exception: ") + QString::fromUtf8(e.what());
     }
+}
+
+// The same for a page of active alarms: the alarms' JSON, how many records came, and the log.
+QString activeOutcome(backend::ReadPage<ActiveAlarm> (*read)(const QByteArray&), const QByteArray& text) {
+    QTemporaryDir logs;
+    initLogger(logs.path());
+    QString out;
+    try {
+        const backend::ReadPage<ActiveAlarm> page = read(text);
+        for (const ActiveAlarm& a : page.records) out += jsonText(activeAlarmToJson(a)) + u'\n';
+        out += QStringLiteral("received %1\n").arg(page.received);
+    } catch (const ApiError& e) {
+        out += QStringLiteral("ApiError %1").arg(e.code);
+    } catch (const std::exception& e) {
+        out += QStringLiteral("exception: ") + QString::fromUtf8(e.what());
+    }
+    resetLoggerForTests();
+    // Each logged line without its time stamp.
+    for (const QString& line : testsupport::logFolderText(logs.path()).split(u'\n', Qt::SkipEmptyParts))
+        out += QStringLiteral("log: ") + line.mid(line.indexOf(QStringLiteral("Skipped"))) + u'\n';
+    return out;
+}
+
+// Rows shared by the alarm page tables: shapes every record reader meets.
+void addCommonRows(const QByteArray& record) {
+    QTest::newRow("plain") << "[" + record + "]";
+    QTest::newRow("two") << "[" + record + "," + record + "]";
+    QTest::newRow("record a number") << QByteArray("[1]");
+    QTest::newRow("record a list") << QByteArray("[[]]");
+    QTest::newRow("empty list") << QByteArray("[]");
+    QTest::newRow("not a list") << QByteArray(R"({"id":1})");
+    QTest::newRow("empty reply") << QByteArray("  ");
+    QTest::newRow("not JSON") << QByteArray("<html>");
+    QTest::newRow("cut") << QByteArray(R"([{"id":1,)");
+    QTest::newRow("nested deep") << QByteArray(std::string(300, '[').append(300, ']').c_str());
+    QTest::newRow("number beyond 64 bits") << "[" + record.chopped(1) + R"(,"x":123456789012345678901234})" + "]";
 }
 }  // namespace
 
@@ -76,6 +115,78 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         const QString expected = outcome(&readAggregatedValuePageOrdered, text);
         QCOMPARE(outcome(&readAggregatedValuePage, text), expected);
+    }
+
+    void connectionAlarmPagesReadAsTheRecordReaderReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        addCommonRows(R"({"id":7,"time":1700000000000,"deviceId":3,"message":"Lost \u8a2d\u5099"})");
+        QTest::newRow("extra keys and order") << QByteArray(R"([{"message":"m","x":{"y":[1]},"deviceId":3,"time":5,"id":7,"configId":null}])");
+        QTest::newRow("real id truncated") << QByteArray(R"([{"id":7.9,"time":-5.5,"deviceId":3,"message":"m"}])");
+        QTest::newRow("id beyond 63 bits") << QByteArray(R"([{"id":9223372036854775808,"time":5,"deviceId":3,"message":"m"}])");
+        QTest::newRow("missing message") << QByteArray(R"([{"id":7,"time":5,"deviceId":3}])");
+        QTest::newRow("null time") << QByteArray(R"([{"id":7,"time":null,"deviceId":3,"message":"m"}])");
+        QTest::newRow("text id") << QByteArray(R"([{"id":"7","time":5,"deviceId":3,"message":"m"}])");
+        QTest::newRow("number message") << QByteArray(R"([{"id":7,"time":5,"deviceId":3,"message":1}])");
+        QTest::newRow("repeated id") << QByteArray(R"([{"id":7,"time":5,"deviceId":3,"message":"m","id":8}])");
+    }
+    void connectionAlarmPagesReadAsTheRecordReaderReads() {
+        QFETCH(QByteArray, text);
+        QCOMPARE(outcome(&readConnectionAlarmPage, text), outcome(&readConnectionAlarmPageOrdered, text));
+    }
+
+    void rangeAlarmPagesReadAsTheRecordReaderReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        addCommonRows(R"({"configId":"r1","id":"a9","time":1700000000000,"deviceId":3,"param":"V","value":231.5})");
+        QTest::newRow("integer value") << QByteArray(R"([{"configId":"r1","id":"a9","time":5,"deviceId":3,"param":"V","value":18446744073709551615}])");
+        QTest::newRow("missing param") << QByteArray(R"([{"configId":"r1","id":"a9","time":5,"deviceId":3,"value":1}])");
+        QTest::newRow("null value") << QByteArray(R"([{"configId":"r1","id":"a9","time":5,"deviceId":3,"param":"V","value":null}])");
+        QTest::newRow("text value") << QByteArray(R"([{"configId":"r1","id":"a9","time":5,"deviceId":3,"param":"V","value":"1"}])");
+        QTest::newRow("repeated param") << QByteArray(R"([{"configId":"r1","id":"a9","time":5,"deviceId":3,"param":"V","value":1,"param":"A"}])");
+        QTest::newRow("shared names") << QByteArray(R"([{"configId":"r1","id":"a","time":5,"deviceId":3,"param":"V","value":1},{"configId":"r2","id":"b","time":4,"deviceId":3,"param":"V","value":2},{"configId":"r1","id":"c","time":3,"deviceId":3,"param":"A","value":3}])");
+    }
+    void rangeAlarmPagesReadAsTheRecordReaderReads() {
+        QFETCH(QByteArray, text);
+        QCOMPARE(outcome(&readRangeAlarmPage, text), outcome(&readRangeAlarmPageOrdered, text));
+    }
+
+    void usageAlarmPagesReadAsTheRecordReaderReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        addCommonRows(R"({"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":1700003600000,"valueTo":12.5,"from":1700000000000,"valueFrom":2})");
+        QTest::newRow("missing from") << QByteArray(R"([{"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":5,"valueTo":1,"valueFrom":2}])");
+        QTest::newRow("real to") << QByteArray(R"([{"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":5.5,"valueTo":1,"from":1,"valueFrom":2}])");
+        QTest::newRow("object valueTo") << QByteArray(R"([{"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":5,"valueTo":{},"from":1,"valueFrom":2}])");
+    }
+    void usageAlarmPagesReadAsTheRecordReaderReads() {
+        QFETCH(QByteArray, text);
+        QCOMPARE(outcome(&readUsageAlarmPage, text), outcome(&readUsageAlarmPageOrdered, text));
+    }
+
+    // Active alarms of every kind: the kind told apart as the record reader tells it; a record
+    // that cannot be read is logged and left out but counted.
+    void activeAlarmPagesReadAsTheRecordReaderReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray connection = R"({"id":7,"time":9,"deviceId":3,"message":"m"})";
+        const QByteArray range = R"({"configId":"r1","id":"a9","time":8,"deviceId":3,"param":"V","value":231.5})";
+        const QByteArray usage = R"({"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":7,"valueTo":12.5,"from":1,"valueFrom":2})";
+        addCommonRows(connection);
+        QTest::newRow("every kind") << "[" + connection + "," + range + "," + usage + "]";
+        QTest::newRow("null configId is a connection alarm") << QByteArray(R"([{"configId":null,"id":7,"time":9,"deviceId":3,"message":"m"}])");
+        QTest::newRow("null value is a usage alarm") << QByteArray(R"([{"configId":"u1","value":null,"id":"b2","deviceId":3,"param":"kWh","to":7,"valueTo":1,"from":1,"valueFrom":2}])");
+        QTest::newRow("range without its param skipped") << "[" + connection + R"(,{"configId":"r1","id":"a9","time":8,"deviceId":3,"value":1},)" + usage + "]";
+        QTest::newRow("usage with a range value read as range") << QByteArray(R"([{"configId":"u1","id":"b2","deviceId":3,"param":"kWh","to":7,"valueTo":1,"from":1,"valueFrom":2,"value":3}])");
+        QTest::newRow("repeated configId") << QByteArray(R"([{"configId":"r1","id":7,"time":9,"deviceId":3,"message":"m","configId":null}])");
+        QTest::newRow("repeated value") << "[" + range.chopped(1) + R"(,"value":null})" + "]";
+        QTest::newRow("a number among alarms") << "[" + connection + ",5," + usage + "]";
+    }
+    void activeAlarmPagesReadAsTheRecordReaderReads() {
+        QFETCH(QByteArray, text);
+        const QString expected = activeOutcome(&readActiveAlarmPageOrdered, text);
+        QCOMPARE(activeOutcome(&readActiveAlarmPage, text), expected);
+        if (QByteArray(QTest::currentDataTag()).endsWith("skipped")) {
+            QVERIFY2(expected.contains(QStringLiteral("received 3\nlog: Skipped an active alarm that cannot be read (Missing required key")),
+                     qPrintable(expected));
+            QCOMPARE(expected.count(QStringLiteral("\"configId\":\"u1\"")), 1);  // the usage alarm after it is kept
+        }
     }
 
     // Pages of every size one after another: the reader's kept buffers serve each.
