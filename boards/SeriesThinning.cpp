@@ -1,5 +1,6 @@
 #include "boards/SeriesThinning.h"
 
+#include <QSignalBlocker>
 #include <QtCharts/QLineSeries>
 
 #include <algorithm>
@@ -55,8 +56,12 @@ QList<QPointF> thinToColumns(const QList<ChartPoint>& points, qint64 fromMs, qin
     return out;
 }
 
-void ThinnedLineSeries::show(qint64 fromMs, qint64 toMs, int columns) {
-    const QList<QPointF> thinned = thinToColumns(m_points, fromMs, toMs, columns);
+int thinningColumnsOf(int pixelColumns) { return std::max(1, (pixelColumns - 2) / 4); }
+
+void ThinnedLineSeries::replaceShownQuietly(QList<QPointF> thinned) {
     m_shown = thinned.size();
+    const QSignalBlocker blocker(m_series);
     m_series->replace(thinned);
 }
+
+void ThinnedLineSeries::refresh() { m_series->replace(m_series->points()); }

@@ -55,18 +55,20 @@ int TimeChartInteraction::plotColumns() const {
 
 void TimeChartInteraction::redraw() {
     const auto [from, to] = visibleRange();
-    const int columns = plotColumns();
+    const int columns = thinningColumnsOf(plotColumns());
+    const std::vector<ThinnedLineSeries*> lines = m_hooks.lines();
+    std::vector<QList<QPointF>> thinned;
+    thinned.reserve(lines.size());
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (ThinnedLineSeries* line : m_hooks.lines()) {
-        line->show(from, to, columns);
-        for (const QPointF& p : line->series()->points()) {
+    for (ThinnedLineSeries* line : lines) {
+        thinned.push_back(thinToColumns(line->points(), from, to, columns));
+        for (const QPointF& p : std::as_const(thinned.back())) {
             if (p.x() < double(from) || p.x() > double(to)) continue;
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
     }
-    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
     if (low > high) {
         low = 0;
         high = 1;
@@ -78,7 +80,29 @@ void TimeChartInteraction::redraw() {
         low -= pad;
         high += pad;
     }
+    // Every geometry update of a line strokes the whole line, and each axis change updates every
+    // line: the lines change quietly and take one update each. They are empty while the value
+    // axis moves, take their points, and are updated by the time axis when it moves, or else
+    // told directly (all of them after a value axis move, else only those that changed).
+    std::vector<QList<QPointF>> held;
+    held.reserve(lines.size());
+    for (ThinnedLineSeries* line : lines) {
+        held.push_back(line->series()->points());
+        line->replaceShownQuietly({});
+    }
+    const auto yBefore = std::pair(m_yAxis->min(), m_yAxis->max());
     m_yAxis->setRange(low, high);
+    const bool yMoved = std::pair(m_yAxis->min(), m_yAxis->max()) != yBefore;
+    std::vector<ThinnedLineSeries*> changed;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (thinned[i] != held[i]) changed.push_back(lines[i]);
+        lines[i]->replaceShownQuietly(std::move(thinned[i]));
+    }
+    const auto xBefore = std::pair(m_xAxis->min(), m_xAxis->max());
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    const bool xMoved = std::pair(m_xAxis->min(), m_xAxis->max()) != xBefore;
+    if (!xMoved)
+        for (ThinnedLineSeries* line : yMoved ? lines : changed) line->refresh();
     m_hooks.redrawn();
 }
 

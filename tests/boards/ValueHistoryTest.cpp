@@ -192,8 +192,8 @@ private Q_SLOTS:
         const QList<ChartPoint> all = chartPointsOf(list, item());
         const qint64 from = all[20'000].rawTime;
         const qint64 to = all[80'000].rawTime;
-        const QList<QPointF> thinned = thinToColumns(all, from, to, 800);
-        QVERIFY(thinned.size() <= 4 * 800 + 2);
+        const QList<QPointF> thinned = thinToColumns(all, from, to, thinningColumnsOf(800));
+        QVERIFY(thinned.size() <= 800);
         double low = 1e9, high = -1e9;
         for (qsizetype i = 20'000; i <= 80'000; ++i) {
             low = std::min(low, all[i].value);

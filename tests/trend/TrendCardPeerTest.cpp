@@ -122,7 +122,7 @@ private Q_SLOTS:
         for (const TrendSeries& s : first->series()) {
             QVERIFY2(s.points.size() >= 1400, qPrintable(QString::number(s.points.size())));
             QVERIFY(first->shownPointCount(s.item.id) > 0);
-            QVERIFY(first->shownPointCount(s.item.id) <= 4 * first->chartView()->width() + 2);
+            QVERIFY(first->shownPointCount(s.item.id) <= first->chartView()->width());
         }
         QCOMPARE(legendTexts(*first).size(), 2);
         QVERIFY(legendTexts(*first)[0].contains(QStringLiteral("Energy(kWh)")));
