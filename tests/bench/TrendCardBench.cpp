@@ -11,6 +11,7 @@
 #include "boards/TimeRanges.h"
 #include "trend/TrendChartCard.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/trend/TrendFixture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@
 
 namespace {
 constexpr qsizetype kYear = 525'600;
-constexpr qint64 kMinute = 60'000;
+constexpr qint64 kMinute = testsupport::kMinuteMs;
 constexpr int kSeries = 4;
 
 // Paints a widget into a canvas kept between paints, as a window paints into its backing store
@@ -49,39 +50,6 @@ double bestOf(int runs, const std::function<void()>& prepare, const std::functio
         best = std::min(best, timer.nsecsElapsed());
     }
     return double(best) / 1e6;
-}
-
-ParamItem item(int k) {
-    ParamItem p;
-    p.id = QStringLiteral("s%1").arg(k);
-    p.name = QStringLiteral("Series %1").arg(k);
-    p.param = QStringLiteral("kWh");
-    p.deviceId = 1;
-    return p;
-}
-
-// One-minute points of a series from `first` on; a daily wave with a little per-series noise.
-QList<ChartPoint> points(int series, qint64 startMs, qsizetype first, qsizetype count) {
-    QList<ChartPoint> out;
-    out.reserve(count);
-    for (qsizetype i = first; i < first + count; ++i) {
-        LiveValueRecord r;
-        r.time = startMs + i * kMinute;
-        r.deviceId = 1;
-        const double v = 100 * series + 50 * std::sin(double(i) * 2 * M_PI / 1440) + double((i * 7919) % 13);
-        r.data.append({QStringLiteral("kWh"), v});
-        out.append(ChartPoint{r, r.time, v});
-    }
-    return out;
-}
-
-std::shared_ptr<TrendItemNode> node() {
-    TrendContent content;
-    content.board.name = QStringLiteral("Year of minutes");
-    content.board.interval = 60;
-    for (int k = 0; k < kSeries; ++k) content.board.params.append(item(k));
-    return std::make_shared<TrendItemNode>(QStringLiteral("t1"), std::nullopt, QStringLiteral("Year of minutes"), true,
-                                           std::nullopt, content);
 }
 
 // A chart view of four lines on a time and a value axis.
@@ -126,13 +94,13 @@ private Q_SLOTS:
         QList<TrendSeries> year;
         QList<TrendSeries> grown;  // the same after a refresh that brought 10 new points each
         for (int k = 0; k < kSeries; ++k) {
-            year.append(TrendSeries{item(k), points(k, startMs, 0, kYear)});
+            year.append(TrendSeries{testsupport::trendItem(k), testsupport::wavePoints(k, startMs, 0, kYear)});
             QList<ChartPoint> more = year.last().points;
-            more.append(points(k, startMs, kYear, 10));
-            grown.append(TrendSeries{item(k), std::move(more)});
+            more.append(testsupport::wavePoints(k, startMs, kYear, 10));
+            grown.append(TrendSeries{testsupport::trendItem(k), std::move(more)});
         }
 
-        TrendChartCard card(node());
+        TrendChartCard card(testsupport::trendNodeOf(QStringLiteral("Year of minutes"), kSeries));
         card.resize(1400, 520);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -166,7 +134,7 @@ private Q_SLOTS:
         const double repaint = bestOf(9, {}, [&] { paint(card); });
 
         ChartPointDiff diff;
-        const QList<ChartPoint> fetched = points(0, startMs, kYear - 1, 11);
+        const QList<ChartPoint> fetched = testsupport::wavePoints(0, startMs, kYear - 1, 11);
         const double diffMs = bestOf(9, {}, [&] { diff = diffChartPoints(year[0].points, fetched, grown[0].points); });
         QCOMPARE(diff.added.size(), 10);
 

@@ -7,6 +7,7 @@
 #include "trend/TrendChartCard.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/trend/TrendFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,45 +20,14 @@
 #include <cmath>
 
 namespace {
-constexpr qint64 kMinute = 60'000;
+using testsupport::kMinuteMs;
+using testsupport::minutePoint;
+using testsupport::trendItem;
 constexpr qsizetype kDay = 1440;
 
-ParamItem item(int k) {
-    ParamItem p;
-    p.id = QStringLiteral("s%1").arg(k);
-    p.name = QStringLiteral("Series %1").arg(k);
-    p.param = QStringLiteral("kWh");
-    p.deviceId = 1;
-    TextStyleSetting style;
-    style.color = k == 0 ? 0xFF1565C0 : 0xFFC62828;
-    p.style = style;
-    return p;
-}
-
-ChartPoint point(qint64 time, double value) {
-    LiveValueRecord r;
-    r.time = time;
-    r.deviceId = 1;
-    r.data.append({QStringLiteral("kWh"), value});
-    return ChartPoint{r, r.time, value};
-}
-
-// A day of one-minute points ending at endMs: a wave between about -50 and 60, shifted per series.
+// A day of one-minute points of a series ending at endMs.
 QList<ChartPoint> day(int series, qint64 endMs) {
-    QList<ChartPoint> out;
-    for (qsizetype i = 0; i < kDay; ++i)
-        out.append(point(endMs - (kDay - 1 - i) * kMinute,
-                         100 * series + 50 * std::sin(double(i) * 2 * M_PI / kDay) + double((i * 7919) % 13)));
-    return out;
-}
-
-std::shared_ptr<TrendItemNode> node() {
-    TrendContent content;
-    content.board.name = QStringLiteral("Two lines");
-    content.board.interval = 60;
-    content.board.params = {item(0), item(1)};
-    return std::make_shared<TrendItemNode>(QStringLiteral("t1"), std::nullopt, QStringLiteral("Two lines"), true,
-                                           std::nullopt, content);
+    return testsupport::wavePoints(series, endMs - (kDay - 1) * kMinuteMs, 0, kDay);
 }
 
 struct Axes {
@@ -97,12 +67,12 @@ private Q_SLOTS:
         ScopedTimeRangeClock clock(now);
         const qint64 nowMs = now.toMSecsSinceEpoch();
 
-        TrendChartCard card(node());
+        TrendChartCard card(testsupport::trendNodeOf(QStringLiteral("Two lines"), 2));
         card.resize(900, 420);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1 && !card.isBusy(), 10000);
-        QList<TrendSeries> before{TrendSeries{item(0), day(0, nowMs)}, TrendSeries{item(1), day(1, nowMs)}};
+        QList<TrendSeries> before{TrendSeries{trendItem(0), day(0, nowMs)}, TrendSeries{trendItem(1), day(1, nowMs)}};
         card.showSeries(before);
         const qint64 centre = nowMs - 12 * 3'600'000;
         if (zoomed) card.zoomAround(centre, 0.5);
@@ -112,12 +82,12 @@ private Q_SLOTS:
         QList<ChartPoint> changed = before[0].points;
         if (change.startsWith(QStringLiteral("append")))
             for (int i = 1; i <= 10; ++i)
-                changed.append(point(nowMs + i * kMinute, change == QStringLiteral("append peak") && i == 5 ? 500 : 10));
+                changed.append(minutePoint(nowMs + i * kMinuteMs, change == QStringLiteral("append peak") && i == 5 ? 500 : 10));
         // In the middle of the zoomed window, where the wave crosses zero: a value far above its
         // neighbours (the highest of all for a peak, under the wave's crest for a bump).
         const qsizetype inside = kDay / 2;
-        if (change == QStringLiteral("peak")) changed[inside] = point(changed[inside].rawTime, 500);
-        if (change == QStringLiteral("bump")) changed[inside] = point(changed[inside].rawTime, 30);
+        if (change == QStringLiteral("peak")) changed[inside] = minutePoint(changed[inside].rawTime, 500);
+        if (change == QStringLiteral("bump")) changed[inside] = minutePoint(changed[inside].rawTime, 30);
         card.updateSeriesPoints({{0, changed}});
         const Axes axesAfter = axesOf(card);
         QCOMPARE(axesAfter.from != axesBefore.from || axesAfter.to != axesBefore.to, timeAxisMoves);
