@@ -236,7 +236,7 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("    drawn as before: %1 ms; ratio %2").arg(ms(plainZoom), QString::number(zoom / plainZoom, 'f', 3));
         qInfo().noquote() << QStringLiteral("repaint of the card with nothing changed: %1 ms").arg(ms(repaint));
         qInfo().noquote() << QStringLiteral("point difference of one refreshed series (on a worker): %1 ms").arg(ms(diffMs));
-        qInfo().noquote() << QStringLiteral("thinning a whole year of 4 series into %1 columns: %2 ms").arg(columns).arg(ms(wholeYear));
+        qInfo().noquote() << QStringLiteral("thinning a whole year of 4 series for a plot of %1 pixel columns: %2 ms").arg(columns).arg(ms(wholeYear));
     }
 };
 
