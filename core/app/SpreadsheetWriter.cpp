@@ -87,20 +87,66 @@ CellFormats addFormats(lxw_workbook* workbook, const QByteArray& numberFormat, b
 
 constexpr double kLineHeight = 15;  // points, the default row height
 
+// The merge that covers a cell, if any.
+const SpreadsheetMerge* mergeAt(const QList<const SpreadsheetMerge*>& merges, qsizetype row, qsizetype column) {
+    for (const SpreadsheetMerge* merge : merges)
+        if (row >= merge->firstRow && row <= merge->lastRow && column >= merge->firstColumn && column <= merge->lastColumn)
+            return merge;
+    return nullptr;
+}
+
+// Writes the rows strictly in order, each row whole before the next, so that a streamed sheet
+// (constant memory, where a row is flushed once a later one is started) comes out the same as a
+// sheet held in memory. A merged block's text and its formatted blank cells are written with
+// their rows; the block itself is declared at its last row, where the library's own writes of
+// the earlier rows change nothing.
 void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const CellFormats& formats,
                 const QString& datePattern) {
     lxw_format* bold = formats.bold;
     lxw_format* boldDate = formats.boldDate;
     lxw_format* date = formats.date;
     lxw_format* plain = formats.plain;
+    QList<SpreadsheetMerge> merges;
+    for (const SpreadsheetMerge& merge : content.merges)
+        if (merge.firstRow >= 0 && merge.firstColumn >= 0 && merge.lastRow >= merge.firstRow && merge.lastColumn >= merge.firstColumn &&
+            (merge.lastRow > merge.firstRow || merge.lastColumn > merge.firstColumn))
+            merges << merge;
+        else
+            throw SpreadsheetError("merge cells: not a block of several cells");
+    int lastRow = int(content.rows.size()) - 1;
+    for (const SpreadsheetMerge& merge : merges) lastRow = std::max(lastRow, merge.lastRow);
+
     QList<int> widths;
-    for (qsizetype r = 0; r < content.rows.size(); ++r) {
+    QList<const SpreadsheetMerge*> open;  // the merges that cover the current row
+    const SpreadsheetRow noCells;
+    for (int r = 0; r <= lastRow; ++r) {
+        const auto rowIndex = lxw_row_t(r);
+        open.clear();
+        for (const SpreadsheetMerge& merge : merges)
+            if (r >= merge.firstRow && r <= merge.lastRow) open << &merge;
+        for (const SpreadsheetMerge* merge : open)
+            if (merge->firstRow == merge->lastRow && merge->firstRow == r) {
+                const double lines = double(merge->text.count(u'\n') + 1);
+                check(worksheet_set_row(sheet, rowIndex, lines * kLineHeight, nullptr), "set row height");
+                break;
+            }
         const bool header = r < content.headerRows;
-        const SpreadsheetRow& row = content.rows[r];
+        const SpreadsheetRow& row = r < content.rows.size() ? content.rows[r] : noCells;
         if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const auto rowIndex = lxw_row_t(r);
+        qsizetype lastColumn = row.size() - 1;
+        for (const SpreadsheetMerge* merge : open) lastColumn = std::max<qsizetype>(lastColumn, merge->lastColumn);
+        for (qsizetype c = 0; c <= lastColumn; ++c) {
             const auto colIndex = lxw_col_t(c);
+            if (const SpreadsheetMerge* merge = open.isEmpty() ? nullptr : mergeAt(open, r, c)) {
+                if (r == merge->firstRow && c == merge->firstColumn) {
+                    const QByteArray text = merge->text.left(kMaxCellText).toUtf8();
+                    check(worksheet_write_string(sheet, rowIndex, colIndex, text.constData(), formats.merged), "merge cells");
+                } else {
+                    check(worksheet_write_blank(sheet, rowIndex, colIndex, formats.merged), "merge cells");
+                }
+                continue;  // the block shows its text; what the row holds there is not written
+            }
+            if (c >= row.size()) continue;
             const SpreadsheetCell& cell = row[c];
             QString shown;
             if (const auto* text = std::get_if<QString>(&cell)) {
@@ -126,18 +172,16 @@ void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const Cel
             }
             widths[c] = std::max(widths[c], spreadsheetTextWidth(shown));
         }
+        for (const SpreadsheetMerge* merge : open)
+            if (merge->lastRow == r) {
+                const QByteArray text = merge->text.left(kMaxCellText).toUtf8();
+                check(worksheet_merge_range(sheet, lxw_row_t(merge->firstRow), lxw_col_t(merge->firstColumn), rowIndex,
+                                            lxw_col_t(merge->lastColumn), text.constData(), formats.merged),
+                      "merge cells");
+            }
     }
-    for (const SpreadsheetMerge& merge : content.merges) {
-        const QByteArray text = merge.text.left(kMaxCellText).toUtf8();
-        check(worksheet_merge_range(sheet, lxw_row_t(merge.firstRow), lxw_col_t(merge.firstColumn),
-                                    lxw_row_t(merge.lastRow), lxw_col_t(merge.lastColumn), text.constData(),
-                                    formats.merged),
-              "merge cells");
-        if (merge.firstRow == merge.lastRow) {
-            const double lines = double(merge.text.count(u'\n') + 1);
-            check(worksheet_set_row(sheet, lxw_row_t(merge.firstRow), lines * kLineHeight, nullptr), "set row height");
-        }
-    }
+    // The widths are kept apart from the rows and written with the sheet's head when the
+    // workbook is closed, so they may follow the rows even when the rows are streamed.
     for (qsizetype c = 0; c < widths.size(); ++c) {
         const double width = std::clamp(double(widths[c]) + 2, kMinColumnWidth, kMaxColumnWidth);
         check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr), "set column width");
@@ -156,7 +200,8 @@ int spreadsheetTextWidth(const QString& text) {
     return width;
 }
 
-void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern) {
+void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern,
+                      SpreadsheetRowMemory memory) {
     const QFileInfo target(targetPath);
     QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX.part")));
     if (!part.open()) throw SpreadsheetError("cannot create a file in " + target.absolutePath().toStdString());
@@ -168,6 +213,11 @@ void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& 
     {
         lxw_workbook_options options{};
         options.use_zip64 = LXW_TRUE;
+        qsizetype rows = 0;
+        for (const SpreadsheetSheet& sheet : sheets) rows += sheet.rows.size();
+        const bool streamed = memory == SpreadsheetRowMemory::automatic ? rows > kSpreadsheetStreamedRows
+                                                                        : memory == SpreadsheetRowMemory::streamed;
+        options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
         std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(partPath.constData(), &options));
         if (!workbook) throw SpreadsheetError("cannot start a workbook");
         const QByteArray numberFormat = spreadsheetDateFormat(datePattern).toUtf8();

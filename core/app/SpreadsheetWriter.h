@@ -44,10 +44,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Workbooks of more rows than this (all sheets together) are streamed: each row is written to
+// disk once the next one is started, so the memory an export takes stays flat however long it
+// is. Texts are then written in their cells rather than in a table shared by the sheets.
+constexpr qsizetype kSpreadsheetStreamedRows = 20'000;
+
+// Whether the rows are streamed: by their count (automatic), or always held in memory or
+// streamed (to compare the two).
+enum class SpreadsheetRowMemory { automatic, held, streamed };
+
 // Writes the sheets to targetPath. Date-time cells use datePattern (a pattern of the
 // configuration file, such as "yyyy-MM-dd HH:mm:ss"). Throws SpreadsheetError when the workbook
 // cannot be written (the target is then untouched and no temporary file is left).
-void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern);
+void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern,
+                      SpreadsheetRowMemory memory = SpreadsheetRowMemory::automatic);
 
 // The width of a text in spreadsheet columns: East Asian wide characters count two.
 int spreadsheetTextWidth(const QString& text);

@@ -1,7 +1,8 @@
 // A monitoring detail report over 31 days of 10 parameters: the grid's model build, a sort on
 // one column and the spreadsheet export, network excluded; at one value a minute (44,640 rows)
 // and at one value every 10 s (267,840 rows), with the peak memory of the process. The baseline
-// is the same export of the records without the grid (their numbers written as they stand).
+// is the same export of the records without the grid (their numbers written as they stand). The
+// export is also written with its rows held in memory, against the rows streamed as it is.
 
 #include "core/app/AppConfig.h"
 #include "core/app/SpreadsheetWriter.h"
@@ -12,9 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 
 namespace {
 QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList& params) {
@@ -32,6 +36,16 @@ QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList
 }
 }  // namespace
 
+namespace {
+// The peak resident memory since the last reset, in MiB; memory freed before is handed back first
+// so that one phase's peak does not count the heap another one left behind.
+void startPeak() {
+    malloc_trim(0);
+    testsupport::resetPeakMemory();
+}
+double peakMiB() { return double(testsupport::peakMemoryKb()) / 1024; }
+}  // namespace
+
 class ReportGridBench : public QObject {
     Q_OBJECT
     void run(qsizetype rows, qint64 stepMs) {
@@ -39,6 +53,8 @@ class ReportGridBench : public QObject {
         for (int k = 0; k < 10; ++k) params << QStringLiteral("P%1").arg(k);
         const QList<LiveValueRecord> fetched = records(rows, stepMs, params);
         QTemporaryDir dir;
+        const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        startPeak();
         QElapsedTimer timer;
         timer.start();
         ReportGridModel model(monitoringDetailGrid(fetched, params, 2));
@@ -48,12 +64,22 @@ class ReportGridBench : public QObject {
         proxy.setSortRole(ReportGridModel::SortRole);
         proxy.sort(2, Qt::DescendingOrder);
         const qint64 sortMs = timer.restart();
-        writeSpreadsheet(dir.filePath(QStringLiteral("grid.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))},
-                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // As the export writes it: streamed, as the workbook has more rows than kSpreadsheetStreamedRows.
+        writeSpreadsheet(dir.filePath(QStringLiteral("grid.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))}, pattern);
         const qint64 exportMs = timer.restart();
+        const double peak = peakMiB();
         QCOMPARE(model.rowCount(), int(rows));
         QVERIFY(proxy.index(0, 2).data(ReportGridModel::SortRole).toDouble() >=
                 proxy.index(1, 2).data(ReportGridModel::SortRole).toDouble());
+
+        // The same export with every row held in memory until the workbook is closed.
+        startPeak();
+        timer.restart();
+        writeSpreadsheet(dir.filePath(QStringLiteral("held.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))}, pattern,
+                         SpreadsheetRowMemory::held);
+        const qint64 heldMs = timer.elapsed();
+        const double heldPeak = peakMiB();
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("held.xlsx"))).exists(), true);
 
         SpreadsheetSheet plain;
         plain.name = QStringLiteral("Plain");
@@ -63,15 +89,20 @@ class ReportGridBench : public QObject {
             plain.rows << row;
         }
         timer.restart();
-        writeSpreadsheet(dir.filePath(QStringLiteral("plain.xlsx")), {plain}, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        writeSpreadsheet(dir.filePath(QStringLiteral("plain.xlsx")), {plain}, pattern);
         const qint64 baselineMs = timer.elapsed();
         const qint64 total = buildMs + sortMs + exportMs;
+        const double ratio = double(total) / double(std::max<qint64>(baselineMs, 1));
         qInfo().noquote() << QStringLiteral("%1 rows x 10 parameters: model %2 ms, sort %3 ms, export %4 ms, together %5 ms%6; "
                                             "baseline (plain export) %7 ms, ratio %8; peak memory %9 MiB")
                                  .arg(rows).arg(buildMs).arg(sortMs).arg(exportMs).arg(total)
                                  .arg(rows == 44'640 ? QStringLiteral(" (limit 2000 ms)") : QString())
-                                 .arg(baselineMs).arg(double(total) / double(std::max<qint64>(baselineMs, 1)), 0, 'f', 2)
-                                 .arg(double(testsupport::peakMemoryKb()) / 1024, 0, 'f', 1);
+                                 .arg(baselineMs).arg(ratio, 0, 'f', 2).arg(peak, 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("%1 rows export: rows streamed %2 ms, peak %3 MiB; rows held in memory %4 ms, peak %5 MiB "
+                                            "(time ratio %6, peak ratio %7)")
+                                 .arg(rows).arg(exportMs).arg(peak, 0, 'f', 1).arg(heldMs).arg(heldPeak, 0, 'f', 1)
+                                 .arg(double(exportMs) / double(std::max<qint64>(heldMs, 1)), 0, 'f', 2)
+                                 .arg(peak / std::max(heldPeak, 1.0), 0, 'f', 2);
     }
 
 private Q_SLOTS:

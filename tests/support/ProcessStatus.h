@@ -22,4 +22,11 @@ inline qint64 statusKb(qint64 pid, const char* field) {
 // The peak resident memory of this process so far, in kB.
 inline qint64 peakMemoryKb() { return statusKb(QCoreApplication::applicationPid(), "VmHWM"); }
 
+// Starts the peak resident memory of this process again from what it holds now (Linux: the
+// peak is reset through clear_refs); false when it cannot be reset.
+inline bool resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 }  // namespace testsupport

@@ -1,6 +1,6 @@
 #pragma once
 // Reads a written .xlsx package back for the tests: the sheet names, every cell's value (shared
-// strings resolved, numbers as their text) with its style index, the merged ranges, and the
+// and in-cell strings resolved, numbers as their text) with its style index, the merged ranges, column widths and row heights, and the
 // number format of each cell style. Nothing of the writer's code is used.
 
 #include <QFile>
@@ -23,8 +23,10 @@ struct XlsxCell {
 struct XlsxSheet {
     QString name;
     QHash<QString, XlsxCell> cells;  // by reference, "B3"
-    QStringList merges;              // "B1:F1"
+    QStringList merges;              // "B1:F1", sorted (their order in the file means nothing)
     int lastRow = 0;                 // 1-based, 0 when empty
+    QHash<int, double> columnWidths;  // by 1-based column, the widths the sheet sets
+    QHash<int, double> rowHeights;    // by 1-based row, the heights the sheet sets
 
     QString text(const QString& ref) const { return cells.value(ref).value; }
     double number(const QString& ref) const { return cells.value(ref).value.toDouble(); }
@@ -117,12 +119,21 @@ inline XlsxBook readXlsx(const QString& path) {
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement()) continue;
-            if (xml.name() == u"c") {
+            if (xml.name() == u"col") {
+                const auto a = xml.attributes();
+                for (int c = a.value(QStringLiteral("min")).toInt(); c <= a.value(QStringLiteral("max")).toInt(); ++c)
+                    sheet.columnWidths.insert(c, a.value(QStringLiteral("width")).toDouble());
+            } else if (xml.name() == u"row" && xml.attributes().hasAttribute(QStringLiteral("ht"))) {
+                sheet.rowHeights.insert(xml.attributes().value(QStringLiteral("r")).toInt(),
+                                        xml.attributes().value(QStringLiteral("ht")).toDouble());
+            } else if (xml.name() == u"c") {
                 ref = xml.attributes().value(QStringLiteral("r")).toString();
                 type = xml.attributes().value(QStringLiteral("t")).toString();
                 style = xml.attributes().value(QStringLiteral("s")).toInt();
                 sheet.cells.insert(ref, XlsxCell{QString(), false, style});
                 sheet.lastRow = std::max(sheet.lastRow, xlsxRowOf(ref));
+            } else if (xml.name() == u"t" && type == u"inlineStr") {
+                sheet.cells[ref].value += xml.readElementText();  // a text written in its cell (streamed sheets)
             } else if (xml.name() == u"v") {
                 const QString v = xml.readElementText();
                 XlsxCell& cell = sheet.cells[ref];
@@ -136,6 +147,7 @@ inline XlsxBook readXlsx(const QString& path) {
                 sheet.merges << xml.attributes().value(QStringLiteral("ref")).toString();
             }
         }
+        sheet.merges.sort();
         book.sheets << sheet;
     }
     zip_close(archive);

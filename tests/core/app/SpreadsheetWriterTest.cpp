@@ -1,6 +1,7 @@
 #include "core/app/SpreadsheetWriter.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,64 @@ private Q_SLOTS:
         // (the file stores the width with the cell padding added: 33 characters are 33.71)
         const double width = match.captured(1).toDouble();
         QVERIFY2(width >= 33 && width < 34, qPrintable(match.captured(1)));
+    }
+
+    // A workbook of many rows is streamed row by row; a sheet in it comes out as it does in a small
+    // workbook held in memory: texts, numbers, dates, formats, merged blocks (over several rows and
+    // columns, in the head and further down), the row height of a wrapped block and the widths.
+    void streamedSheetMatchesASheetHeldInMemory() {
+        SpreadsheetSheet sheet;
+        sheet.name = QStringLiteral("Board");
+        sheet.headerRows = 2;
+        sheet.centred = true;
+        sheet.merges << SpreadsheetMerge{0, 0, 1, 0, QStringLiteral("Index")}
+                     << SpreadsheetMerge{0, 2, 0, 4, QStringLiteral("電錶 1\nkWh")}
+                     << SpreadsheetMerge{0, 1, 1, 1, QStringLiteral("Thời gian")}
+                     << SpreadsheetMerge{5, 3, 7, 4, QStringLiteral("Gap")};
+        sheet.rows << SpreadsheetRow(5) << SpreadsheetRow{{}, {}, QStringLiteral("Min"), QStringLiteral("Avg"), QStringLiteral("Max")};
+        for (int i = 0; i < 40; ++i)
+            sheet.rows << SpreadsheetRow{double(i + 1), QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i * 3600), 0.5 * i,
+                                         i == 3 ? SpreadsheetCell(std::nan("")) : SpreadsheetCell(1e6 + i),
+                                         i % 7 == 0 ? SpreadsheetCell(QStringLiteral("測試值 %1").arg(i)) : SpreadsheetCell()};
+        SpreadsheetSheet filler;
+        filler.name = QStringLiteral("Filler");
+        filler.rows = QList<SpreadsheetRow>(kSpreadsheetStreamedRows, SpreadsheetRow{1.0});
+
+        QTemporaryDir folder;
+        const QString held = folder.filePath(QStringLiteral("held.xlsx"));
+        const QString streamed = folder.filePath(QStringLiteral("streamed.xlsx"));
+        writeSpreadsheet(held, {sheet}, QStringLiteral("yyyy-MM-dd HH:mm"));
+        writeSpreadsheet(streamed, {sheet, filler}, QStringLiteral("yyyy-MM-dd HH:mm"));
+        QVERIFY(!entry(held, "xl/worksheets/sheet1.xml").contains(QStringLiteral("inlineStr")));
+        QVERIFY(entry(streamed, "xl/worksheets/sheet1.xml").contains(QStringLiteral("inlineStr")));
+
+        const testsupport::XlsxBook a = testsupport::readXlsx(held);
+        const testsupport::XlsxBook b = testsupport::readXlsx(streamed);
+        QCOMPARE(b.sheets.size(), 2);
+        QCOMPARE(b.sheets[1].lastRow, int(kSpreadsheetStreamedRows));
+        const testsupport::XlsxSheet& x = a.sheets[0];
+        const testsupport::XlsxSheet& y = b.sheets[0];
+        QCOMPARE(y.merges, (QStringList{"A1:A2", "B1:B2", "C1:E1", "D6:E8"}));
+        QCOMPARE(y.merges, x.merges);
+        QCOMPARE(y.text(QStringLiteral("C1")), QStringLiteral("電錶 1\nkWh"));
+        QCOMPARE(y.text(QStringLiteral("B1")), QStringLiteral("Thời gian"));
+        QCOMPARE(y.text(QStringLiteral("D6")), QStringLiteral("Gap"));
+        QCOMPARE(y.text(QStringLiteral("D9")), QStringLiteral("1000006"));  // the first row after the block
+        QCOMPARE(y.text(QStringLiteral("E3")), QStringLiteral("測試值 0"));
+        QCOMPARE(y.lastRow, 42);
+        QCOMPARE(y.cells.size(), x.cells.size());
+        for (auto it = x.cells.cbegin(); it != x.cells.cend(); ++it) {
+            const testsupport::XlsxCell other = y.cells.value(it.key());
+            QVERIFY2(other.value == it->value && other.number == it->number, qPrintable(it.key() + u' ' + other.value));
+            QCOMPARE(b.cellFormats.value(other.style), a.cellFormats.value(it->style));
+            QCOMPARE(b.cellAlignments.value(other.style), a.cellAlignments.value(it->style));
+        }
+        QCOMPARE(b.cellFormats.value(y.cells.value(QStringLiteral("B3")).style), QStringLiteral("yyyy-mm-dd hh:mm"));
+        QCOMPARE(y.rowHeights.value(1), 30.0);  // the two lines of the block over C1:E1
+        QCOMPARE(y.rowHeights, x.rowHeights);
+        QCOMPARE(y.columnWidths, x.columnWidths);
+        // "測試值 35" counts its wide characters twice: 9, plus 2 (the file adds the cell padding)
+        QVERIFY2(y.columnWidths.value(5) >= 11 && y.columnWidths.value(5) < 12, qPrintable(QString::number(y.columnWidths.value(5))));
     }
 
     void failureKeepsTheOldFile() {
