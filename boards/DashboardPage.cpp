@@ -4,6 +4,7 @@
 #include "boards/BoardEditors.h"
 #include "boards/BoardStyles.h"
 #include "boards/BoardTexts.h"
+#include "boards/ColumnChartBoard.h"
 #include "boards/LineChartBoard.h"
 #include "boards/TextBoard.h"
 #include "core/app/AppGlobals.h"
@@ -99,15 +100,8 @@ QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& call
     BoardActions actions{callbacks.onEdit, callbacks.onDuplicate, callbacks.onDelete};
     if (const auto* text = std::get_if<TextBoard>(&board)) return new TextBoardView(*text, actions, parent);
     if (const auto* line = std::get_if<LineBoard>(&board)) return new LineBoardView(*line, callbacks, parent);
-    // Column boards: their card, without a chart yet.
-    const ChartBoardFields& fields = chartBoardFields(board);
-    BoardCardSettings settings;
-    settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, fields.params));
-    settings.title = LocalText(fields.name);
-    settings.onEdit = actions.onEdit;
-    settings.onDuplicate = actions.onDuplicate;
-    settings.onDelete = actions.onDelete;
-    return new BoardCard(settings, new QWidget, parent);
+    if (const auto* column = std::get_if<ColumnBoard>(&board)) return new ColumnBoardView(*column, callbacks, parent);
+    return nullptr;
 }
 
 // ---- page ------------------------------------------------------------------------------------

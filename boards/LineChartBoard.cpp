@@ -2,6 +2,7 @@
 
 #include "boards/BoardCard.h"
 #include "boards/BoardStyles.h"
+#include "boards/ChartBoardParts.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/TimeRanges.h"
 #include "boards/ValueHistory.h"
@@ -29,40 +30,9 @@
 #include <limits>
 #include <set>
 
-namespace {
-LocalText emptyText() { return LocalText(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
-LocalText configurationErrorText() {
-    return LocalText(QStringLiteral("設定錯誤"), QStringLiteral("Lỗi cấu hình"), QStringLiteral("configuration error"));
-}
-
-bool itemUsable(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
-
-QColor lineColour(const ParamItem& item, const QWidget* view) {
-    if (item.style)
-        if (const auto colour = toColor(*item.style)) return *colour;
-    return appThemeOf(view).darkTitleStyle().color;
-}
-
-QString tooltipPattern() {
-    return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-}
-
-// The configuration errors already logged, by board and choice: one line each per run.
-std::set<QString>& loggedFormatErrors() {
-    static std::set<QString> logged;
-    return logged;
-}
-}  // namespace
-
 std::optional<ChartFormat> lineChartFormatOf(AllFilterEnum preset, MonitorType monitorType, const QString& boardId) {
-    try {
-        if (appConfigHolder.isSet()) return appConfigHolder->lineChartFormatFor(preset, monitorType);
-    } catch (const std::exception& e) {
-        const QString key = boardId + u'/' + enumName(preset);
-        if (loggedFormatErrors().insert(key).second)
-            writeLog(QStringLiteral("chart format error: ") + QString::fromUtf8(e.what()));
-    }
-    return std::nullopt;
+    return chartFormatOrLog([=] { return appConfigHolder->lineChartFormatFor(preset, monitorType); }, boardId,
+                            enumName(preset));
 }
 
 QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType monitorType, const ParamItem& item) {
@@ -134,21 +104,8 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
                                                     QPen(QColor(158, 158, 158), 0.75), std::move(hooks));
     column->addWidget(m_chartView, 1);
 
-    auto* legendScroll = new QScrollArea;
-    legendScroll->setFrameShape(QFrame::NoFrame);
-    legendScroll->setWidgetResizable(true);
-    legendScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    legendScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    legendScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_legend = new QWidget;
-    m_legend->setObjectName(QStringLiteral("lineBoardLegend"));
-    m_legendRow = new QHBoxLayout(m_legend);
-    m_legendRow->setContentsMargins(0, 0, 0, 0);
-    m_legendRow->setSpacing(12);
-    m_legendRow->addStretch(1);
-    legendScroll->setWidget(m_legend);
-    legendScroll->setFixedHeight(28);
-    column->addWidget(legendScroll);
+    m_legend = std::make_unique<ChartLegend>(QStringLiteral("lineBoard"));
+    column->addWidget(m_legend->scrollArea());
 
     BoardCardSettings settings;
     settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, m_board.params));
@@ -240,18 +197,10 @@ QCoro::Task<bool> LineBoardView::reloadSeries(bool first, quint64 generation) {
         m_loading = true;
         m_card->setBusy(true);
     }
+    const std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
     const QList<std::shared_ptr<ParamSeriesLoader>> loaders = m_loaders;
-    bool ok = true;
-    for (const auto& loader : loaders) {
-        try {
-            const std::optional<BoardHistory> fetched = co_await loader->load();
-            (void)fetched;
-        } catch (...) {
-            ok = false;
-        }
-        if (!self || generation != m_generation) co_return false;
-        if (!ok) break;
-    }
+    const bool ok = co_await loadSeriesInOrder(loaders, wanted);
+    if (!self || generation != m_generation) co_return false;
     rebuildSeries();
     if (first) {
         m_loading = false;
@@ -270,7 +219,7 @@ void LineBoardView::rebuildSeries() {
         if (i < m_loaders.size()) line.records = m_loaders.at(i)->records();
         auto* series = new QLineSeries;
         series->setName(labelWithUnit(line.item));
-        QPen pen(lineColour(line.item, this));
+        QPen pen(chartSeriesColour(line.item, this));
         pen.setWidthF(2);
         series->setPen(pen);
         const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
@@ -293,65 +242,18 @@ void LineBoardView::updateEmptyState() {
     const bool data = hasData();
     m_xAxis->setLabelsVisible(data && m_format);
     m_yAxis->setLabelsVisible(data && m_format);
-    if (!m_format) {
-        m_note->setText(configurationErrorText().text());
-        applyTextStyle(m_note, appThemeOf(this).darkBodyStyle().withColor(kBoardDanger));
-    } else {
-        m_note->setText(emptyText().text());
-        applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
-    }
-    m_note->setVisible(!data || !m_format);
+    showChartNote(m_note, !m_format, data);
     m_note->setGeometry(m_chartView->rect());
 }
 
 void LineBoardView::rebuildLegend() {
-    while (m_legendRow->count() > 1) {
-        QLayoutItem* item = m_legendRow->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    int at = 0;
-    for (const Line& line : m_lines) {
-        auto* entry = new QWidget(m_legend);
-        entry->setObjectName(QStringLiteral("lineBoardLegendEntry"));
-        auto* row = new QHBoxLayout(entry);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        const AppTextStyle base = appThemeOf(this).darkTitleStyle();
-        const AppTextStyle style = scaledItemTextStyle(line.item, base);
-        auto* icon = new QLabel(entry);
-        if (const auto pixmap = buildMonitorIcon(line.item, base)) icon->setPixmap(*pixmap);
-        else {
-            // A short bar in the line's colour where the item has no icon.
-            QPixmap bar(12, 4);
-            bar.fill(lineColour(line.item, this));
-            icon->setPixmap(bar);
-        }
-        row->addWidget(icon);
-        auto* name = new QLabel(labelWithUnit(line.item), entry);
-        name->setObjectName(QStringLiteral("lineBoardLegendName"));
-        name->setTextFormat(Qt::PlainText);
-        applyTextStyle(name, style);
-        row->addWidget(name);
-        if (!itemUsable(line.item)) {
-            auto* bad = new QLabel(QStringLiteral("!!!"), entry);
-            applyTextStyle(bad, style.withColor(kBoardDanger));
-            row->addWidget(bad);
-        }
-        m_legendRow->insertWidget(at++, entry);
-    }
+    QList<ChartLegendEntry> entries;
+    for (const Line& line : m_lines)
+        entries.append(ChartLegendEntry{line.item, labelWithUnit(line.item), chartSeriesColour(line.item, this), false});
+    m_legend->setEntries(entries, 0, this);
 }
 
-QStringList LineBoardView::legendTexts() const {
-    QStringList texts;
-    for (QWidget* entry : m_legend->findChildren<QWidget*>(QStringLiteral("lineBoardLegendEntry"))) {
-        QStringList parts;
-        for (QLabel* label : entry->findChildren<QLabel*>())
-            if (!label->text().isEmpty()) parts << label->text();
-        texts << parts.join(u' ');
-    }
-    return texts;
-}
+QStringList LineBoardView::legendTexts() const { return m_legend->texts(); }
 
 void LineBoardView::setShiftPressed(bool pressed) { m_plot->setShiftPressed(pressed); }
 
@@ -377,7 +279,7 @@ void LineBoardView::showTrackballAt(qint64 timeMs) {
         options.headerStyle = appThemeOf(this).darkLabelStyle();
         options.lineStyle = appThemeOf(this).darkBodyStyle();
         options.decimals = boardFractionDigits(m_board.fractionDigits);
-        options.dateTimePattern = tooltipPattern();
+        options.dateTimePattern = chartTooltipPattern();
         m_plot->showTrackball(shownAt, pairs, options);
     } catch (...) {
         m_plot->hideTrackball();  // nothing is shown when anything fails

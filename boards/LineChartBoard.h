@@ -9,6 +9,7 @@
 // timer of an older generation changes nothing and arms nothing, so after any number of range
 // changes one chain runs and the busy ring follows the newest first load.
 
+#include "boards/ChartBoardParts.h"
 #include "boards/ChartPoints.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/DashboardPage.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 class BoardCard;
+class ChartLegend;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
@@ -33,9 +35,6 @@ class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QValueAxis;
-
-constexpr int kChartRefreshMs = 60'000;
-constexpr int kChartRetryMs = 10'000;
 
 // The chart format of a chart board's choice, or none when the configuration has none; a
 // missing format is logged once per board and choice.
@@ -105,8 +104,7 @@ private:
     QDateTimeAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_note = nullptr;
-    QWidget* m_legend = nullptr;
-    QHBoxLayout* m_legendRow = nullptr;
+    std::unique_ptr<ChartLegend> m_legend;
     QTimer* m_timer = nullptr;
     std::unique_ptr<TimeChartInteraction> m_plot;
 };

@@ -1,6 +1,7 @@
 #include "boards/ParamSeriesLoader.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "boards/ValueHistory.h"
@@ -31,6 +32,15 @@ std::optional<qint64> cutOf(const BoardHistory& records, std::optional<TimeMode>
         },
         records);
 }
+// Aggregates whose time key names no date have no place in time: they are left out (and logged),
+// so one bad record neither fails the load nor reaches a chart.
+void dropUndatedRecords(BoardHistory& fetched) {
+    auto* list = std::get_if<QList<AggregatedValueRecord>>(&fetched);
+    if (!list) return;
+    const qsizetype dropped = list->removeIf([](const AggregatedValueRecord& r) { return !timeKeyToDateTime(r.time, r.mode); });
+    if (dropped > 0)
+        writeLog(QStringLiteral("Skipped %1 aggregated values whose time key has no date").arg(dropped));
+}
 }  // namespace
 
 ParamSeriesLoader::ParamSeriesLoader(TimeRangeRef range, std::optional<TimeMode> mode, ParamItem item,
@@ -59,6 +69,7 @@ QCoro::Task<std::optional<BoardHistory>> ParamSeriesLoader::load() {
         from = *start > *cut ? start : cut;
     const std::optional<qint64> to = rangeEndMs();
     BoardHistory fetched = co_await fetch(from, to);
+    dropUndatedRecords(fetched);
     co_await mergeFetched(fetched);
     co_return fetched;
 }

@@ -13,6 +13,7 @@
 #include "shell/ui/LocalTexts.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
+#include "tests/boards/PeerItems.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
@@ -28,15 +29,7 @@ using testsupport::awaitTask;
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
 namespace {
-ParamItem item(const char* id, qint64 deviceId, const char* param) {
-    ParamItem p;
-    p.id = QString::fromLatin1(id);
-    p.name = QStringLiteral("Item ") + p.id;
-    p.param = QString::fromLatin1(param);
-    p.deviceId = deviceId;
-    p.enabled = true;
-    return p;
-}
+ParamItem item(const char* id, qint64 deviceId, const char* param) { return boardtests::peerItem(id, deviceId, param); }
 LineBoard lineBoard(QList<ParamItem> params, MonitorType type = MonitorType::value) {
     LineBoard board;
     board.id = QStringLiteral("line");

@@ -8,6 +8,7 @@
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
+#include "tests/boards/PeerItems.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
@@ -18,15 +19,7 @@
 using testsupport::awaitTask;
 
 namespace {
-ParamItem item(const char* id, qint64 deviceId, const char* param) {
-    ParamItem p;
-    p.id = QString::fromLatin1(id);
-    p.name = QStringLiteral("Item ") + p.id;
-    p.param = QString::fromLatin1(param);
-    p.deviceId = deviceId;
-    p.enabled = true;
-    return p;
-}
+ParamItem item(const char* id, qint64 deviceId, const char* param) { return boardtests::peerItem(id, deviceId, param); }
 }  // namespace
 
 class TextBoardPeerTest : public QObject {

@@ -1,0 +1,156 @@
+#include "boards/ChartBoardParts.h"
+
+#include "boards/BoardCard.h"
+#include "boards/BoardStyles.h"
+#include "boards/ParamSeriesLoader.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/LocalTexts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <set>
+
+namespace {
+// The configuration errors already logged, by board and choice: one line each per run.
+std::set<QString>& loggedFormatErrors() {
+    static std::set<QString> logged;
+    return logged;
+}
+}  // namespace
+
+QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted) {
+    for (const auto& loader : loaders) {
+        bool ok = true;
+        try {
+            const std::optional<BoardHistory> fetched = co_await loader->load();
+            (void)fetched;
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok || !stillWanted()) co_return false;
+    }
+    co_return true;
+}
+
+std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& lookup, const QString& boardId,
+                                            const QString& choiceName, bool requireMode) {
+    QString failure;
+    try {
+        if (!appConfigHolder.isSet()) return std::nullopt;
+        ChartFormat format = lookup();
+        if (!requireMode || format.mode) return format;
+        failure = QStringLiteral("the format of ") + choiceName + QStringLiteral(" has no time mode");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (loggedFormatErrors().insert(boardId + u'/' + choiceName).second)
+        writeLog(QStringLiteral("chart format error: ") + failure);
+    return std::nullopt;
+}
+
+LocalText chartEmptyText() { return LocalText(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
+LocalText chartConfigurationErrorText() {
+    return LocalText(QStringLiteral("設定錯誤"), QStringLiteral("Lỗi cấu hình"), QStringLiteral("configuration error"));
+}
+
+void showChartNote(QLabel* note, bool configurationError, bool hasData) {
+    const AppTextStyle body = appThemeOf(note).darkBodyStyle();
+    if (configurationError) {
+        note->setText(chartConfigurationErrorText().text());
+        applyTextStyle(note, body.withColor(kBoardDanger));
+    } else {
+        note->setText(chartEmptyText().text());
+        applyTextStyle(note, body);
+    }
+    note->setVisible(configurationError || !hasData);
+}
+
+QColor chartSeriesColour(const ParamItem& item, const QWidget* themeContext) {
+    if (item.style)
+        if (const auto colour = toColor(*item.style)) return *colour;
+    return appThemeOf(themeContext).darkTitleStyle().color;
+}
+
+bool chartItemUsable(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
+
+QString chartTooltipPattern() {
+    return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+ChartLegend::ChartLegend(const QString& objectNamePrefix) : m_prefix(objectNamePrefix) {
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_legend = new QWidget;
+    m_legend->setObjectName(m_prefix + QStringLiteral("Legend"));
+    m_row = new QHBoxLayout(m_legend);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(12);
+    m_row->addStretch(1);
+    m_scroll->setWidget(m_legend);
+    m_scroll->setFixedHeight(28);
+}
+
+void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSize, const QWidget* themeContext) {
+    while (m_row->count() > 1) {
+        QLayoutItem* item = m_row->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    const AppTextStyle base = appThemeOf(themeContext).darkTitleStyle();
+    for (const ChartLegendEntry& e : entries) {
+        auto* entry = new QWidget(m_legend);
+        entry->setObjectName(m_prefix + QStringLiteral("LegendEntry"));
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        AppTextStyle style = scaledItemTextStyle(e.item, base);
+        if (e.faded && e.item.style && toColor(*e.item.style)) {
+            QColor faded = style.color;
+            faded.setAlphaF(0.5);
+            style = style.withColor(faded);
+        }
+        auto* icon = new QLabel(entry);
+        if (auto pixmap = buildMonitorIcon(e.item, base)) {
+            if (iconSize > 0) *pixmap = pixmap->scaledToHeight(iconSize, Qt::SmoothTransformation);
+            icon->setPixmap(*pixmap);
+        } else {
+            // A short bar in the series' colour where the item has no icon.
+            QPixmap bar(12, iconSize > 0 ? iconSize : 4);
+            bar.fill(e.colour);
+            icon->setPixmap(bar);
+        }
+        row->addWidget(icon);
+        auto* name = new QLabel(e.name, entry);
+        name->setObjectName(m_prefix + QStringLiteral("LegendName"));
+        name->setTextFormat(Qt::PlainText);
+        applyTextStyle(name, style);
+        row->addWidget(name);
+        if (!chartItemUsable(e.item)) {
+            auto* bad = new QLabel(QStringLiteral("!!!"), entry);
+            applyTextStyle(bad, style.withColor(kBoardDanger));
+            row->addWidget(bad);
+        }
+        m_row->insertWidget(at++, entry);
+    }
+}
+
+QStringList ChartLegend::texts() const {
+    QStringList texts;
+    for (QWidget* entry : m_legend->findChildren<QWidget*>(m_prefix + QStringLiteral("LegendEntry"))) {
+        QStringList parts;
+        for (QLabel* label : entry->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) parts << label->text();
+        texts << parts.join(u' ');
+    }
+    return texts;
+}

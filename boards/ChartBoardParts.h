@@ -1,0 +1,80 @@
+#pragma once
+// What the dashboard's line and column boards share: the chart format of a choice (a missing or
+// unusable one is a configuration error, logged once per board and choice), the notes shown
+// over an empty or misconfigured plot, the colour of an item's series, and the legend row under
+// the chart.
+
+#include "core/app/AppConfig.h"
+#include "core/app/Localization.h"
+#include "core/model/BoardRecords.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ParamSeriesLoader;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+// Chart boards load again this long after a successful and after a failed load.
+constexpr int kChartRefreshMs = 60'000;
+constexpr int kChartRetryMs = 10'000;
+
+// Loads each loader in turn; the first failure ends the round with false. Once stillWanted()
+// is false (the board went, or a newer choice started) the round stops with false.
+QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted);
+
+// The format the lookup gives, or none when it fails; the failure is logged once per board and
+// choice ("chart format error: " and what failed). With requireMode, a format without a time
+// mode fails the same way (a column chart cannot show raw values).
+std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& lookup, const QString& boardId,
+                                            const QString& choiceName, bool requireMode = false);
+
+LocalText chartEmptyText();
+LocalText chartConfigurationErrorText();
+
+// Shows the note over the plot: "configuration error" in red when the format is missing,
+// "Empty" when there is nothing to draw, nothing otherwise.
+void showChartNote(QLabel* note, bool configurationError, bool hasData);
+
+// The series colour of an item: its style's colour, else the title colour of the theme.
+QColor chartSeriesColour(const ParamItem& item, const QWidget* themeContext);
+// Whether the item can be read now.
+bool chartItemUsable(const ParamItem& item);
+// The date-time pattern of chart tooltips.
+QString chartTooltipPattern();
+
+struct ChartLegendEntry {
+    ParamItem item;
+    QString name;
+    QColor colour;        // the bar shown where the item has no icon
+    bool faded = false;   // a previous period: the name's colour at half alpha
+};
+
+// The legend under a chart: one row of entries that scrolls sideways when it overflows.
+class ChartLegend {
+public:
+    // Builds the row inside a scroll area, to be added under the chart.
+    explicit ChartLegend(const QString& objectNamePrefix);
+
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* row() const { return m_legend; }
+    // Each entry: the item's icon (iconSize px high), its name in the item's style, and "!!!"
+    // in red when the item cannot be read.
+    void setEntries(const QList<ChartLegendEntry>& entries, int iconSize, const QWidget* themeContext);
+    QStringList texts() const;
+
+private:
+    QString m_prefix;
+    QScrollArea* m_scroll;
+    QWidget* m_legend;
+    QHBoxLayout* m_row;
+};

@@ -1,0 +1,529 @@
+#include "boards/ColumnChartBoard.h"
+
+#include "boards/BoardCard.h"
+#include "boards/BoardStyles.h"
+#include "boards/ChartBoardParts.h"
+#include "boards/TimeRanges.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Formatting.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/LocalTexts.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+constexpr int kGrowInMs = 1500;
+constexpr int kTooltipMs = 3000;
+constexpr qreal kColumnWidth = 0.7;
+
+// Whether the step at t begins a new unit of the interval type after the step at previous.
+bool beginsInterval(const QDateTime& t, const QDateTime& previous, IntervalType interval) {
+    const QDate d = t.date(), p = previous.date();
+    switch (interval) {
+    case IntervalType::years: return d.year() != p.year();
+    case IntervalType::months: return d.year() != p.year() || d.month() != p.month();
+    case IntervalType::days: return d != p;
+    case IntervalType::hours: return d != p || t.time().hour() != previous.time().hour();
+    case IntervalType::minutes:
+        return d != p || t.time().hour() != previous.time().hour() || t.time().minute() != previous.time().minute();
+    case IntervalType::seconds:
+    case IntervalType::milliseconds:
+    case IntervalType::auto_: return true;
+    }
+    return true;
+}
+}  // namespace
+
+// ---- chart -----------------------------------------------------------------------------------
+
+ColumnChart::ColumnChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("columnChart"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(0, 4, 4, 0));
+    m_chart->setBackgroundRoundness(0);
+    m_chart->setBackgroundBrush(Qt::white);
+    m_chart->setAnimationDuration(kGrowInMs);
+    m_chart->setAnimationEasingCurve(QEasingCurve::OutCubic);
+    // Columns stand at their slot's index; the time labels sit on the slots they name.
+    m_xAxis = new QCategoryAxis(m_chart);
+    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    QFont labels(QStringLiteral("Roboto"));
+    labels.setPixelSize(12);
+    m_xAxis->setLabelsFont(labels);
+    m_xAxis->setGridLineVisible(false);
+    m_yAxis = new QValueAxis(m_chart);
+    m_yAxis->setLabelsFont(labels);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_view = new QChartView(m_chart);
+    m_view->setObjectName(QStringLiteral("columnBoardChart"));
+    m_view->setMinimumHeight(60);
+    m_view->setBackgroundBrush(Qt::white);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->viewport()->installEventFilter(this);
+    m_note = new QLabel(m_view);
+    m_note->setObjectName(QStringLiteral("columnBoardNote"));
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(m_view, 1);
+    m_legend = std::make_unique<ChartLegend>(QStringLiteral("columnBoard"));
+    column->addWidget(m_legend->scrollArea());
+
+    showChartNote(m_note, false, false);
+    whenLanguageChanges(this, [this] { showChartNote(m_note, m_configurationError, hasData()); });
+    NotificationCenter::instance().addObserver(notifications::kShiftPress, this, QByteArrayLiteral("columnChartShift"),
+                                               [this](QVariant payload) { setShiftPressed(payload.toBool()); });
+}
+
+ColumnChart::~ColumnChart() { NotificationCenter::instance().removeObservers(this); }
+
+bool ColumnChart::hasData() const {
+    return std::any_of(m_recordAt.cbegin(), m_recordAt.cend(),
+                       [](const QList<int>& at) { return std::any_of(at.cbegin(), at.cend(), [](int i) { return i >= 0; }); });
+}
+
+void ColumnChart::setShiftPressed(bool pressed) {
+    m_shiftPressed = pressed;
+    if (!pressed) m_dragFromX.reset();
+}
+
+std::optional<double> ColumnChart::valueAt(int series, int slot) const {
+    if (series < 0 || series >= m_recordAt.size() || slot < 0 || slot >= m_times.size()) return std::nullopt;
+    const int index = m_recordAt.at(series).at(slot);
+    if (index < 0) return std::nullopt;
+    const ColumnSeriesData& data = m_series.at(series);
+    return boardValueOf(data.records.at(index), m_monitorType, data.item);
+}
+
+void ColumnChart::setSeries(QList<ColumnSeriesData> series, const ChartFormat& format, int fractionDigits,
+                            MonitorType monitorType, bool animate) {
+    if (m_tooltip) m_tooltip->deleteLater();
+    m_series = std::move(series);
+    m_format = format;
+    m_fractionDigits = fractionDigits;
+    m_monitorType = monitorType;
+    m_configurationError = false;
+
+    // The slot of every record: its step's start (moved onto the current period for a previous
+    // one). A record whose time key names no date has no place and is left out.
+    std::vector<std::vector<std::pair<qint64, int>>> placed(m_series.size());
+    std::vector<qint64> all;
+    for (qsizetype s = 0; s < m_series.size(); ++s) {
+        const ColumnSeriesData& data = m_series.at(s);
+        for (qsizetype i = 0; i < data.records.size(); ++i) {
+            const AggregatedValueRecord& record = data.records.at(i);
+            std::optional<QDateTime> at = timeKeyToDateTime(record.time, record.mode);
+            if (!at) continue;
+            if (data.timeShift) at = data.timeShift(*at);
+            placed[s].emplace_back(at->toMSecsSinceEpoch(), int(i));
+            all.push_back(placed[s].back().first);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    m_times = QList<qint64>(all.begin(), all.end());
+    m_recordAt.clear();
+    for (const auto& list : placed) {
+        QList<int> at(m_times.size(), -1);
+        for (const auto& [time, index] : list)
+            at[std::lower_bound(all.begin(), all.end(), time) - all.begin()] = index;
+        m_recordAt.append(at);
+    }
+
+    m_chart->setAnimationOptions(animate ? QChart::SeriesAnimations : QChart::NoAnimation);
+    m_chart->removeAllSeries();
+    m_bars = new QBarSeries;
+    m_bars->setBarWidth(kColumnWidth);
+    QList<ChartLegendEntry> legend;
+    for (qsizetype s = 0; s < m_series.size(); ++s) {
+        const ColumnSeriesData& data = m_series.at(s);
+        const QString name = data.name.isEmpty() ? labelWithUnit(data.item) : data.name;
+        auto* set = new QBarSet(name);
+        QColor colour = chartSeriesColour(data.item, this);
+        if (data.isPrevious) colour.setAlphaF(0.5);
+        set->setColor(colour);
+        set->setBorderColor(Qt::transparent);
+        QList<qreal> values;
+        values.reserve(m_times.size());
+        for (qsizetype slot = 0; slot < m_times.size(); ++slot) values.append(valueAt(int(s), int(slot)).value_or(0));
+        set->append(values);
+        const int seriesIndex = int(s);
+        connect(set, &QBarSet::clicked, this, [this, seriesIndex](int slot) { showTooltip(seriesIndex, slot); });
+        m_bars->append(set);
+        legend.append(ChartLegendEntry{data.item, name, colour, data.isPrevious});
+    }
+    m_chart->addSeries(m_bars);
+    m_bars->attachAxis(m_xAxis);
+    m_bars->attachAxis(m_yAxis);
+    m_first = 0;
+    m_last = int(m_times.size()) - 1;
+    applyVisibleRange();
+    m_legend->setEntries(legend, 8, this);
+    const bool data = hasData();
+    m_xAxis->setLabelsVisible(data);
+    m_yAxis->setLabelsVisible(data);
+    showChartNote(m_note, false, data);
+    m_note->setGeometry(m_view->rect());
+}
+
+void ColumnChart::showConfigurationError() {
+    if (m_tooltip) m_tooltip->deleteLater();
+    m_series.clear();
+    m_recordAt.clear();
+    m_times.clear();
+    m_first = 0;
+    m_last = -1;
+    m_chart->removeAllSeries();
+    m_bars = nullptr;
+    clearCategories();
+    m_legend->setEntries({}, 8, this);
+    m_configurationError = true;
+    m_xAxis->setLabelsVisible(false);
+    m_yAxis->setLabelsVisible(false);
+    showChartNote(m_note, true, false);
+    m_note->setGeometry(m_view->rect());
+}
+
+void ColumnChart::clearCategories() {
+    for (const QString& label : m_xAxis->categoriesLabels()) m_xAxis->remove(label);
+    m_labels.clear();
+}
+
+void ColumnChart::applyLabels() {
+    // A label on each slot where the interval type begins a new unit, thinned so labels keep a
+    // gap between them. Category texts must differ: a repeated text gets zero-width spaces.
+    clearCategories();
+    const QString pattern = qtDateTimeFormat(m_format.format);
+    if (!hasData() || m_last < m_first) return;
+    QStringList texts;
+    QList<int> labelSlots;
+    QDateTime previous;
+    int widest = 0;
+    const QFontMetrics metrics(m_xAxis->labelsFont());
+    for (int i = m_first; i <= m_last; ++i) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(m_times.at(i));
+        if (i == m_first || beginsInterval(t, previous, m_format.intervalType)) {
+            texts.append(t.toString(pattern));
+            labelSlots.append(i);
+            widest = std::max(widest, metrics.horizontalAdvance(texts.last()));
+        }
+        previous = t;
+    }
+    const double slotWidth = m_chart->plotArea().width() / (m_last - m_first + 1);
+    const int stride = slotWidth > 0 ? std::max(1, int(std::ceil((widest + 12) / slotWidth))) : 1;
+    std::map<QString, int> seen;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        const int slot = labelSlots.at(k);
+        if (stride > 1 && (slot - m_first) % stride != 0) continue;
+        const int repeats = seen[texts.at(k)]++;
+        m_xAxis->append(texts.at(k) + QString(repeats, QChar(0x200B)), slot);
+        m_labels.append(texts.at(k));
+    }
+}
+
+QStringList ColumnChart::visibleLabels() const { return m_labels; }
+
+QStringList ColumnChart::legendTexts() const { return m_legend->texts(); }
+
+void ColumnChart::applyVisibleRange() {
+    if (m_last >= m_first) m_xAxis->setRange(m_first - 0.5, m_last + 0.5);
+    else m_xAxis->setRange(-0.5, 0.5);
+    applyLabels();
+    fitValueAxis();
+}
+
+void ColumnChart::fitValueAxis() {
+    double low = 0, high = 0;
+    for (int s = 0; s < m_recordAt.size(); ++s)
+        for (int slot = m_first; slot <= m_last; ++slot)
+            if (const auto v = valueAt(s, slot); v && std::isfinite(*v)) {
+                low = std::min(low, *v);
+                high = std::max(high, *v);
+            }
+    if (high <= low) high = low + 1;
+    m_yAxis->setRange(low, high);
+    m_yAxis->applyNiceNumbers();
+}
+
+void ColumnChart::zoomAround(int slot, double factor) {
+    const int count = int(m_times.size());
+    if (count == 0 || !(factor > 0)) return;
+    const int span = m_last - m_first + 1;
+    const int narrowest = std::max(1, int(std::ceil(count / 100.0)));
+    const int newSpan = std::clamp(int(std::lround(span * factor)), narrowest, count);
+    slot = std::clamp(slot, m_first, m_last);
+    const double share = double(slot - m_first) / span;
+    int first = slot - int(std::lround(share * newSpan));
+    first = std::clamp(first, 0, count - newSpan);
+    m_first = first;
+    m_last = first + newSpan - 1;
+    applyVisibleRange();
+}
+
+void ColumnChart::panBy(int steps) {
+    const int count = int(m_times.size());
+    const int span = m_last - m_first + 1;
+    if (count == 0 || span >= count) return;
+    const int first = std::clamp(m_first + steps, 0, count - span);
+    m_first = first;
+    m_last = first + span - 1;
+    applyVisibleRange();
+}
+
+int ColumnChart::slotAtViewX(double x) const {
+    const QRectF plot = m_chart->plotArea();
+    const int span = m_last - m_first + 1;
+    if (span <= 0 || plot.width() <= 0) return m_first;
+    return std::clamp(m_first + int((x - plot.left()) * span / plot.width()), m_first, m_last);
+}
+
+void ColumnChart::showTooltip(int series, int slot) {
+    if (m_tooltip) m_tooltip->deleteLater();
+    if (series < 0 || series >= m_recordAt.size() || slot < 0 || slot >= m_times.size()) return;
+    const int index = m_recordAt.at(series).at(slot);
+    if (index < 0) return;
+    try {
+        const ColumnSeriesData& data = m_series.at(series);
+        ChartTooltipContent::Options options;
+        options.kind = m_monitorType;
+        options.headerStyle = appThemeOf(this).darkLabelStyle();
+        options.lineStyle = appThemeOf(this).darkBodyStyle();
+        options.decimals = m_fractionDigits;
+        options.dateTimePattern = chartTooltipPattern();
+        m_tooltip = new ChartTooltipContent({ChartTooltipPair{data.item, ChartRecord(data.records.at(index))}}, options,
+                                            m_view);
+        m_tooltip->adjustSize();
+        const QPointF top = m_chart->mapToPosition(QPointF(slot, valueAt(series, slot).value_or(0)), m_bars);
+        int x = int(top.x()) + 8;
+        if (x + m_tooltip->width() > m_view->width()) x = int(top.x()) - 8 - m_tooltip->width();
+        const int y = std::clamp(int(top.y()) - m_tooltip->height() / 2, 0, std::max(0, m_view->height() - m_tooltip->height()));
+        m_tooltip->move(std::max(0, x), y);
+        m_tooltip->show();
+        QTimer::singleShot(kTooltipMs, m_tooltip.data(), &QObject::deleteLater);
+    } catch (...) {
+        if (m_tooltip) m_tooltip->deleteLater();  // nothing is shown when anything fails
+    }
+}
+
+bool ColumnChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        m_note->setGeometry(m_view->rect());
+        // The plot's width decides how many labels fit; it is known after the chart's layout.
+        QTimer::singleShot(0, this, [this] { applyLabels(); });
+        break;
+    case QEvent::Wheel:
+        if (zoomEnabled()) {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+            if (delta != 0) zoomAround(slotAtViewX(wheel->position().x()), delta > 0 ? 0.8 : 1.25);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (zoomEnabled()) {
+            m_dragFromX = static_cast<QMouseEvent*>(event)->position().x();
+            return true;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_dragFromX && zoomEnabled()) {
+            const double x = static_cast<QMouseEvent*>(event)->position().x();
+            const double slotWidth = m_chart->plotArea().width() / std::max(1, m_last - m_first + 1);
+            const int steps = slotWidth > 0 ? int((*m_dragFromX - x) / slotWidth) : 0;
+            if (steps != 0) {
+                panBy(steps);
+                *m_dragFromX -= steps * slotWidth;
+            }
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragFromX) {
+            m_dragFromX.reset();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- board -----------------------------------------------------------------------------------
+
+ColumnBoardView::ColumnBoardView(ColumnBoard board, BoardViewCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_board(std::move(board)), m_callbacks(std::move(callbacks)) {
+    setObjectName(QStringLiteral("columnBoardView"));
+    const bool comparison = m_board.columnBoardType() == ColumnBoardType::single;
+    m_chart = new ColumnChart;
+
+    BoardCardSettings settings;
+    settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, m_board.params));
+    settings.title = LocalText(m_board.name);
+    settings.titleStyle = scaledBoardTextStyle(m_board, appThemeOf(this).darkHeadlineStyle());
+    settings.onEdit = m_callbacks.onEdit;
+    settings.onDuplicate = m_callbacks.onDuplicate;
+    settings.onDelete = m_callbacks.onDelete;
+    if (comparison) {
+        settings.options = chartComparisonOptions();
+        settings.selected = int(CompareFilter::todayOverYesterday);
+        settings.onOptionChanged = [this](int value) { selectComparison(CompareFilter(value)); };
+    } else {
+        settings.options = chartRangeOptions();
+        settings.selected = int(AllFilterEnum::today);
+        settings.onOptionChanged = [this](int value) { selectRange(AllFilterEnum(value)); };
+    }
+    if (m_callbacks.onExport)
+        settings.onExport = [this] {
+            if (m_callbacks.onExport) m_callbacks.onExport(exportLoaders());
+        };
+    m_card = new BoardCard(std::move(settings), m_chart, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_card);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { refreshSeries(false, m_generation); });
+    // Series of a comparison are named after its periods, in the language of the moment.
+    whenLanguageChanges(this, [this] {
+        if (m_format) rebuildSeries(false);
+    });
+    if (comparison) selectComparison(CompareFilter::todayOverYesterday);
+    else selectRange(AllFilterEnum::today);
+}
+
+ColumnBoardView::~ColumnBoardView() {
+    ++m_generation;  // loads still running find their generation gone
+    m_timer->stop();
+}
+
+QList<std::shared_ptr<ParamSeriesLoader>> ColumnBoardView::exportLoaders() const { return m_loaders + m_previousLoaders; }
+
+std::optional<int> ColumnBoardView::nextRefreshInMs() const {
+    return m_timer->isActive() ? std::optional<int>(m_timer->interval()) : std::nullopt;
+}
+
+void ColumnBoardView::selectRange(AllFilterEnum preset) {
+    m_range = preset;
+    m_card->setSelected(int(preset));
+    const MonitorType monitorType = m_board.monitorType;
+    m_format = chartFormatOrLog([=] { return appConfigHolder->columnChartFormatFor(preset, monitorType); }, m_board.id,
+                                enumName(preset), true);
+    m_loaders.clear();
+    m_previousLoaders.clear();
+    if (m_format) {
+        const auto range = std::make_shared<PresetTimeRange>(preset);
+        for (const ParamItem& item : std::as_const(m_board.params))
+            m_loaders.append(std::make_shared<ParamSeriesLoader>(range, m_format->mode, item));
+    }
+    startChoice();
+}
+
+void ColumnBoardView::selectComparison(CompareFilter comparison) {
+    m_comparison = comparison;
+    m_card->setSelected(int(comparison));
+    const MonitorType monitorType = m_board.monitorType;
+    m_format = chartFormatOrLog([=] { return appConfigHolder->columnCompareFormatFor(comparison, monitorType); },
+                                m_board.id, enumName(comparison), true);
+    m_loaders.clear();
+    m_previousLoaders.clear();
+    if (m_format) {
+        const auto current = std::make_shared<PresetTimeRange>(compareCurrent(comparison));
+        const auto previous = std::make_shared<PresetTimeRange>(comparePrevious(comparison));
+        for (const ParamItem& item : std::as_const(m_board.params)) {
+            m_loaders.append(std::make_shared<ParamSeriesLoader>(current, m_format->mode, item));
+            m_previousLoaders.append(std::make_shared<ParamSeriesLoader>(previous, m_format->mode, item));
+        }
+    }
+    startChoice();
+}
+
+void ColumnBoardView::startChoice() {
+    const quint64 generation = ++m_generation;
+    m_timer->stop();
+    if (!m_format) {
+        // Nothing can be loaded for this choice: the board says so and waits for another one.
+        m_chart->showConfigurationError();
+        m_loading = false;
+        m_card->setBusy(false);
+        return;
+    }
+    rebuildSeries(false);
+    refreshSeries(true, generation);
+}
+
+QCoro::Task<> ColumnBoardView::refreshSeries(bool first, quint64 generation) {
+    QPointer<ColumnBoardView> self(this);
+    m_timer->stop();
+    const bool ok = co_await reloadSeries(first, generation);
+    if (!self || generation != m_generation) co_return;
+    ++m_roundsFinished;
+    m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+}
+
+QCoro::Task<bool> ColumnBoardView::reloadSeries(bool first, quint64 generation) {
+    QPointer<ColumnBoardView> self(this);
+    if (first) {
+        m_loading = true;
+        m_card->setBusy(true);
+    }
+    const std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
+    const QList<std::shared_ptr<ParamSeriesLoader>> loaders = m_loaders + m_previousLoaders;
+    const bool ok = co_await loadSeriesInOrder(loaders, wanted);
+    if (!self || generation != m_generation) co_return false;
+    rebuildSeries(first);
+    if (first) {
+        m_loading = false;
+        m_card->setBusy(false);
+    }
+    co_return ok;
+}
+
+void ColumnBoardView::rebuildSeries(bool animate) {
+    if (!m_format) return;
+    const auto aggregatesOf = [](const std::shared_ptr<ParamSeriesLoader>& loader) {
+        const auto* list = std::get_if<QList<AggregatedValueRecord>>(&loader->records());
+        return list ? *list : QList<AggregatedValueRecord>();
+    };
+    QList<ColumnSeriesData> series;
+    const KVLocalizations language = currentLanguage();
+    if (m_comparison) {
+        const CompareFilter comparison = *m_comparison;
+        for (const auto& loader : std::as_const(m_previousLoaders))
+            series.append(ColumnSeriesData{presetLabel(comparePrevious(comparison), language), loader->item(), true,
+                                           aggregatesOf(loader),
+                                           [comparison](const QDateTime& t) { return shiftForward(comparison, t); }});
+        for (const auto& loader : std::as_const(m_loaders))
+            series.append(ColumnSeriesData{presetLabel(compareCurrent(comparison), language), loader->item(), false,
+                                           aggregatesOf(loader), {}});
+    } else {
+        for (const auto& loader : std::as_const(m_loaders))
+            series.append(ColumnSeriesData{QString(), loader->item(), false, aggregatesOf(loader), {}});
+    }
+    m_chart->setSeries(std::move(series), *m_format, boardFractionDigits(m_board.fractionDigits), m_board.monitorType,
+                       animate);
+}

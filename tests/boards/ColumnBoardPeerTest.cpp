@@ -1,0 +1,436 @@
+// Column chart boards against the peer of the main service (device 1 "Main feeder" with kWh and
+// V, hourly aggregates since yesterday): the comparison of one parameter with yesterday's
+// columns moved onto today's hours, the range chart of several parameters, consumption and
+// value plots, the refresh waits, one chain after quick choice changes, a board dropped during
+// its load, a missing or mode-less format as a configuration error logged once, aggregates
+// whose time key names no date left out, Shift zoom, and pictures in the three languages.
+#include "boards/BoardCard.h"
+#include "boards/ColumnChartBoard.h"
+#include "boards/TimeRanges.h"
+#include "core/app/AppGlobals.h"
+#include "core/app/Log.h"
+#include "core/app/NotificationCenter.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/LocalTexts.h"
+#include "tests/boards/PeerItems.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/LogFolder.h"
+#include "tests/support/PeerClient.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+
+using testsupport::awaitTask;
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
+Q_DECLARE_METATYPE(MonitorType)
+
+namespace {
+ParamItem item(const char* id, qint64 deviceId, const char* param) { return boardtests::peerItem(id, deviceId, param); }
+ColumnBoard columnBoard(QList<ParamItem> params, MonitorType type = MonitorType::value) {
+    ColumnBoard board;
+    board.id = QStringLiteral("column");
+    board.name = QStringLiteral("Energy");
+    board.width = 50;
+    board.height = 50;
+    board.monitorType = type;
+    board.params = std::move(params);
+    return board;
+}
+AggregatedValueRecord aggregate(qint64 key, TimeMode mode, double begin, double end) {
+    AggregatedValueRecord r;
+    r.time = key;
+    r.mode = mode;
+    r.deviceId = 1;
+    ParamAggregate a;
+    a.beginData.value = begin;
+    a.endData.value = end;
+    a.avg = (begin + end) / 2;
+    r.data.append({QStringLiteral("kWh"), a});
+    return r;
+}
+
+// A loader whose fetch answers with the given records.
+class CannedLoader final : public ParamSeriesLoader {
+public:
+    CannedLoader(QList<AggregatedValueRecord> canned, ParamItem item)
+        : ParamSeriesLoader(std::make_shared<PresetTimeRange>(AllFilterEnum::thisYear), TimeMode::day, std::move(item)),
+          m_canned(std::move(canned)) {}
+
+protected:
+    QCoro::Task<BoardHistory> fetch(std::optional<qint64>, std::optional<qint64>) override {
+        co_return BoardHistory(m_canned);
+    }
+
+private:
+    QList<AggregatedValueRecord> m_canned;
+};
+}  // namespace
+
+class ColumnBoardPeerTest : public QObject {
+    Q_OBJECT
+    testsupport::PeerClient m_peer;
+
+    QList<Json> valueRequests() {
+        QList<Json> list;
+        for (const Json& entry : m_peer->requests(QStringLiteral("main")))
+            if (entry["path"] == "/value/list") list.append(entry);
+        return list;
+    }
+    // Hourly aggregates from the start of yesterday up to now.
+    void hourlySinceYesterday() {
+        const qint64 start = presetWindow(AllFilterEnum::yesterday).start->toMSecsSinceEpoch() + 1000;
+        const qint64 count = (timeRangeNow().toMSecsSinceEpoch() - start) / 3'600'000 + 1;
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "aggregated"}, {"count", count}, {"start", start}, {"step", 3'600'000}});
+    }
+    // A configuration whose column formats are the given lists, in the user file and the default.
+    // (The user file of the peer's start is kept: it points the client at the peer.)
+    void installColumnFormats(QList<ChartFormat> range, QList<ChartFormat> compare) {
+        AppConfig defaults = m_installed->defaults();
+        defaults.columnChartConfig = range;
+        defaults.columnChartCompareConfig = compare;
+        std::optional<AppConfig> user = m_installed->user();
+        if (user) {
+            user->columnChartConfig.reset();
+            user->columnChartCompareConfig.reset();
+        }
+        appConfigHolder.resetForTests();
+        appConfigHolder.set(new AppConfigHolder(user, defaults));
+    }
+    void installDefaultFormats() {
+        appConfigHolder.resetForTests();
+        appConfigHolder.set(new AppConfigHolder(*m_installed));
+    }
+    std::optional<AppConfigHolder> m_installed;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_peer.start());
+        m_installed = *appConfigHolder;
+    }
+    void init() { m_peer.clearRequestsAndFaults(); }
+    void cleanup() { installDefaultFormats(); }
+    void cleanupTestCase() { m_peer.stop(); }
+
+    void oneParameterComparesTodayWithYesterday() {
+        hourlySinceYesterday();
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "/value/list"}, {"delayMs", 300}});
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh")}), {});
+        view.resize(600, 360);
+        view.show();
+        QVERIFY(view.isComparison());
+        QVERIFY(view.isLoading());
+        QVERIFY(view.card()->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QVERIFY(!view.card()->isBusy());
+        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QCOMPARE(view.card()->selector()->currentText(), u"Today over yesterday"_qs);
+
+        // Yesterday first and faded, then today; both loaded hourly.
+        const ColumnChart* chart = view.chart();
+        QCOMPARE(chart->series().size(), 2);
+        QCOMPARE(chart->series().at(0).name, u"Yesterday"_qs);
+        QVERIFY(chart->series().at(0).isPrevious);
+        QCOMPARE(chart->series().at(1).name, u"Today"_qs);
+        QVERIFY(qAbs(chart->barSeries()->barSets().at(0)->color().alphaF() - 0.5) < 0.01);
+        QCOMPARE(chart->barSeries()->barSets().at(1)->color().alphaF(), 1.0);
+        QCOMPARE(chart->legendTexts(), QStringList({"Yesterday", "Today"}));
+        const QList<Json> requests = valueRequests();
+        QCOMPARE(requests.size(), 2);
+        for (const Json& r : requests) QVERIFY(r["query"]["mode"] == Json::array({"hour"}));
+
+        // Yesterday's 24 hours stand on today's hours: the columns of one hour side by side.
+        QCOMPARE(chart->slotTimes().size(), 24);
+        const qint64 todayStart = presetWindow(AllFilterEnum::today).start->toMSecsSinceEpoch();
+        QCOMPARE(chart->slotTimes().first(), todayStart);
+        QVERIFY(chart->valueAt(0, 0).has_value());
+        QVERIFY(chart->valueAt(1, 0).has_value());
+        QVERIFY(chart->valueAt(0, 23).has_value());
+        const int nowHour = timeRangeNow().time().hour();
+        if (nowHour < 23) QVERIFY(!chart->valueAt(1, 23).has_value());
+        QCOMPARE(chart->visibleLabels().first(), u"00:00"_qs);
+        // 24 hour labels do not fit 600 px: every few hours, evenly.
+        const QStringList labels = chart->visibleLabels();
+        QVERIFY2(labels.size() >= 4 && labels.size() < 24, qPrintable(labels.join(u' ')));
+        const int every = labels.at(1).left(2).toInt();
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(labels.at(i), QStringLiteral("%1:00").arg(i * every, 2, 10, QChar(u'0')));
+        QCOMPARE(view.exportLoaders().size(), 2);
+        QCOMPARE(view.exportLoaders().at(0), view.loaders().at(0));
+    }
+
+    void severalParametersShowOneSeriesEach() {
+        hourlySinceYesterday();
+        ParamItem other = item("k2", 1, "kWh");
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh"), item("v", 1, "V"), other}), {});
+        view.show();
+        QVERIFY(!view.isComparison());
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        QCOMPARE(view.card()->selector()->currentText(), u"Today"_qs);
+        QCOMPARE(view.chart()->legendTexts(), QStringList({"Item k (kWh)", "Item v (V)", "Item k2 (kWh)"}));
+        QCOMPARE(valueRequests().size(), 3);
+        QCOMPARE(view.chart()->slotTimes().size(), timeRangeNow().time().hour() + 1);
+        QVERIFY(view.previousLoaders().isEmpty());
+
+        // Another range: new loaders in that range's mode.
+        m_peer.clearRequestsAndFaults();
+        QComboBox* selector = view.card()->selector();
+        const int index = selector->findText(QStringLiteral("Last 7 days"));
+        selector->setCurrentIndex(index);
+        emit selector->activated(index);
+        QCOMPARE(view.range(), std::optional<AllFilterEnum>(AllFilterEnum::last7d));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QCOMPARE(valueRequests().size(), 3);
+        QVERIFY(valueRequests().first()["query"]["mode"] == Json::array({"day"}));
+    }
+
+    void valueAndConsumptionPlots_data() {
+        QTest::addColumn<MonitorType>("type");
+        QTest::addColumn<double>("offset");  // the plotted value minus the peer's sample value
+        QTest::newRow("value: the average") << MonitorType::value << 0.5;
+        QTest::newRow("consumption: end - begin") << MonitorType::consumption << -1.0;
+    }
+    void valueAndConsumptionPlots() {
+        QFETCH(MonitorType, type);
+        QFETCH(double, offset);
+        hourlySinceYesterday();
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh"), item("v", 1, "V")}, type), {});
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        const ColumnSeriesData& series = view.chart()->series().at(0);
+        QVERIFY(!series.records.isEmpty());
+        const ParamAggregate* a = series.records.first().aggregateOf(u"kWh"_qs);
+        QVERIFY(a);
+        // The peer's aggregates: begin v, end v + 1, avg v + 0.5.
+        const double expected = offset < 0 ? a->endData.value - a->beginData.value : a->beginData.value + offset;
+        QCOMPARE(*view.chart()->valueAt(0, 0), expected);
+    }
+
+    void aFailedLoadRetriesSooner() {
+        hourlySinceYesterday();
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", "/value/list"}, {"status", 500}, {"body", "broken"}});
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh")}), {});
+        QTRY_COMPARE_WITH_TIMEOUT(view.nextRefreshInMs(), std::optional<int>(kChartRetryMs), 5000);
+        QCOMPARE(valueRequests().size(), 1);  // the previous period waits for the next round
+        QVERIFY(!view.isLoading());
+        QVERIFY(!view.showsConfigurationError());
+    }
+
+    void quickChoiceChangesLeaveOneChain() {
+        hourlySinceYesterday();
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "*"}, {"delayMs", 200}, {"count", 30}});
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh")}), {});
+        view.show();
+        for (CompareFilter c : {CompareFilter::thisWeekOverLastWeek, CompareFilter::last24hOverPrevious24h,
+                                CompareFilter::thisYearOverLastYear, CompareFilter::todayOverSameDayLastWeek})
+            view.selectComparison(c);
+        QVERIFY(view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QTest::qWait(1200);  // every older round has ended meanwhile
+        QCOMPARE(view.roundsFinished(), 1);
+        QCOMPARE(view.comparison(), std::optional<CompareFilter>(CompareFilter::todayOverSameDayLastWeek));
+        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QCOMPARE(view.chart()->series().at(0).name, u"Same day last week"_qs);
+        QVERIFY(!view.card()->isBusy());
+    }
+
+    void aBoardDroppedDuringItsLoadChangesNothing() {
+        hourlySinceYesterday();
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "/value/list"}, {"delayMs", 300}});
+        auto* view = new ColumnBoardView(columnBoard({item("k", 1, "kWh")}), {});
+        view->show();
+        QVERIFY(view->isLoading());
+        std::weak_ptr<ParamSeriesLoader> loader = view->loaders().first();
+        delete view;
+        // The load ends on its own loader, which then goes; nothing else is asked.
+        QTRY_VERIFY_WITH_TIMEOUT(loader.expired(), 5000);
+        QTest::qWait(400);
+        QCOMPARE(valueRequests().size(), 1);
+    }
+
+    void aMissingOrModelessFormatIsAConfigurationError_data() {
+        QTest::addColumn<bool>("withoutMode");
+        QTest::addColumn<int>("parameters");
+        QTest::newRow("comparison format missing") << false << 1;
+        QTest::newRow("comparison format without mode") << true << 1;
+        QTest::newRow("range format missing") << false << 2;
+        QTest::newRow("range format without mode") << true << 2;
+    }
+    void aMissingOrModelessFormatIsAConfigurationError() {
+        QFETCH(bool, withoutMode);
+        QFETCH(int, parameters);
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        struct ResetLogger {
+            ~ResetLogger() { resetLoggerForTests(); }
+        } resetLogger;
+        const AppConfig defaults = loadDefaultAppConfig();
+        QList<ChartFormat> range, compare;
+        if (withoutMode) {
+            for (ChartFormat f : *defaults.columnChartConfig) {
+                f.mode.reset();
+                range.append(f);
+            }
+            for (ChartFormat f : *defaults.columnChartCompareConfig) {
+                f.mode.reset();
+                compare.append(f);
+            }
+        }
+        installColumnFormats(range, compare);
+        QList<ParamItem> params{item("k", 1, "kWh")};
+        if (parameters > 1) params.append(item("v", 1, "V"));
+        ColumnBoard board = columnBoard(params);
+        board.id = QString::fromLatin1(QTest::currentDataTag());
+        ColumnBoardView view(board, {});
+        view.show();
+        QVERIFY(view.showsConfigurationError());
+        QVERIFY(view.chart()->showsConfigurationError());
+        QVERIFY(view.chart()->note()->isVisible());
+        QCOMPARE(view.chart()->note()->text(), u"configuration error"_qs);
+        QVERIFY(!view.isLoading());
+        QVERIFY(!view.nextRefreshInMs());
+        // Choosing the same failing choice again logs nothing more.
+        if (parameters > 1) view.selectRange(AllFilterEnum::today);
+        else view.selectComparison(CompareFilter::todayOverYesterday);
+        QTest::qWait(100);
+        QCOMPARE(valueRequests().size(), 0);
+        QCOMPARE(testsupport::logFolderText(logs.path()).count(u"chart format error: "_qs), 1);
+    }
+
+    void previousPeriodsStandOnTheMatchingTime() {
+        // 31 January compared with February stands at 3 March (2025 is not a leap year); a
+        // key that names no date is left out, and one record is enough to count as data.
+        ColumnChart chart;
+        ColumnSeriesData previous{u"Last month"_qs, item("k", 1, "kWh"), true,
+                                  {aggregate(20250131, TimeMode::day, 1, 5), aggregate(20250230, TimeMode::day, 1, 2),
+                                   aggregate(0, TimeMode::day, 1, 2)},
+                                  [](const QDateTime& t) { return shiftForward(CompareFilter::thisMonthOverLastMonth, t); }};
+        ColumnSeriesData current{u"This month"_qs, item("k", 1, "kWh"), false, {aggregate(20250303, TimeMode::day, 2, 4)}, {}};
+        ChartFormat format;
+        format.type = u"thisMonthOverLastMonth"_qs;
+        format.format = u"dd"_qs;
+        format.mode = TimeMode::day;
+        format.intervalType = IntervalType::days;
+        chart.setSeries({previous, current}, format, 2, MonitorType::consumption, false);
+        QVERIFY(chart.hasData());
+        QCOMPARE(chart.slotTimes(), QList<qint64>({QDateTime(QDate(2025, 3, 3), QTime(0, 0)).toMSecsSinceEpoch()}));
+        QCOMPARE(chart.valueAt(0, 0), std::optional<double>(4));
+        QCOMPARE(chart.valueAt(1, 0), std::optional<double>(2));
+        QCOMPARE(chart.visibleLabels(), QStringList({"03"}));
+        QVERIFY(!chart.note()->isVisible());
+
+        chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, {aggregate(0, TimeMode::day, 1, 2)}, {}}},
+                        format, 2, MonitorType::value, false);
+        QVERIFY(!chart.hasData());
+        QCOMPARE(chart.note()->text(), u"Empty"_qs);
+    }
+
+    void labelsFollowTheIntervalType() {
+        // Hourly columns over two days with a day interval: a label where a day begins.
+        ColumnChart chart;
+        QList<AggregatedValueRecord> records;
+        for (int day = 1; day <= 2; ++day)
+            for (int hour = 0; hour < 24; hour += 6) records.append(aggregate(2025050000 + day * 100 + hour, TimeMode::hour, 1, 2));
+        ChartFormat format;
+        format.format = u"dd/MM"_qs;
+        format.mode = TimeMode::hour;
+        format.intervalType = IntervalType::days;
+        chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, records, {}}}, format, 2,
+                        MonitorType::value, false);
+        QCOMPARE(chart.slotTimes().size(), 8);
+        QCOMPARE(chart.visibleLabels(), QStringList({"01/05", "02/05"}));
+        format.intervalType = IntervalType::hours;
+        format.format = u"HH"_qs;
+        chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, records, {}}}, format, 2,
+                        MonitorType::value, false);
+        QCOMPARE(chart.visibleLabels(), QStringList({"00", "06", "12", "18", "00", "06", "12", "18"}));
+    }
+
+    void aLoaderLeavesOutAggregatesWithoutADate() {
+        const auto loader = std::make_shared<CannedLoader>(
+            QList<AggregatedValueRecord>{aggregate(20250101, TimeMode::day, 1, 2), aggregate(20251340, TimeMode::day, 1, 2),
+                                         aggregate(-5, TimeMode::day, 1, 2)},
+            item("k", 1, "kWh"));
+        ScopedTimeRangeClock clock(QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
+        const std::optional<BoardHistory> fetched = awaitTask(loader->load());
+        QVERIFY(fetched.has_value());
+        const auto& kept = std::get<QList<AggregatedValueRecord>>(loader->records());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().time, 20250101);
+    }
+
+    void shiftZoomsAndPansTheColumns() {
+        hourlySinceYesterday();
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh")}), {});
+        view.resize(600, 360);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        ColumnChart* chart = view.chart();
+        QVERIFY(!chart->zoomEnabled());
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, true));
+        QVERIFY(chart->zoomEnabled());
+        chart->zoomAround(12, 0.5);
+        const auto [first, last] = chart->visibleSlots();
+        QCOMPARE(last - first + 1, 12);
+        chart->panBy(100);
+        QCOMPARE(chart->visibleSlots().second, 23);
+        QCOMPARE(chart->visibleSlots().second - chart->visibleSlots().first + 1, 12);
+        // Zooming stops at one slot (1 % of 24 slots rounds up to one).
+        for (int i = 0; i < 20; ++i) chart->zoomAround(20, 0.5);
+        QCOMPARE(chart->visibleSlots().first, chart->visibleSlots().second);
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, false));
+        QVERIFY(!chart->zoomEnabled());
+
+        // A tap on a column shows its value for a while.
+        chart->showTooltip(1, 0);
+        QVERIFY(chart->tooltip());
+        QCOMPARE(chart->tooltip()->texts().size(), 2);
+        chart->showTooltip(1, 23);
+        if (timeRangeNow().time().hour() < 23) QTRY_VERIFY_WITH_TIMEOUT(!chart->tooltip(), 1000);  // no record there
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<KVLocalizations::Kind>("language");
+        QTest::newRow("en") << KVLocalizations::Kind::En;
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi;
+        QTest::newRow("zh") << KVLocalizations::Kind::ZhHant;
+    }
+    void screenshots() {
+        QFETCH(KVLocalizations::Kind, language);
+        switchLanguage(KVLocalizations(language));
+        hourlySinceYesterday();
+        ParamItem blue = item("k", 1, "kWh");
+        blue.name = QStringLiteral("Energy 電能");
+        blue.style = TextStyleSetting{0xFF1565C0, std::nullopt, std::nullopt, std::nullopt};
+        ParamItem volts = item("v", 1, "V");
+        volts.name = QStringLiteral("Điện áp");
+        ParamItem gone = item("g", 42, "kWh");
+        gone.name = QStringLiteral("Gone");
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* compare = new ColumnBoardView(columnBoard({blue}, MonitorType::consumption), {}, &window);
+        auto* range = new ColumnBoardView(columnBoard({blue, volts, gone}), {}, &window);
+        row->addWidget(compare);
+        row->addWidget(range);
+        window.resize(1300, 400);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(compare->nextRefreshInMs().has_value() && range->nextRefreshInMs().has_value(), 5000);
+        QTest::qWait(1700);  // the grow-in has ended
+        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        QVERIFY(window.grab().save(folder + QStringLiteral("/column-boards-") + QString::fromLatin1(QTest::currentDataTag()) +
+                                   QStringLiteral(".png")));
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
+    }
+};
+
+KORVANA_TEST(ColumnBoardPeerTest)
+#include "ColumnBoardPeerTest.moc"
