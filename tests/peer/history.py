@@ -2,6 +2,7 @@
 start, start + step, ... (step 0 puts every record at one time). Pages are cut arithmetically,
 so a page of a long series costs no more than the page itself."""
 
+import json
 import math
 import time as _time
 
@@ -91,6 +92,29 @@ def _now_ms() -> int:
 
 def value_record(index, t, device_id, params):
     return {"time": t, "deviceId": device_id, "data": {p: sample_value(index, p) for p in params}}
+
+
+# The data of a value record repeats every 1000 records (sample_value goes by index mod 1000):
+# its text is made once per parameter list, so a page of 20,000 values is written in
+# milliseconds rather than through a tree of dictionaries.
+_DATA_TEXTS = {}
+
+
+def _data_texts(params):
+    key = tuple(params)
+    texts = _DATA_TEXTS.get(key)
+    if texts is None:
+        texts = [json.dumps(value_record(i, 0, 0, params)["data"], ensure_ascii=False, separators=(",", ":"))
+                 for i in range(1000)]
+        _DATA_TEXTS[key] = texts
+    return texts
+
+
+def value_page_text(series, indexes, device_id, params):
+    """The JSON text of the value records of the indexes (as value_record builds them)."""
+    data = _data_texts(params)
+    middle = ',"deviceId":%d,"data":' % int(device_id)
+    return "[" + ",".join('{"time":%d%s%s}' % (series.time_of(i), middle, data[i % 1000]) for i in indexes) + "]"
 
 
 def aggregated_record(index, t, device_id, params, mode):

@@ -198,15 +198,15 @@ def build_app(state):
         if mode:
             return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode)
                           for i in indexes])
-        return reply([history.value_record(i, series.time_of(i), device_id, params)
-                      for i in indexes])
+        return web.Response(text=history.value_page_text(series, indexes, device_id, params),
+                            content_type="application/json")
 
     async def monitor_list(request):
         device_id = int_arg(request, "deviceId")
         params = request.query.getall("param", [])
         series = state.series["monitor"]
-        return reply([history.value_record(i, series.time_of(i), device_id, params)
-                      for i in series.page(*window(request))])
+        return web.Response(text=history.value_page_text(series, series.page(*window(request)), device_id, params),
+                            content_type="application/json")
 
     async def alarm_active(request):
         order, from_ms, to_ms, limit, include = window(request)

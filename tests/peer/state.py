@@ -151,8 +151,8 @@ class PeerState:
         self.gateway_tolerance_ms = 60000
         self.series = {kind: history.Series(count=0) for kind in history.KINDS}
         self.series["value"] = history.Series(count=500)
-        # The monitor values of the trend charts: a day of one-minute values that keeps growing.
-        self.series["monitor"] = history.Series(count=1440, live=True)
+        # The monitor values of the trend charts: a year of one-minute values that keeps growing.
+        self.series["monitor"] = history.Series(count=525600, live=True)
         self.series["aggregated"] = history.Series(count=48, step=3600000)
         self.gateway_status = None
         if sample == "plant":
