@@ -82,7 +82,7 @@ QString chartTooltipPattern() {
     return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
-ChartLegend::ChartLegend(const QString& objectNamePrefix) : m_prefix(objectNamePrefix) {
+ChartLegend::ChartLegend(const QString& objectNamePrefix, bool centred) : m_prefix(objectNamePrefix) {
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -94,18 +94,22 @@ ChartLegend::ChartLegend(const QString& objectNamePrefix) : m_prefix(objectNameP
     m_row = new QHBoxLayout(m_legend);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(12);
+    if (centred) {
+        m_row->addStretch(1);
+        m_first = 1;
+    }
     m_row->addStretch(1);
     m_scroll->setWidget(m_legend);
     m_scroll->setFixedHeight(28);
 }
 
 void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSize, const QWidget* themeContext) {
-    while (m_row->count() > 1) {
-        QLayoutItem* item = m_row->takeAt(0);
+    while (m_row->count() > m_first + 1) {
+        QLayoutItem* item = m_row->takeAt(m_first);
         delete item->widget();
         delete item;
     }
-    int at = 0;
+    int at = m_first;
     const AppTextStyle base = appThemeOf(themeContext).darkTitleStyle();
     for (const ChartLegendEntry& e : entries) {
         auto* entry = new QWidget(m_legend);

@@ -62,8 +62,9 @@ struct ChartLegendEntry {
 // The legend under a chart: one row of entries that scrolls sideways when it overflows.
 class ChartLegend {
 public:
-    // Builds the row inside a scroll area, to be added under the chart.
-    explicit ChartLegend(const QString& objectNamePrefix);
+    // Builds the row inside a scroll area, to be added under the chart; the entries start at the
+    // left, or stand in the middle when centred.
+    explicit ChartLegend(const QString& objectNamePrefix, bool centred = false);
 
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* row() const { return m_legend; }
@@ -77,4 +78,5 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_legend;
     QHBoxLayout* m_row;
+    int m_first = 0;  // the layout index of the first entry (after the leading stretch when centred)
 };

@@ -11,6 +11,8 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Toast.h"
+#include "boards/BoardStyles.h"
+#include "boards/ChartBoardParts.h"
 #include "boards/ChartTooltipContent.h"
 
 #include <QCheckBox>
@@ -40,15 +42,6 @@ Tr3Text emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"
 QColor itemColor(const ParamItem& item) {
     if (item.style && item.style->color) return QColor::fromRgba(QRgb(*item.style->color));
     return kDarkText;
-}
-
-bool itemValid(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
-
-// The item's name, then its unit in parentheses when the device's model gives one.
-QString labelWithUnit(const ParamItem& item) {
-    const QString name = item.name.value_or(item.param);
-    const auto unit = configRepository.isSet() ? paramUnitOfItem(*configRepository, item) : std::nullopt;
-    return unit ? name + u'(' + *unit + u')' : name;
 }
 
 QString dateTimePattern() {
@@ -125,13 +118,8 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     m_busyOverlay = new BusyOverlay(m_chartView, false, this);
     column->addWidget(m_busyOverlay, 1);
 
-    m_legend = new QWidget(this);
-    m_legend->setObjectName(QStringLiteral("trendLegend"));
-    m_legendRow = new QHBoxLayout(m_legend);
-    m_legendRow->setContentsMargins(0, 0, 0, 0);
-    m_legendRow->addStretch(1);
-    m_legendRow->addStretch(1);
-    column->addWidget(m_legend);
+    m_legend = std::make_unique<ChartLegend>(QStringLiteral("trend"), true);
+    column->addWidget(m_legend->scrollArea());
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -305,35 +293,19 @@ void TrendChartCard::updateEmptyState() {
 }
 
 void TrendChartCard::rebuildLegend() {
-    while (m_legendRow->count() > 2) {
-        QLayoutItem* item = m_legendRow->takeAt(1);
-        delete item->widget();
-        delete item;
-    }
-    int at = 1;
-    for (const TrendSeries& s : m_series) {
-        auto* entry = new QLabel(m_legend);
-        entry->setObjectName(QStringLiteral("trendLegendItem"));
-        QString text = QStringLiteral("<span style='color:%1'>&#9644;</span> %2")
-                           .arg(itemColor(s.item).name(), labelWithUnit(s.item).toHtmlEscaped());
-        if (!itemValid(s.item)) text += QStringLiteral(" <span style='color:%1'>!!!</span>").arg(kDanger.name());
-        applyTextStyle(entry, appThemeOf(this).darkBodyStyle());
-        entry->setTextFormat(Qt::RichText);
-        entry->setText(text);
-        m_legendRow->insertWidget(at++, entry);
-    }
+    QList<ChartLegendEntry> entries;
+    for (const TrendSeries& s : std::as_const(m_series))
+        entries.append(ChartLegendEntry{s.item, labelWithUnit(s.item), itemColor(s.item), false});
+    m_legend->setEntries(entries, 0, this);
 }
+
+QStringList TrendChartCard::legendTexts() const { return m_legend->texts(); }
 
 void TrendChartCard::updateTitle() {
     const auto& params = m_node->content.board.params;
-    const bool valid = std::any_of(params.cbegin(), params.cend(), itemValid);
+    const bool valid = std::any_of(params.cbegin(), params.cend(), chartItemUsable);
     m_title->setText(m_node->content.board.name);
-    AppTextStyle style = appThemeOf(this).darkHeadlineStyle();
-    if (const auto& board = m_node->content.board.style) {
-        if (board->fontSize) style.size = *board->fontSize;
-        if (board->fontWeight)
-            style.weight = *board->fontWeight == FontWeightEnum::bold ? 700 : *board->fontWeight == FontWeightEnum::medium ? 500 : 400;
-    }
+    const AppTextStyle style = scaledBoardTextStyle(m_node->content.board, appThemeOf(this).darkHeadlineStyle());
     applyTextStyle(m_title, style.withColor(valid ? kAccent : kDanger));
     const QSignalBlocker blocker(m_liveSwitch);
     m_liveSwitch->setChecked(isLive());

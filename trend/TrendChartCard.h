@@ -22,12 +22,12 @@
 #include <memory>
 
 class BusyOverlay;
+class ChartLegend;
 class QCheckBox;
 class QChart;
 class QChartView;
 class QComboBox;
 class QDateTimeAxis;
-class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QValueAxis;
@@ -63,6 +63,8 @@ public:
     qsizetype shownPointCount(const QString& itemId) const;
     QChartView* chartView() const { return m_chartView; }
     ChartTooltipContent* tooltip() const { return m_plot->tooltip(); }
+    // What each legend entry reads (name with unit, "!!!" when the item cannot be read).
+    QStringList legendTexts() const;
 
     // Draws the given series in place of the current ones (what a rebuild draws from the
     // loaders' caches).
@@ -111,8 +113,7 @@ private:
     QDateTimeAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_empty = nullptr;
-    QWidget* m_legend = nullptr;
-    QHBoxLayout* m_legendRow = nullptr;
+    std::unique_ptr<ChartLegend> m_legend;
     QTimer* m_timer = nullptr;
     std::unique_ptr<TimeChartInteraction> m_plot;
 };

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTest>
 #include <QtCharts/QChartView>
 
@@ -42,16 +41,6 @@ Json trendNode(const char* id, const char* name, Json params, qint64 interval) {
                 {"type", "trend"}};
 }
 
-QStringList legendTexts(const TrendChartCard& card) {
-    QStringList texts;
-    // What the entries show, without their markup.
-    for (const QLabel* label : card.findChildren<QLabel*>(QStringLiteral("trendLegendItem"))) {
-        QTextDocument document;
-        document.setHtml(label->text());
-        texts << document.toPlainText();
-    }
-    return texts;
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
@@ -124,9 +113,9 @@ private Q_SLOTS:
             QVERIFY(first->shownPointCount(s.item.id) > 0);
             QVERIFY(first->shownPointCount(s.item.id) <= first->chartView()->width());
         }
-        QCOMPARE(legendTexts(*first).size(), 2);
-        QVERIFY(legendTexts(*first)[0].contains(QStringLiteral("Energy(kWh)")));
-        QVERIFY(!legendTexts(*first).join(u' ').contains(QStringLiteral("!!!")));
+        QCOMPARE(first->legendTexts().size(), 2);
+        QVERIFY(first->legendTexts()[0].contains(QStringLiteral("Energy (kWh)")));
+        QVERIFY(!first->legendTexts().join(u' ').contains(QStringLiteral("!!!")));
         QVERIFY(!first->findChild<QLabel*>(QStringLiteral("trendEmpty"))->isVisible());
         QCOMPARE(first->findChild<QLabel*>(QStringLiteral("trendCardTitle"))->text(), QStringLiteral("Feeder"));
         QVERIFY(!first->isTimerArmed());  // not live
@@ -224,7 +213,7 @@ private Q_SLOTS:
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1, 15000);
         QVERIFY(card.series()[0].points.isEmpty());
-        QVERIFY(legendTexts(card)[0].contains(QStringLiteral("!!!")));
+        QVERIFY(card.legendTexts()[0].contains(QStringLiteral("!!!")));
         auto* empty = card.findChild<QLabel*>(QStringLiteral("trendEmpty"));
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("Empty"));
