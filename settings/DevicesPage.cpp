@@ -125,8 +125,9 @@ QCoro::Task<Device> addDevice(Device device) {
     return loggedChange(configRepository->addDevice(std::move(device)), QStringLiteral("AddDeviceError: "));
 }
 
-QCoro::Task<Device> updateDevice(Device device) {
-    return loggedChange(configRepository->updateDevice(std::move(device)), QStringLiteral("UpdateDeviceError: "));
+QCoro::Task<Device> updateDevice(Device device, std::optional<Device> expected) {
+    return loggedChange(configRepository->updateDevice(std::move(device), std::move(expected)),
+                        QStringLiteral("UpdateDeviceError: "));
 }
 
 QCoro::Task<void> deleteDevice(QString id) {
@@ -364,7 +365,30 @@ QString DeviceSummaryRow::subtitleText() const { return m_subtitle->text(); }
 
 // ---- DevicesPage ----
 
-DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent), m_busy(this) {
+namespace {
+RecordChangeFlows<Device>::Setup deviceFlows(DevicesPage* page) {
+    RecordChangeFlows<Device>::Setup setup;
+    setup.openEditor = [](QWidget* context, LocalText title, std::optional<Device> device) {
+        return openDeviceEditor(context, std::move(title), std::move(device));
+    };
+    setup.stored = [](const QString& id) -> std::optional<Device> {
+        if (!configRepository.isSet()) return std::nullopt;
+        return storedRecord(configRepository->devices, id);
+    };
+    setup.add = [](Device device) { return outcomeOf(addDevice(std::move(device))); };
+    setup.update = [](Device device, Device base) { return outcomeOf(updateDevice(std::move(device), std::move(base))); };
+    setup.remove = [](QString id) { return deleteDevice(std::move(id)); };
+    setup.refresh = [page] { page->refresh(); };
+    setup.addTitle = t("添加設備", "Thêm thiết bị", "Add Device");
+    setup.updateTitle = t("更新設備", "Cập nhật thiết bị", "Update Device");
+    setup.deleteTitle = t("刪除設備", "Xóa thiết bị", "Delete Device");
+    setup.conflictText = LocalText(t("設備ID或連接信息衝突。", "Xung đột ID thiết bị hoặc thông tin kết nối.",
+                                     "Conflict device Id or connection information."));
+    return setup;
+}
+}  // namespace
+
+DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent), m_flows(this, deviceFlows(this)) {
     setObjectName(QStringLiteral("devicesPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -395,49 +419,11 @@ void DevicesPage::refresh() {
     m_grid->setCards(cards);
 }
 
-void DevicesPage::addDeviceFlow() {
-    [](QPointer<DevicesPage> self) -> QCoro::Task<> {
-        const LocalText title = t("添加設備", "Thêm thiết bị", "Add Device");
-        std::optional<Device> edited = co_await openDeviceEditor(self, title);
-        if (self) co_await self->runChange(std::move(edited), true);
-    }(QPointer<DevicesPage>(this));
-}
+void DevicesPage::addDeviceFlow() { m_flows.add(); }
 
-void DevicesPage::updateDeviceFlow(const Device& device) {
-    [](QPointer<DevicesPage> self, Device device) -> QCoro::Task<> {
-        const LocalText title = t("更新設備", "Cập nhật thiết bị", "Update Device");
-        std::optional<Device> edited = co_await openDeviceEditor(self, title, device);
-        if (self) co_await self->runChange(std::move(edited), false);
-    }(QPointer<DevicesPage>(this), device);
-}
+void DevicesPage::updateDeviceFlow(const Device& device) { m_flows.update(device.id); }
 
-QCoro::Task<> DevicesPage::runChange(std::optional<Device> edited, bool adding) {
-    if (!edited) co_return;
-    std::function<QCoro::Task<void>()> change = [device = std::move(*edited), adding] {
-        return outcomeOf(adding ? addDevice(device) : updateDevice(device));
-    };
-    const LocalText conflict = t("設備ID或連接信息衝突。", "Xung đột ID thiết bị hoặc thông tin kết nối.",
-                                 "Conflict device Id or connection information.");
-    QPointer<QWidget> page(this);
-    std::function<void()> refreshPage = [this] { refresh(); };
-    co_await runPageChange(page, &m_busy, std::move(change), conflict, std::move(refreshPage));
-}
-
-void DevicesPage::deleteDeviceFlow(const Device& device) {
-    [](QPointer<DevicesPage> self, QString id) -> QCoro::Task<> {
-        const Tr3Text cancelText = t("取消", "Hủy", "Cancel");
-        const Tr3Text deleteText = t("刪除", "Xóa", "Delete");
-        const Tr3Text title = t("刪除設備", "Xóa thiết bị", "Delete Device");
-        const std::optional<bool> answer = co_await showConfirmDialog(self, cancelText, deleteText, title);
-        if (!answer.value_or(false) || !self) co_return;
-        std::function<QCoro::Task<void>()> change = [id] { return deleteDevice(id); };
-        QPointer<QWidget> page(self.data());
-        std::function<void()> refreshPage = [self] {
-            if (self) self->refresh();
-        };
-        co_await runPageChange(page, &self->m_busy, std::move(change), std::nullopt, std::move(refreshPage));
-    }(QPointer<DevicesPage>(this), device.id);
-}
+void DevicesPage::deleteDeviceFlow(const Device& device) { m_flows.remove(device.id); }
 
 void DevicesPage::readDeviceValues(const Device& device) {
     if (!configRepository.isSet()) return;
@@ -447,7 +433,7 @@ void DevicesPage::readDeviceValues(const Device& device) {
     });
     [](QPointer<DevicesPage> self, DeviceValueReader reader, qint64 deviceId, QStringList params) -> QCoro::Task<> {
         if (!self) co_return;
-        self->m_busy.hold();
+        self->m_flows.busy().hold();
         try {
             const LiveValueRecord record = co_await reader(deviceId, params);
             if (self) {
@@ -459,6 +445,6 @@ void DevicesPage::readDeviceValues(const Device& device) {
             if (self) showToast(self, describeError(currentLanguage(), std::current_exception()), MessageType::error);
         }
         // A page gone meanwhile released the overlay when it went.
-        if (self) self->m_busy.release();
+        if (self) self->m_flows.busy().release();
     }(QPointer<DevicesPage>(this), std::move(reader), device.deviceId, params);
 }

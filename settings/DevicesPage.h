@@ -5,7 +5,7 @@
 
 #include "core/model/DeviceRecords.h"
 #include "core/model/ValueRecords.h"
-#include "shell/GateController.h"
+#include "settings/SettingsChanges.h"
 
 #include <QFrame>
 #include <QList>
@@ -23,9 +23,10 @@ class QLabel;
 
 // The repository's device changes with their log lines ("AddDeviceError: " and so on, followed
 // by the failure). Add and update pass DbErrorCode::conflict on and turn every other failure
-// into DbErrorCode::unknownError; delete passes its failure on.
+// into DbErrorCode::unknownError; delete passes its failure on. An update given the stored
+// device its editor started from is refused (conflict) when the device changed meanwhile.
 QCoro::Task<Device> addDevice(Device device);
-QCoro::Task<Device> updateDevice(Device device);
+QCoro::Task<Device> updateDevice(Device device, std::optional<Device> expected = std::nullopt);
 QCoro::Task<void> deleteDevice(QString id);
 
 // One line per value, in the reply's order: name, ": ", the number written in its shortest
@@ -93,6 +94,8 @@ public:
     explicit DevicesPage(QWidget* parent = nullptr);
 
     void refresh();
+    // The flows run one after another; update and delete act on the device the repository
+    // holds now under the device's id.
     void addDeviceFlow();
     void updateDeviceFlow(const Device& device);
     void deleteDeviceFlow(const Device& device);
@@ -104,9 +107,7 @@ public:
     void setValueReader(DeviceValueReader reader) { m_reader = std::move(reader); }
 
 private:
-    QCoro::Task<> runChange(std::optional<Device> edited, bool adding);
-
-    BusyOverlayHold m_busy;
+    RecordChangeFlows<Device> m_flows;
     CardGrid* m_grid = nullptr;
     DeviceValueReader m_reader;
 };

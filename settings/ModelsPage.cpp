@@ -259,8 +259,9 @@ QCoro::Task<DeviceModel> addModel(DeviceModel model) {
     return loggedChange(configRepository->addModel(std::move(model)), QStringLiteral("AddModelError: "));
 }
 
-QCoro::Task<DeviceModel> updateModel(DeviceModel model) {
-    return loggedChange(configRepository->updateModel(std::move(model)), QStringLiteral("UpdateModelError: "));
+QCoro::Task<DeviceModel> updateModel(DeviceModel model, std::optional<DeviceModel> expected) {
+    return loggedChange(configRepository->updateModel(std::move(model), std::move(expected)),
+                        QStringLiteral("UpdateModelError: "));
 }
 
 QCoro::Task<void> deleteModel(QString id) { co_await configRepository->deleteModel(std::move(id)); }
@@ -451,7 +452,37 @@ void ModelCard::build() {
 
 // ---- ModelsPage ----
 
-ModelsPage::ModelsPage(QWidget* parent) : QWidget(parent), m_busy(this) {
+namespace {
+RecordChangeFlows<DeviceModel>::Setup modelFlows(ModelsPage* page) {
+    RecordChangeFlows<DeviceModel>::Setup setup;
+    setup.openEditor = [](QWidget* context, LocalText title, std::optional<DeviceModel> model) {
+        return openModelEditor(context, std::move(title), std::move(model));
+    };
+    setup.stored = [](const QString& id) -> std::optional<DeviceModel> {
+        if (!configRepository.isSet()) return std::nullopt;
+        return storedRecord(configRepository->models, id);
+    };
+    setup.add = [](DeviceModel model) { return outcomeOf(addModel(std::move(model))); };
+    setup.update = [](DeviceModel model, DeviceModel base) {
+        return outcomeOf(updateModel(std::move(model), std::move(base)));
+    };
+    setup.remove = [](QString id) { return deleteModel(std::move(id)); };
+    // Devices on the model would turn invalid with their boards, alarms and reports.
+    setup.deleteRefusal = [](const QString& id) -> std::optional<LocalText> {
+        const int users = configRepository.isSet() ? devicesUsingModel(*configRepository, id) : 0;
+        if (users > 0) return LocalText(modelInUseMessage(users));
+        return std::nullopt;
+    };
+    setup.refresh = [page] { page->refresh(); };
+    setup.addTitle = t("添加模型", "Thêm loại thiết bị", "Add Model");
+    setup.updateTitle = t("更新模型", "Cập nhật chủng loại", "Update Model");
+    setup.deleteTitle = t("刪除模型", "Xóa loại thiết bị", "Delete Model");
+    setup.conflictText = LocalText(t("模型已存在", "Loại thiết bị đã tồn tại", "Model existed"));
+    return setup;
+}
+}  // namespace
+
+ModelsPage::ModelsPage(QWidget* parent) : QWidget(parent), m_flows(this, modelFlows(this)) {
     setObjectName(QStringLiteral("modelsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -484,51 +515,8 @@ void ModelsPage::refresh() {
     m_grid->setCards(cards);
 }
 
-void ModelsPage::addModelFlow() {
-    [](QPointer<ModelsPage> self) -> QCoro::Task<> {
-        const LocalText title = t("添加模型", "Thêm loại thiết bị", "Add Model");
-        std::optional<DeviceModel> edited = co_await openModelEditor(self, title);
-        if (self) co_await self->runChange(std::move(edited), true);
-    }(QPointer<ModelsPage>(this));
-}
+void ModelsPage::addModelFlow() { m_flows.add(); }
 
-void ModelsPage::updateModelFlow(const DeviceModel& model) {
-    [](QPointer<ModelsPage> self, DeviceModel model) -> QCoro::Task<> {
-        const LocalText title = t("更新模型", "Cập nhật chủng loại", "Update Model");
-        std::optional<DeviceModel> edited = co_await openModelEditor(self, title, model);
-        if (self) co_await self->runChange(std::move(edited), false);
-    }(QPointer<ModelsPage>(this), model);
-}
+void ModelsPage::updateModelFlow(const DeviceModel& model) { m_flows.update(model.id); }
 
-QCoro::Task<> ModelsPage::runChange(std::optional<DeviceModel> edited, bool adding) {
-    if (!edited) co_return;
-    std::function<QCoro::Task<void>()> change = [model = std::move(*edited), adding] {
-        return outcomeOf(adding ? addModel(model) : updateModel(model));
-    };
-    const LocalText conflict = t("模型已存在", "Loại thiết bị đã tồn tại", "Model existed");
-    QPointer<QWidget> page(this);
-    std::function<void()> refreshPage = [this] { refresh(); };
-    co_await runPageChange(page, &m_busy, std::move(change), conflict, std::move(refreshPage));
-}
-
-void ModelsPage::deleteModelFlow(const DeviceModel& model) {
-    [](QPointer<ModelsPage> self, QString id) -> QCoro::Task<> {
-        const Tr3Text cancelText = t("取消", "Hủy", "Cancel");
-        const Tr3Text deleteText = t("刪除", "Xóa", "Delete");
-        const Tr3Text title = t("刪除模型", "Xóa loại thiết bị", "Delete Model");
-        const std::optional<bool> answer = co_await showConfirmDialog(self, cancelText, deleteText, title);
-        if (!answer.value_or(false) || !self) co_return;
-        // Devices on the model would turn invalid with their boards, alarms and reports.
-        const int users = configRepository.isSet() ? devicesUsingModel(*configRepository, id) : 0;
-        if (users > 0) {
-            showFailureToast(self, LocalText(modelInUseMessage(users)));
-            co_return;
-        }
-        std::function<QCoro::Task<void>()> change = [id] { return deleteModel(id); };
-        QPointer<QWidget> page(self.data());
-        std::function<void()> refreshPage = [self] {
-            if (self) self->refresh();
-        };
-        co_await runPageChange(page, &self->m_busy, std::move(change), std::nullopt, std::move(refreshPage));
-    }(QPointer<ModelsPage>(this), model.id);
-}
+void ModelsPage::deleteModelFlow(const DeviceModel& model) { m_flows.remove(model.id); }

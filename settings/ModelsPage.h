@@ -5,7 +5,7 @@
 
 #include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
-#include "shell/GateController.h"
+#include "settings/SettingsChanges.h"
 
 #include <QFrame>
 #include <QHash>
@@ -25,9 +25,10 @@ class QLabel;
 
 // The repository's model changes. Add and update log "AddModelError: " / "UpdateModelError: "
 // and the failure, then pass DbErrorCode::conflict on and every other failure as
-// DbErrorCode::unknownError; delete passes its failure on without a log line.
+// DbErrorCode::unknownError; delete passes its failure on without a log line. An update given
+// the stored model its editor started from is refused (conflict) when the model changed meanwhile.
 QCoro::Task<DeviceModel> addModel(DeviceModel model);
-QCoro::Task<DeviceModel> updateModel(DeviceModel model);
+QCoro::Task<DeviceModel> updateModel(DeviceModel model, std::optional<DeviceModel> expected = std::nullopt);
 QCoro::Task<void> deleteModel(QString id);
 
 // "This model is used by <n> devices and cannot be deleted." in the current language.
@@ -104,6 +105,8 @@ public:
     explicit ModelsPage(QWidget* parent = nullptr);
 
     void refresh();
+    // The flows run one after another; update and delete act on the model the repository holds
+    // now under the model's id.
     void addModelFlow();
     void updateModelFlow(const DeviceModel& model);
     void deleteModelFlow(const DeviceModel& model);
@@ -112,8 +115,6 @@ public:
     CardGrid* grid() const { return m_grid; }
 
 private:
-    QCoro::Task<> runChange(std::optional<DeviceModel> edited, bool adding);
-
-    BusyOverlayHold m_busy;
+    RecordChangeFlows<DeviceModel> m_flows;
     CardGrid* m_grid = nullptr;
 };

@@ -21,3 +21,7 @@ QCoro::Task<void> runPageChange(QPointer<QWidget> page, BusyOverlayHold* hold, s
     }
     if (page) hold->release();
 }
+
+LocalText cancelButtonText() { return tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")); }
+
+LocalText deleteButtonText() { return tr3(QStringLiteral("刪除"), QStringLiteral("Xóa"), QStringLiteral("Delete")); }

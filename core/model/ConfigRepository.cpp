@@ -161,9 +161,9 @@ QCoro::Task<Device> ConfigRepository::addDevice(Device device) {
     co_return co_await devices.add(std::move(device));
 }
 
-QCoro::Task<Device> ConfigRepository::updateDevice(Device device) {
+QCoro::Task<Device> ConfigRepository::updateDevice(Device device, std::optional<Device> expected) {
     requirePermission(SettingPermission::device);
-    co_return co_await devices.update(std::move(device));
+    co_return co_await devices.update(std::move(device), std::move(expected));
 }
 
 QCoro::Task<std::optional<Device>> ConfigRepository::deleteDevice(QString id) {
@@ -176,9 +176,9 @@ QCoro::Task<DeviceModel> ConfigRepository::addModel(DeviceModel model) {
     co_return co_await models.add(std::move(model));
 }
 
-QCoro::Task<DeviceModel> ConfigRepository::updateModel(DeviceModel model) {
+QCoro::Task<DeviceModel> ConfigRepository::updateModel(DeviceModel model, std::optional<DeviceModel> expected) {
     requirePermission(SettingPermission::model);
-    co_return co_await models.update(std::move(model));
+    co_return co_await models.update(std::move(model), std::move(expected));
 }
 
 QCoro::Task<std::optional<DeviceModel>> ConfigRepository::deleteModel(QString id) {

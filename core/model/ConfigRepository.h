@@ -147,12 +147,14 @@ public:
     QCoro::Task<std::shared_ptr<TrendItemNode>> setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
                                                                       bool enabled);
 
-    // Devices and models, for the settings screens: the device (model) section is needed.
+    // Devices and models, for the settings screens: the device (model) section is needed. An
+    // update given the stored record its editor started from fails with conflict when the held
+    // record is another one now.
     QCoro::Task<Device> addDevice(Device device);
-    QCoro::Task<Device> updateDevice(Device device);
+    QCoro::Task<Device> updateDevice(Device device, std::optional<Device> expected = std::nullopt);
     QCoro::Task<std::optional<Device>> deleteDevice(QString id);
     QCoro::Task<DeviceModel> addModel(DeviceModel model);
-    QCoro::Task<DeviceModel> updateModel(DeviceModel model);
+    QCoro::Task<DeviceModel> updateModel(DeviceModel model, std::optional<DeviceModel> expected = std::nullopt);
     QCoro::Task<std::optional<DeviceModel>> deleteModel(QString id);
 
     // Login accounts: the account section is needed, and another account must be outranked.

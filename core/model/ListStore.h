@@ -111,8 +111,9 @@ public:
     }
 
     // Replaces the record that has the same id; returns the record as given.
-    // Fails with conflict when the service's record changed since this store last held it.
-    QCoro::Task<T> update(T record) {
+    // Fails with conflict when the service's record changed since this store last held it, and
+    // when the held record is not `expected` (the stored record an editor started from).
+    QCoro::Task<T> update(T record, std::optional<T> expected = std::nullopt) {
         auto turn = co_await m_changes.next();
         const QString id = Traits::idOf(record);
         const auto notFound = [this] {
@@ -134,6 +135,7 @@ public:
         if (at < 0) throw notFound();  // another client removed it meanwhile
         try {
             if (Traits::jsonOf(next[at]) != base) throw DbErrorCode::conflict;
+            if (expected && Traits::jsonOf(*expected) != base) throw DbErrorCode::conflict;
             checkRecordKind(record);
             next[at] = record;
             co_await validateAndPersist(std::move(next));

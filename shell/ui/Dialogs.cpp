@@ -17,7 +17,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+#include <QApplication>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
 
 ContentDialog::ContentDialog(QWidget* context, QSize maxSize)
     : QDialog(context ? context->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), m_maxSize(maxSize) {
@@ -105,19 +111,42 @@ void ContentDialog::paintEvent(QPaintEvent*) {
 }
 
 namespace {
-// Outlives the dialog it waits for, so a dialog destroyed while open still ends the wait.
-class DialogWaiter : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void done(int code);
+// The end of one dialog, as its opener awaits it.
+struct DialogEnd {
+    std::optional<int> code;
+    std::coroutine_handle<> waiting;
+};
+
+struct DialogEndAwaiter {
+    std::shared_ptr<DialogEnd> end;
+    bool await_ready() const noexcept { return end->code.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { end->waiting = waiting; }
+    int await_resume() const noexcept { return *end->code; }
 };
 }  // namespace
 
 QCoro::Task<int> execDialog(ContentDialog* dialog) {
-    auto waiter = std::make_unique<DialogWaiter>();
-    QObject::connect(dialog, &QDialog::finished, waiter.get(), &DialogWaiter::done, Qt::DirectConnection);
+    auto end = std::make_shared<DialogEnd>();
+    // The opener goes on as the dialog closes, before any other input is handled: what the
+    // dialog answered is in the opener's form before a key typed ahead reaches the dialog
+    // below it. A dialog destroyed while open (its owner may be half gone) ends the wait from
+    // the event loop instead.
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [end, dialog](int code) {
+            if (end->code) return;
+            end->code = code;
+            const std::coroutine_handle<> waiting = std::exchange(end->waiting, {});
+            if (!waiting) return;
+            if (dialog->isBeingDestroyed())
+                QTimer::singleShot(0, qApp, [waiting] { waiting.resume(); });
+            else
+                waiting.resume();
+        },
+        Qt::DirectConnection);
     dialog->open();
-    const int code = co_await qCoro(waiter.get(), &DialogWaiter::done);
+    DialogEndAwaiter ended{end};
+    const int code = co_await ended;
     co_return code;
 }
 
@@ -219,7 +248,6 @@ void EditorDialog::keyPressEvent(QKeyEvent* event) {
 
 QWidget* makeEditorScrollPanel(QWidget* content) { return new ScrollPanel(content); }
 
-#include "Dialogs.moc"
 
 SavingIndicator::SavingIndicator(QWidget* context) : ContentDialog(context, QSize(96, 96)) {
     setObjectName(QStringLiteral("savingIndicator"));

@@ -48,12 +48,18 @@ ContentDialog* topDialog(int count = 1) {
     return found;
 }
 
+// The visible field with the name; fields a choice brings in show once the form is rebuilt.
 template <typename F = QWidget>
 F* field(QWidget* dialog, const char* name) {
-    QCoreApplication::processEvents();
-    for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
-        if (f->isVisible()) return f;
-    return nullptr;
+    F* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
+                if (f->isVisible()) found = f;
+            return found != nullptr;
+        },
+        3000);
+    return found;
 }
 
 void typeInto(QWidget* dialog, const char* name, const QString& text) {
@@ -70,7 +76,7 @@ void choose(QWidget* dialog, const char* name, const QString& entry) {
     QVERIFY2(index >= 0, qPrintable(entry));
     f->comboBox()->setCurrentIndex(index);
     emit f->comboBox()->activated(index);
-    QTest::qWait(30);
+    QTest::qWait(30);  // a form rebuilds for some choices
 }
 
 void click(QAbstractButton* button) {
@@ -158,7 +164,6 @@ private Q_SLOTS:
             typeInto(reg, "registerAddress", QString::fromLatin1(address));
             save(reg);
             QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 5000);
-            QTest::qWait(50);  // the model editor hears the register
         }
         save(editor);
         QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&window).contains(QStringLiteral("Successfully")), 10000);
@@ -167,6 +172,7 @@ private Q_SLOTS:
         QCOMPARE(modelSent[0]["sealOk"], Json(true));
         QCOMPARE(modelSent[0]["payload"].size(), size_t(1));  // the shipped model stays with the service
         const Json model = modelSent[0]["payload"][0];
+        QCOMPARE(model["listRegisters"].size(), size_t(2));  // both registers, entered with no pause
         QCOMPARE(keysOf(model), (QStringList{"id", "isDefault", "protocol", "name", "vendor", "type", "isSwap", "listRegisters",
                                              "timeout", "delayScanInterval", "icon"}));
         QCOMPARE(keysOf(model["listRegisters"][0]), (QStringList{"param", "unit", "multiplier", "address", "length", "type",
@@ -197,7 +203,6 @@ private Q_SLOTS:
                         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
                 click(testsupport::buttonWithText(pick, QStringLiteral("Done")));
                 QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 5000);
-                QTest::qWait(50);  // the field hears the choice
             }
             choose(dialog, "deviceConnection", serial ? QStringLiteral("Serial") : QStringLiteral("Tcp/Ip"));
             click(field<PickerFieldBase>(dialog, serial ? "deviceSerial" : "deviceTcp")->box());
@@ -216,13 +221,12 @@ private Q_SLOTS:
             }
             save(connection);
             QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 5000);
-            QTest::qWait(50);  // the field hears the settings
             choose(dialog, "deviceInterval", QStringLiteral("1 minute"));
             save(dialog);
             QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 5000);
         };
+        // The second device is entered while the first one is still on its way to the service.
         addDevice(QStringLiteral("Boiler room"), QStringLiteral("5"), true);
-        QTRY_COMPARE_WITH_TIMEOUT(devices->cards().size(), 2, 10000);
         addDevice(QStringLiteral("Roof plant"), QStringLiteral("6"), false);
         QTRY_COMPARE_WITH_TIMEOUT(devices->cards().size(), 3, 10000);
         const Json deviceSent = sentTo(QStringLiteral("/config/device"));

@@ -298,6 +298,43 @@ private Q_SLOTS:
         QVERIFY(stored["name"] == "Boiler 2");
     }
 
+    // Another client changes a device the page still shows as it was. Edit opens what the
+    // repository holds now (its change is kept); a change landing while the editor is open
+    // makes Save a conflict instead of an overwrite.
+    void updateStartsFromTheStoredDevice() {
+        ShellFixture fixture(installation(models(), devices().mid(0, 2)));
+        fixture.login(QStringLiteral("root"));
+        Shown shown;
+        const auto otherClientSets = [&](const char* key, Json value) {
+            fixture.service->config["device"][1][key] = std::move(value);
+            ++fixture.service->version;
+            configRepository->applySnapshot(fixture.service->envelope());
+        };
+        otherClientSets("address", 7);
+        QCOMPARE(shown.card("Boiler")->device().address, 2);  // the card is the old copy
+        click(shown.card("Boiler")->editButton());
+        ContentDialog* dialog = topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(field<AppTextField>(dialog, "deviceAddress")->lineEdit()->text(), QStringLiteral("7"));
+        typeInto(dialog, "deviceName", QStringLiteral("Boiler 2"));
+        QTest::mouseClick(static_cast<EditorDialog*>(dialog)->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.names(), (QStringList{"Feeder", "Boiler 2"}), 3000);
+        QVERIFY(fixture.service->config["device"][1]["address"] == 7);
+        QVERIFY(fixture.service->config["device"][1]["name"] == "Boiler 2");
+
+        click(shown.card("Boiler 2")->editButton());
+        dialog = topDialog();
+        QVERIFY(dialog);
+        typeInto(dialog, "deviceName", QStringLiteral("Boiler 3"));
+        otherClientSets("interval", 900);
+        const qsizetype sent = fixture.service->sections.size();
+        QTest::mouseClick(static_cast<EditorDialog*>(dialog)->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.toasts(), QStringList{"Conflict device Id or connection information."}, 3000);
+        QCOMPARE(fixture.service->sections.size(), sent);
+        QVERIFY(fixture.service->config["device"][1]["name"] == "Boiler 2");
+        QVERIFY(fixture.service->config["device"][1]["interval"] == 900);
+    }
+
     // Delete asks first; Cancel leaves everything; Delete removes; a failure says "Failed".
     void deleteFlow() {
         ShellFixture fixture(installation(models(), devices().mid(0, 2)));

@@ -292,6 +292,58 @@ private Q_SLOTS:
         QVERIFY(added["listRegisters"][0]["address"] == "0x20");
     }
 
+    // Registers entered one right after another, and the model saved right after the last, with
+    // no turn of the event loop between the clicks (keys typed ahead arrive so): every register
+    // is in the model sent, and the second register editor already knows the first one's name.
+    void registersInQuickSuccession() {
+        ShellFixture fixture(installation(models(), {}));
+        fixture.login(QStringLiteral("root"));
+        Shown shown;
+        click(qobject_cast<QAbstractButton*>(shown.page->findChild<QWidget*>(QStringLiteral("addModel"))));
+        ContentDialog* dialog = topDialog();
+        QVERIFY(dialog);
+        typeInto(dialog, "modelName", QStringLiteral("Heat 2"));
+        typeInto(dialog, "modelVendor", QStringLiteral("Calor"));
+        choose(dialog, "modelType", QStringLiteral("Heat meter"));
+        const auto registerEditor = [dialog]() -> EditorDialog* {
+            for (ContentDialog* open : openDialogs())
+                if (open != dialog) return qobject_cast<EditorDialog*>(open);
+            return nullptr;
+        };
+        const auto type = [](QWidget* editor, const char* name, const QString& text) {
+            for (QWidget* f : editor->findChildren<QWidget*>(QString::fromLatin1(name))) {
+                QLineEdit* edit = f->findChild<QLineEdit*>();
+                if (!edit) continue;
+                edit->selectAll();
+                edit->insert(text);  // typing, with no event loop run
+                return;
+            }
+            QFAIL(name);
+        };
+        for (const auto& [param, address] : {std::pair{"Energy", "0x20"}, std::pair{"Power", "34"}}) {
+            QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("addRegister")), Qt::LeftButton);
+            EditorDialog* editor = registerEditor();
+            QVERIFY(editor && editor->isVisible());
+            if (param == std::string_view("Power")) {
+                type(editor, "registerParam", QStringLiteral("Energy"));
+                type(editor, "registerAddress", QStringLiteral("36"));
+                QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+                QVERIFY(editor->isVisible());  // the name is taken
+            }
+            type(editor, "registerParam", QString::fromLatin1(param));
+            type(editor, "registerAddress", QString::fromLatin1(address));
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            QVERIFY(!editor->isVisible());
+        }
+        QTest::mouseClick(static_cast<EditorDialog*>(dialog)->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.names(), (QStringList{"Six", "Five", "Heat 2"}), 3000);
+        const Json added = fixture.service->config["model"][2];
+        QCOMPARE(QString::fromStdString(added["listRegisters"].dump()).count(QStringLiteral("\"param\"")), 2);
+        QVERIFY(added["listRegisters"][0]["param"] == "Energy");
+        QVERIFY(added["listRegisters"][1]["param"] == "Power");
+    }
+
     // A model that devices use is not deleted: the toast says how many use it and nothing is
     // sent; an unused one goes after the confirmation.
     void deleteGuard() {
