@@ -18,6 +18,7 @@
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
@@ -34,68 +35,20 @@
 using testsupport::answerDialog;
 using testsupport::awaitTask;
 using testsupport::openDialogs;
+using settingsdriver::choose;
+using settingsdriver::click;
+using settingsdriver::field;
+using settingsdriver::pickEntries;
+using settingsdriver::save;
+using settingsdriver::toastsOf;
+using settingsdriver::topDialog;
+using settingsdriver::typeInto;
 
 namespace {
-ContentDialog* topDialog(int count = 1) {
-    ContentDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<ContentDialog*> open = openDialogs();
-            found = open.size() == count ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) : nullptr;
-            return found != nullptr;
-        },
-        5000);
-    return found;
-}
-
-// The visible field with the name; fields a choice brings in show once the form is rebuilt.
-template <typename F = QWidget>
-F* field(QWidget* dialog, const char* name) {
-    F* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
-                if (f->isVisible()) found = f;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-void typeInto(QWidget* dialog, const char* name, const QString& text) {
-    QLineEdit* edit = field(dialog, name)->findChild<QLineEdit*>();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-void choose(QWidget* dialog, const char* name, const QString& entry) {
-    auto* f = field<SelectFieldBase>(dialog, name);
-    QVERIFY2(f, name);
-    const int index = f->comboBox()->findText(entry);
-    QVERIFY2(index >= 0, qPrintable(entry));
-    f->comboBox()->setCurrentIndex(index);
-    emit f->comboBox()->activated(index);
-    QTest::qWait(30);  // a form rebuilds for some choices
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void save(ContentDialog* dialog) { click(static_cast<EditorDialog*>(dialog)->saveButton()); }
-
 QStringList keysOf(const Json& object) {
     QStringList keys;
     for (const auto& item : object.items()) keys << QString::fromStdString(item.key());
     return keys;
-}
-
-QStringList toastsOf(QWidget* window) {
-    QStringList out;
-    for (ToastBar* toast : visibleToasts(window)) out << toast->title();
-    return out;
 }
 }  // namespace
 
@@ -193,17 +146,8 @@ private Q_SLOTS:
             typeInto(dialog, "deviceName", name);
             typeInto(dialog, "deviceAddress", address);
             choose(dialog, "deviceModel", QStringLiteral("Heat 2"));
-            auto* params = field<PickerFieldBase>(dialog, "deviceParams");
-            if (params->shownText().isEmpty()) {
-                click(params->box());
-                ContentDialog* pick = topDialog(2);
-                QVERIFY(pick);
-                for (QCheckBox* box : pick->findChildren<QCheckBox*>())
-                    if (box->text() == QStringLiteral("Energy") || box->text() == QStringLiteral("Power"))
-                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-                click(testsupport::buttonWithText(pick, QStringLiteral("Done")));
-                QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 5000);
-            }
+            if (field<PickerFieldBase>(dialog, "deviceParams")->shownText().isEmpty())
+                pickEntries(dialog, "deviceParams", {QStringLiteral("Energy"), QStringLiteral("Power")});
             choose(dialog, "deviceConnection", serial ? QStringLiteral("Serial") : QStringLiteral("Tcp/Ip"));
             click(field<PickerFieldBase>(dialog, serial ? "deviceSerial" : "deviceTcp")->box());
             ContentDialog* connection = topDialog(2);

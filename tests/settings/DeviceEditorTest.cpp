@@ -7,6 +7,7 @@
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "tests/settings/DeviceFixture.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
@@ -20,6 +21,11 @@
 using namespace devicefixture;
 using testsupport::openDialogs;
 using testsupport::StartedTask;
+using settingsdriver::choose;
+using settingsdriver::field;
+using settingsdriver::pickEntries;
+using settingsdriver::topDialog;
+using settingsdriver::typeInto;
 
 namespace {
 const QStringList kMeterParams{"Ua", "Ub", "Ia", "P"};
@@ -38,26 +44,6 @@ struct Window {
     }
 };
 
-ContentDialog* topDialog(int count = 1) {
-    ContentDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<ContentDialog*> open = openDialogs();
-            found = open.size() == count ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) : nullptr;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-template <typename F = QWidget>
-F* field(QWidget* dialog, const char* name) {
-    QCoreApplication::processEvents();
-    for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
-        if (f->isVisible()) return f;
-    return nullptr;
-}
-
 QStringList shownFields(QWidget* dialog) {
     QStringList out;
     for (const char* name : {"deviceName", "deviceIcon", "deviceDatabaseId", "deviceAddress", "deviceModel", "deviceParams",
@@ -72,42 +58,10 @@ QString shownMessage(QWidget* dialog, const char* name) {
     return f && f->messageShown() ? f->message() : QString();
 }
 
-void typeInto(QWidget* dialog, const char* name, const QString& text) {
-    QLineEdit* edit = field<AppTextField>(dialog, name)->lineEdit();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-void choose(QWidget* dialog, const char* name, const QString& entry) {
-    auto* f = field<SelectFieldBase>(dialog, name);
-    QVERIFY2(f, name);
-    const int index = f->comboBox()->findText(entry);
-    QVERIFY2(index >= 0, qPrintable(entry));
-    f->comboBox()->setCurrentIndex(index);
-    emit f->comboBox()->activated(index);
-    QTest::qWait(30);  // the editor lays its fields out again
-}
-
 QString selected(QWidget* dialog, const char* name) { return field<SelectFieldBase>(dialog, name)->comboBox()->currentText(); }
 
 // Opens the parameter picker, ticks exactly the names, answers "Done".
-void chooseParams(ContentDialog* dialog, const QStringList& names) {
-    auto* picker = field<PickerFieldBase>(dialog, "deviceParams");
-    QVERIFY(picker);
-    QTest::mouseClick(picker->box(), Qt::LeftButton);
-    ContentDialog* pick = topDialog(2);
-    QVERIFY(pick);
-    // Every box but the select-all one (which has no parameter's name) is set as wanted.
-    for (QCheckBox* box : pick->findChildren<QCheckBox*>()) {
-        const bool isParam = kMeterParams.contains(box->text()) || box->text() == "Flow" || box->text() == "Volume";
-        if (isParam && names.contains(box->text()) != box->isChecked())
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-    QTest::mouseClick(testsupport::buttonWithText(pick, QStringLiteral("Done")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-    QTest::qWait(30);  // the field hears the result
-}
+void chooseParams(ContentDialog* dialog, const QStringList& names) { pickEntries(dialog, "deviceParams", names); }
 
 // Opens the TCP dialog from the editor and enters the address and port.
 void enterTcp(ContentDialog* dialog, const QString& ip, const QString& port) {
@@ -118,7 +72,6 @@ void enterTcp(ContentDialog* dialog, const QString& ip, const QString& port) {
     typeInto(tcp, "tcpPort", port);
     QTest::mouseClick(static_cast<EditorDialog*>(tcp)->saveButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-    QTest::qWait(30);  // the field hears the result
 }
 
 void enterSerial(ContentDialog* dialog, const QString& port, const QString& baud) {
@@ -130,7 +83,6 @@ void enterSerial(ContentDialog* dialog, const QString& port, const QString& baud
     choose(serial, "serialBaudRate", baud);
     QTest::mouseClick(static_cast<EditorDialog*>(serial)->saveButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-    QTest::qWait(30);  // the field hears the result
 }
 
 void save(ContentDialog* dialog) {

@@ -11,6 +11,7 @@
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 #include "tests/settings/DeviceFixture.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
@@ -30,6 +31,10 @@
 using namespace devicefixture;
 using testsupport::answerDialog;
 using testsupport::openDialogs;
+using settingsdriver::click;
+using settingsdriver::field;
+using settingsdriver::topDialog;
+using settingsdriver::typeInto;
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
@@ -70,44 +75,8 @@ struct Shown {
         for (DeviceCard* c : page->cards()) out << c->device().name;
         return out;
     }
-    QStringList toasts() const {
-        QStringList out;
-        for (ToastBar* toast : visibleToasts(&window)) out << toast->title();
-        return out;
-    }
+    QStringList toasts() { return settingsdriver::toastsOf(&window); }
 };
-
-ContentDialog* topDialog(int count = 1) {
-    ContentDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<ContentDialog*> open = openDialogs();
-            found = open.size() == count ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) : nullptr;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-template <typename F = QWidget>
-F* field(QWidget* dialog, const char* name) {
-    QCoreApplication::processEvents();
-    for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
-        if (f->isVisible()) return f;
-    return nullptr;
-}
-
-void typeInto(QWidget* dialog, const char* name, const QString& text) {
-    QLineEdit* edit = field<AppTextField>(dialog, name)->lineEdit();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 QCoro::Task<LiveValueRecord> valuesAfterAMoment(LiveValueRecord record) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));

@@ -9,6 +9,7 @@
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 #include "tests/settings/DeviceFixture.h"
+#include "tests/settings/SettingsDriver.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/LogFolder.h"
@@ -23,6 +24,11 @@
 using namespace devicefixture;
 using testsupport::answerDialog;
 using testsupport::openDialogs;
+using settingsdriver::choose;
+using settingsdriver::click;
+using settingsdriver::field;
+using settingsdriver::topDialog;
+using settingsdriver::typeInto;
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
@@ -69,53 +75,8 @@ struct Shown {
             if (c->model().name == name) return c;
         return nullptr;
     }
-    QStringList toasts() const {
-        QStringList out;
-        for (ToastBar* toast : visibleToasts(&window)) out << toast->title();
-        return out;
-    }
+    QStringList toasts() { return settingsdriver::toastsOf(&window); }
 };
-
-ContentDialog* topDialog(int count = 1) {
-    ContentDialog* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<ContentDialog*> open = openDialogs();
-            found = open.size() == count ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) : nullptr;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-template <typename F = QWidget>
-F* field(QWidget* dialog, const char* name) {
-    QCoreApplication::processEvents();
-    for (F* f : dialog->findChildren<F*>(QString::fromLatin1(name)))
-        if (f->isVisible()) return f;
-    return nullptr;
-}
-
-void typeInto(QWidget* dialog, const char* name, const QString& text) {
-    QWidget* f = field(dialog, name);
-    QLineEdit* edit = f->findChild<QLineEdit*>();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-void choose(QWidget* dialog, const char* name, const QString& entry) {
-    auto* f = field<SelectFieldBase>(dialog, name);
-    const int index = f->comboBox()->findText(entry);
-    QVERIFY2(index >= 0, qPrintable(entry));
-    f->comboBox()->setCurrentIndex(index);
-    emit f->comboBox()->activated(index);
-}
-
-void click(QAbstractButton* button) {
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 QStringList registerRows(QWidget* dialog) {
     QCoreApplication::processEvents();
@@ -143,7 +104,6 @@ void addRegister(ContentDialog* dialog, const QString& param, const QString& add
     typeInto(editor, "registerAddress", address);
     click(static_cast<EditorDialog*>(editor)->saveButton());
     QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
-    QTest::qWait(30);  // the editor hears the result
 }
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
-// Drives the settings page and the account editor the way a user does: the visible tabs and pane
-// items in screen order, a walk through every tab and item (what shows a page, what is denied,
-// what is an action), and the fields of the account editor (typing, choosing a role, ticking
-// permissions, Save). Shared by the settings widget tests and the end-to-end tests.
+// Drives the settings page and its editors the way a user does: the visible tabs and pane items
+// in screen order, a walk through every tab and item (what shows a page, what is denied, what is
+// an action), the dialogs open on top, and the fields of the editors (typing, choosing, ticking
+// the entries of a picker, Save). Shared by the settings widget tests and the end-to-end tests.
 
 #include "settings/SettingsPage.h"
 #include "settings/SettingsPanes.h"
@@ -13,8 +13,10 @@
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/SmallViews.h"
 #include "shell/ui/TextFields.h"
+#include "shell/ui/Toast.h"
 #include "tests/shell/PopupDriver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,9 +122,23 @@ inline ContentDialog* editor() {
     return dialog;
 }
 
+// The content dialog on top once `count` of them are open; none when that takes over 5 s.
+inline ContentDialog* topDialog(int count = 1) {
+    ContentDialog* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            found = testsupport::openDialogs().size() == count
+                        ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget())
+                        : nullptr;
+            return found != nullptr;
+        },
+        5000);
+    return found;
+}
+
 // The visible field of the dialog with the object name.
 template <typename T = QWidget>
-T* field(ContentDialog* dialog, const char* name) {
+T* field(QWidget* dialog, const char* name) {
     QCoreApplication::processEvents();
     for (T* f : dialog->findChildren<T*>(QString::fromLatin1(name)))
         if (f->isVisible()) return f;
@@ -155,6 +171,57 @@ inline void typeInto(QLineEdit* edit, const QString& text) {
         if (c.unicode() < 128) QTest::keyClick(edit, char(c.unicode()));
         else QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// Replaces the text of the dialog's field with the name by typing.
+inline void typeInto(QWidget* dialog, const char* name, const QString& text) {
+    QWidget* box = field(dialog, name);
+    QVERIFY2(box, name);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(box);
+    if (!edit) edit = box->findChild<QLineEdit*>();
+    QVERIFY2(edit, name);
+    typeInto(edit, text);
+}
+
+// Chooses the entry of the dialog's drop-down field with the name.
+inline void choose(QWidget* dialog, const char* name, const QString& entry) {
+    auto* select = field<SelectFieldBase>(dialog, name);
+    QVERIFY2(select, name);
+    const int index = select->comboBox()->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    select->comboBox()->setCurrentIndex(index);
+    emit select->comboBox()->activated(index);
+    QTest::qWait(30);  // some choices lay the form out again
+}
+
+inline void click(QAbstractButton* button) {
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The titles of the toasts shown over the window, top to bottom.
+inline QStringList toastsOf(QWidget* window) {
+    QStringList out;
+    for (ToastBar* toast : visibleToasts(window)) out << toast->title();
+    return out;
+}
+
+// Opens the picker of the dialog's multi-select field, ticks exactly the entries (the "All" box
+// left alone) and answers "Done"; the picker is closed afterwards.
+inline void pickEntries(ContentDialog* dialog, const char* name, const QStringList& entries) {
+    auto* picker = field<PickerFieldBase>(dialog, name);
+    QVERIFY2(picker, name);
+    const int open = int(testsupport::openDialogs().size());
+    QTest::mouseClick(picker->box(), Qt::LeftButton);
+    ContentDialog* pick = topDialog(open + 1);
+    QVERIFY(pick);
+    for (QCheckBox* box : pick->findChildren<QCheckBox*>()) {
+        if (box->objectName() == QStringLiteral("kvSelectAll")) continue;
+        if (entries.contains(box->text()) != box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    QTest::mouseClick(testsupport::buttonWithText(pick, QStringLiteral("Done")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(testsupport::openDialogs().size()), open, 3000);
 }
 
 inline void fill(ContentDialog* dialog, const QString& name, const QString& password, const QString& confirm) {
