@@ -22,6 +22,14 @@ public:
     // Replaces the cards (the former ones leave at once and are deleted later).
     void setCards(const QList<QWidget*>& cards);
     const QList<QWidget*>& cards() const { return m_cards; }
+    // The cards of one kind, in order.
+    template <typename T>
+    QList<T*> cardsOf() const {
+        QList<T*> out;
+        for (QWidget* w : m_cards)
+            if (auto* card = qobject_cast<T*>(w)) out << card;
+        return out;
+    }
     int columns() const { return m_columns; }
 
 protected:

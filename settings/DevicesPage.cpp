@@ -400,12 +400,7 @@ DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent), m_flows(this, devic
     refresh();
 }
 
-QList<DeviceCard*> DevicesPage::cards() const {
-    QList<DeviceCard*> out;
-    for (QWidget* w : m_grid->cards())
-        if (auto* card = qobject_cast<DeviceCard*>(w)) out << card;
-    return out;
-}
+QList<DeviceCard*> DevicesPage::cards() const { return m_grid->cardsOf<DeviceCard>(); }
 
 void DevicesPage::refresh() {
     QList<QWidget*> cards;

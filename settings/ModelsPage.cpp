@@ -493,12 +493,7 @@ ModelsPage::ModelsPage(QWidget* parent) : QWidget(parent), m_flows(this, modelFl
     refresh();
 }
 
-QList<ModelCard*> ModelsPage::cards() const {
-    QList<ModelCard*> out;
-    for (QWidget* w : m_grid->cards())
-        if (auto* card = qobject_cast<ModelCard*>(w)) out << card;
-    return out;
-}
+QList<ModelCard*> ModelsPage::cards() const { return m_grid->cardsOf<ModelCard>(); }
 
 void ModelsPage::refresh() {
     QList<QWidget*> cards;
