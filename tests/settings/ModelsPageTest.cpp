@@ -343,6 +343,38 @@ private Q_SLOTS:
         QCOMPARE(int(fixture.service->config["model"].size()), 1);
     }
 
+    // Another client changes a model while its editor is open here: Save is a conflict, the user
+    // sees "Model existed", nothing is sent and the other client's change stays. Opened again,
+    // the editor starts from the stored model, and that Save goes through.
+    void conflictingUpdate() {
+        ShellFixture fixture(installation(models(), {}));
+        fixture.login(QStringLiteral("root"));
+        Shown shown;
+        click(shown.card("Five")->editButton());
+        ContentDialog* dialog = topDialog();
+        QVERIFY(dialog);
+        typeInto(dialog, "modelName", QStringLiteral("Five B"));
+        fixture.service->config["model"][2]["vendor"] = "Other";
+        ++fixture.service->version;
+        configRepository->applySnapshot(fixture.service->envelope());
+        const qsizetype sent = fixture.service->sections.size();
+        click(static_cast<EditorDialog*>(dialog)->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.toasts(), QStringList{"Model existed"}, 3000);
+        QVERIFY(openDialogs().isEmpty());
+        QCOMPARE(fixture.service->sections.size(), sent);
+        QVERIFY(fixture.service->config["model"][2]["name"] == "Five");
+        QVERIFY(fixture.service->config["model"][2]["vendor"] == "Other");
+
+        click(shown.card("Five")->editButton());  // the card is the page's old copy
+        dialog = topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(field<AppTextField>(dialog, "modelVendor")->lineEdit()->text(), QStringLiteral("Other"));
+        typeInto(dialog, "modelName", QStringLiteral("Five B"));
+        click(static_cast<EditorDialog*>(dialog)->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.names(), (QStringList{"Six", "Five B"}), 3000);  // the fake keeps what it is sent
+        QVERIFY(fixture.service->config["model"][1]["vendor"] == "Other");
+    }
+
     // Without the model section the repository refuses: "Failed" and the log line.
     void refusedPermission() {
         QTemporaryDir logs;
