@@ -58,6 +58,15 @@ private Q_SLOTS:
     void everyPageKindHoldsValidBoardsOfEveryKind() {
         const ConfigRepository& repo = *configRepository;
         QVERIFY(devicesWithParams(repo).size() >= 4);
+        // Both kinds of connection, each usable: a serial device on the port the scan reports.
+        bool serial = false, tcp = false;
+        for (const Device& device : devicesWithParams(repo)) {
+            serial = serial || (device.connectionType == ConnectionType::serial && device.serial &&
+                                device.serial->port == QStringLiteral("/dev/ttyUSB0"));
+            tcp = tcp || (device.connectionType == ConnectionType::tcp && device.tcp);
+        }
+        QVERIFY(serial && tcp);
+        QVERIFY(!repo.devices.invalidReason());
         std::set<BoardType> kinds;
         std::set<ColumnBoardType> columnKinds;
         int dashboards = 0;

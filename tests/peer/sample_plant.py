@@ -28,6 +28,15 @@ def _device(record_id, device_id, name, model_id, params, port=502):
             "params": params, "timeout": None, "delayScanInterval": None, "icon": None}
 
 
+def _serial_device(record_id, device_id, name, model_id, params, port="/dev/ttyUSB0"):
+    device = _device(record_id, device_id, name, model_id, params)
+    device.update({"connectionType": "serial", "tcp": None,
+                   "serial": {"port": port, "baudRate": 9600, "dataBits": 8, "stopBits": 1.0,
+                              "parity": "none"},
+                   "timeout": 3, "delayScanInterval": 100})
+    return device
+
+
 def models():
     return [
         _model("model-power", "Power meter 電力表", "electricityMeter",
@@ -49,6 +58,8 @@ def devices():
         _device("device-chiller", 12, "Chiller 冷水機", "model-power", ["kWh", "kW", "A"]),
         _device("device-water", 21, "Đồng hồ nước tòa A", "model-water", ["Flow", "Total", "Pressure"]),
         _device("device-pump", 31, "Cooling pump 冷卻泵", "model-pump", ["Run", "Speed", "kWh"]),
+        # On the RS-485 line of the port the service's scan reports.
+        _serial_device("device-boiler", 41, "Boiler room 鍋爐房", "model-power", ["kWh", "kW"]),
     ]
 
 
