@@ -9,14 +9,13 @@
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiError.h"
 #include "shell/ui/AppTheme.h"
-#include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Toast.h"
+#include "boards/BoardCard.h"
 #include "boards/BoardStyles.h"
 #include "boards/ChartBoardParts.h"
 #include "boards/ChartTooltipContent.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +33,6 @@
 
 namespace {
 const QColor kAccent(54, 146, 84);
-const QColor kDanger(198, 40, 40);
 const QColor kDarkText(33, 33, 33);
 
 Tr3Text emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
@@ -58,24 +56,12 @@ QList<AllFilterEnum> TrendChartCard::rangeChoices() {
 TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* parent)
     : QWidget(parent), m_node(std::move(node)) {
     setObjectName(QStringLiteral("trendChartCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#trendChartCard { background: white; border: 1px solid #e0e0e0; border-radius: 6px; }"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 8);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-
-    auto* header = new QHBoxLayout;
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("trendCardTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    header->addWidget(m_title, 1);
-    m_rangeBox = new QComboBox(this);
-    m_rangeBox->setObjectName(QStringLiteral("trendRangeBox"));
-    header->addWidget(m_rangeBox);
-    m_liveSwitch = new QCheckBox(this);
-    m_liveSwitch->setObjectName(QStringLiteral("trendLiveSwitch"));
-    header->addWidget(m_liveSwitch);
-    column->addLayout(header);
 
     m_chart = new QChart;
     m_chart->legend()->hide();
@@ -115,22 +101,30 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     hooks.minimumZoomSpan = [](qint64, qint64) { return qint64(1000); };
     m_plot = std::make_unique<TimeChartInteraction>(this, m_chart, m_chartView, m_xAxis, m_yAxis, QPen(kAccent, 1),
                                                     std::move(hooks));
-    m_busyOverlay = new BusyOverlay(m_chartView, false, this);
-    column->addWidget(m_busyOverlay, 1);
-
+    column->addWidget(m_chartView, 1);
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("trend"), true);
     column->addWidget(m_legend->scrollArea());
+
+    // The board card frame: the title, the live switch, the range selector and the busy state.
+    BoardCardSettings settings;
+    settings.stripColour = boardStripColour(boardValid());
+    settings.title = LocalText(m_node->content.board.name);
+    for (AllFilterEnum choice : rangeChoices())
+        settings.options.append({int(choice), LocalText([choice](const KVLocalizations& l) { return presetLabel(choice, l); })});
+    settings.selected = int(m_range);
+    settings.onOptionChanged = [this](int value) {
+        if (AllFilterEnum(value) != m_range) selectRange(AllFilterEnum(value));
+    };
+    settings.toggleValue = isLive();
+    settings.onToggle = [this](bool checked) { setLiveEnabled(checked); };
+    m_card = new BoardCard(std::move(settings), body, this);
+    frame->addWidget(m_card);
+    m_title = m_card->titleLabel();
+    m_liveSwitch = m_card->toggle();
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { refresh(false, m_generation); });
-
-    for (AllFilterEnum choice : rangeChoices()) m_rangeBox->addItem(presetLabel(choice, languageOf(this)), int(choice));
-    connect(m_rangeBox, &QComboBox::activated, this, [this](int index) {
-        const auto choice = AllFilterEnum(m_rangeBox->itemData(index).toInt());
-        if (choice != m_range) selectRange(choice);
-    });
-    connect(m_liveSwitch, &QCheckBox::clicked, this, [this](bool checked) { setLiveEnabled(checked); });
 
     NotificationCenter::instance().addObserver(notifications::kShiftPress, this, QByteArrayLiteral("trendCardShift"),
                                                [this](QVariant payload) { setShiftPressed(payload.toBool()); });
@@ -165,7 +159,7 @@ qsizetype TrendChartCard::shownPointCount(const QString& itemId) const {
 
 void TrendChartCard::selectRange(AllFilterEnum range) {
     m_range = range;
-    m_rangeBox->setCurrentIndex(m_rangeBox->findData(int(range)));
+    m_card->setSelected(int(range));
     const quint64 generation = ++m_generation;
     m_plot->resetZoom();
     m_plot->hideTrackball();
@@ -302,18 +296,22 @@ void TrendChartCard::rebuildLegend() {
 QStringList TrendChartCard::legendTexts() const { return m_legend->texts(); }
 
 void TrendChartCard::updateTitle() {
-    const auto& params = m_node->content.board.params;
-    const bool valid = std::any_of(params.cbegin(), params.cend(), chartItemUsable);
+    const bool valid = boardValid();
     m_title->setText(m_node->content.board.name);
     const AppTextStyle style = scaledBoardTextStyle(m_node->content.board, appThemeOf(this).darkHeadlineStyle());
-    applyTextStyle(m_title, style.withColor(valid ? kAccent : kDanger));
+    m_card->setTitleStyle(style.withColor(valid ? kAccent : kBoardDanger));
+    m_card->setStripColour(boardStripColour(valid));
     const QSignalBlocker blocker(m_liveSwitch);
     m_liveSwitch->setChecked(isLive());
 }
 
 void TrendChartCard::setBusy(bool busy) {
     m_busy = busy;
-    m_busyOverlay->setBusy(busy);
+    m_card->setBusy(busy);
+}
+
+bool TrendChartCard::boardValid() const {
+    return !configRepository.isSet() || hasValidParam(*configRepository, m_node->content.board.params);
 }
 
 QCoro::Task<> TrendChartCard::setLiveEnabled(bool value) {
@@ -374,8 +372,6 @@ bool TrendChartCard::eventFilter(QObject* watched, QEvent* event) {
 
 void TrendChartCard::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
-        for (int i = 0; i < m_rangeBox->count(); ++i)
-            m_rangeBox->setItemText(i, presetLabel(AllFilterEnum(m_rangeBox->itemData(i).toInt()), languageOf(this)));
         m_empty->setText(emptyText());
         rebuildLegend();
     }

@@ -21,12 +21,11 @@
 #include <map>
 #include <memory>
 
-class BusyOverlay;
+class BoardCard;
 class ChartLegend;
 class QCheckBox;
 class QChart;
 class QChartView;
-class QComboBox;
 class QDateTimeAxis;
 class QLabel;
 class QTimer;
@@ -94,6 +93,8 @@ private:
     void updateTitle();
     void updateEmptyState();
     void setBusy(bool busy);
+    // Every parameter of the board can be read (true without parameters).
+    bool boardValid() const;
 
     std::shared_ptr<TrendItemNode> m_node;
     AllFilterEnum m_range = AllFilterEnum::last24h;
@@ -104,10 +105,9 @@ private:
     quint64 m_generation = 0;
     int m_loadsFinished = 0;
 
+    BoardCard* m_card = nullptr;
     QLabel* m_title = nullptr;
-    QComboBox* m_rangeBox = nullptr;
     QCheckBox* m_liveSwitch = nullptr;
-    BusyOverlay* m_busyOverlay = nullptr;
     QChartView* m_chartView = nullptr;
     QChart* m_chart = nullptr;
     QDateTimeAxis* m_xAxis = nullptr;

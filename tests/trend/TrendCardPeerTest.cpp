@@ -6,6 +6,7 @@
 #include "core/service/RequestKinds.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ui/AppTheme.h"
+#include "boards/BoardCard.h"
 #include "trend/TrendChartCard.h"
 #include "trend/TrendPage.h"
 #include "tests/support/AwaitTask.h"
@@ -117,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(first->legendTexts()[0].contains(QStringLiteral("Energy (kWh)")));
         QVERIFY(!first->legendTexts().join(u' ').contains(QStringLiteral("!!!")));
         QVERIFY(!first->findChild<QLabel*>(QStringLiteral("trendEmpty"))->isVisible());
-        QCOMPARE(first->findChild<QLabel*>(QStringLiteral("trendCardTitle"))->text(), QStringLiteral("Feeder"));
+        QCOMPARE(first->findChild<QLabel*>(QStringLiteral("boardCardTitle"))->text(), QStringLiteral("Feeder"));
+        QCOMPARE(first->findChild<BoardCard*>()->stripColour(), QColor(54, 146, 84));
         QVERIFY(!first->isTimerArmed());  // not live
     }
 
@@ -150,7 +152,7 @@ private Q_SLOTS:
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1, 15000);
         QVERIFY(card.series()[0].points.size() >= 1400);
-        auto* box = card.findChild<QComboBox*>(QStringLiteral("trendRangeBox"));
+        auto* box = card.findChild<QComboBox*>(QStringLiteral("boardCardSelector"));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Home);  // "Last hour", the first choice
         QCOMPARE(card.range(), AllFilterEnum::lastHour);
@@ -217,8 +219,27 @@ private Q_SLOTS:
         auto* empty = card.findChild<QLabel*>(QStringLiteral("trendEmpty"));
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("Empty"));
-        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("trendCardTitle"))->palette().color(QPalette::WindowText),
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("boardCardTitle"))->palette().color(QPalette::WindowText),
                  QColor(198, 40, 40));
+    }
+
+    // One unreadable item of two: the board is not usable, so title and strip turn red, while
+    // the readable item's line is drawn.
+    void oneUnreadableItemTurnsTheTitleRed() {
+        const auto nodes = storeTrends(Json::array(
+            {trendNode("t1", "Half gone", Json::array({paramItem("a", "Energy", "kWh", 1, false, 0xFF1565C0),
+                                                       paramItem("b", "Old meter", "kWh", 99, false, 0xFF2E7D32)}),
+                       60)}));
+        TrendChartCard card(nodes[0]);
+        card.resize(900, 400);
+        card.show();
+        QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1, 15000);
+        QVERIFY(card.hasPlottableSeries());
+        QVERIFY(!card.legendTexts()[0].contains(QStringLiteral("!!!")));
+        QVERIFY(card.legendTexts()[1].contains(QStringLiteral("!!!")));
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("boardCardTitle"))->palette().color(QPalette::WindowText),
+                 QColor(198, 40, 40));
+        QCOMPARE(card.findChild<BoardCard*>()->stripColour(), QColor(198, 40, 40));
     }
 
     // The live switch stores through the repository; without the trend section it fails and
@@ -230,7 +251,7 @@ private Q_SLOTS:
         card.resize(900, 400);
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1, 15000);
-        auto* live = card.findChild<QCheckBox*>(QStringLiteral("trendLiveSwitch"));
+        auto* live = card.findChild<QCheckBox*>(QStringLiteral("boardCardToggle"));
         QVERIFY(!live->isChecked());
 
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("viewer")));

@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(!card->isLive());
         QVERIFY(!card->isTimerArmed());
 
-        auto* live = card->findChild<QCheckBox*>(QStringLiteral("trendLiveSwitch"));
+        auto* live = card->findChild<QCheckBox*>(QStringLiteral("boardCardToggle"));
         QTest::mouseClick(live, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card->isLive() && card->loadsFinished() >= 2 && !card->isBusy(), 30000);
         const auto stored = std::dynamic_pointer_cast<TrendItemNode>(configRepository->nodesOf(FeatureType::trend)[0]);
