@@ -238,6 +238,7 @@ RemoteUserDetailPage::RemoteUserDetailPage(QWidget* context, const LocalText& ti
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     m_strip = new SettingsTabStrip(tabs(), appThemeOf(this).darkLabelStyle(), 0, 4, content);
+    m_strip->setCompactTabs();  // all eight tabs fit the dialog in every language
     layout->addWidget(m_strip);
 }
 

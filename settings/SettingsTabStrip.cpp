@@ -43,6 +43,12 @@ void SettingsTabStrip::setEntries(QList<SettingsTab> entries) {
     showCurrentPage(true);
 }
 
+void SettingsTabStrip::setCompactTabs() {
+    m_tabPadding = 6;
+    m_tabLayout->setSpacing(2);
+    rebuildTabs();
+}
+
 void SettingsTabStrip::selectKey(const QString& key) {
     m_selectedIndex = -1;
     for (int i = 0; i < m_entries.size(); ++i)
@@ -64,7 +70,7 @@ void SettingsTabStrip::rebuildTabs() {
         const SettingsTab& entry = m_entries[i];
         QWidget* trailing = entry.trailing ? entry.trailing(nullptr) : nullptr;
         auto* button = new TabButton(entry.label, entry.glyph, m_labelStyle, i == current, trailing,
-                                     [this, key = entry.key] { selectKey(key); }, m_tabRow);
+                                     [this, key = entry.key] { selectKey(key); }, m_tabRow, m_tabPadding);
         button->setObjectName(QStringLiteral("settingsTab:") + entry.key);
         m_tabLayout->addWidget(button);
     }

@@ -42,6 +42,8 @@ public:
     QString currentKey() const;
     QWidget* currentPage() const { return m_page; }
     QWidget* tabRow() const { return m_tabRow; }
+    // Tighter tabs (6 px at each end, 2 px apart), for a strip of many tabs in a dialog.
+    void setCompactTabs();
     int count() const { return int(m_entries.size()); }
 
 private:
@@ -56,4 +58,5 @@ private:
     QHBoxLayout* m_tabLayout;
     QPointer<QWidget> m_page;
     QString m_pageKey;
+    int m_tabPadding = 12;
 };

@@ -268,7 +268,7 @@ QWidget* ImagePickerField::openFlyout() {
 }
 
 TabButton::TabButton(const LocalText& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
-                     QWidget* trailing, std::function<void()> onPressed, QWidget* parent)
+                     QWidget* trailing, std::function<void()> onPressed, QWidget* parent, int padding)
     : QAbstractButton(parent), m_selected(selected) {
     const AppTheme& theme = appThemeOf(this);
     AppTextStyle style = labelStyle.value_or(theme.darkLabelStyle());
@@ -278,7 +278,7 @@ TabButton::TabButton(const LocalText& label, char32_t glyph, std::optional<AppTe
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(4);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 0, 12, 0);
+    row->setContentsMargins(padding, 0, padding, 0);
     row->setSpacing(4);
     auto* icon = new IconLabel(glyph, qRound(style.size), style.color.isValid() ? style.color : theme.palette().darkText(), this);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -138,13 +138,13 @@ private:
     QAbstractButton* m_button;
 };
 
-// A flat tab: icon, label and trailing view in a row, a 1.5 px line below; accent green when
-// selected.
+// A flat tab: icon, label and trailing view in a row (`padding` px at each end), a 1.5 px line
+// below; accent green when selected.
 class TabButton : public QAbstractButton {
     Q_OBJECT
 public:
     TabButton(const LocalText& label, char32_t glyph, std::optional<AppTextStyle> labelStyle, bool selected,
-              QWidget* trailing, std::function<void()> onPressed, QWidget* parent = nullptr);
+              QWidget* trailing, std::function<void()> onPressed, QWidget* parent = nullptr, int padding = 12);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override;
 
