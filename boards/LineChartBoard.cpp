@@ -51,6 +51,27 @@ QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType moni
     return points;
 }
 
+QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns) {
+    QList<QList<ChartPoint>> runs;
+    bool open = false;
+    for (const ChartPoint& point : points) {
+        if (std::isnan(point.value)) {
+            open = false;
+            continue;
+        }
+        if (!open && runs.size() < std::max(1, maxRuns)) runs.append(QList<ChartPoint>());
+        open = true;
+        runs.last().append(point);
+    }
+    return runs;
+}
+
+QList<int> LineBoardView::runCounts() const {
+    QList<int> counts;
+    for (const Line& line : m_lines) counts.append(int(line.runs.size()));
+    return counts;
+}
+
 LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWidget* parent)
     : QWidget(parent), m_board(std::move(board)), m_callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("lineBoardView"));
@@ -87,12 +108,13 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
     hooks.range = [this] { return m_range; };
     hooks.pointLists = [this] {
         std::vector<const QList<ChartPoint>*> lists;
-        for (const Line& line : m_lines) lists.push_back(&line.thinned->points());
+        for (const Line& line : m_lines) lists.push_back(&line.points);
         return lists;
     };
     hooks.lines = [this] {
         std::vector<ThinnedLineSeries*> lines;
-        for (Line& line : m_lines) lines.push_back(line.thinned.get());
+        for (Line& line : m_lines)
+            for (const auto& run : line.runs) lines.push_back(run.get());
         return lines;
     };
     hooks.hasData = [this] { return hasData(); };
@@ -217,19 +239,22 @@ void LineBoardView::rebuildSeries() {
         Line line;
         line.item = m_board.params.at(i);
         if (i < m_loaders.size()) line.records = m_loaders.at(i)->records();
-        auto* series = new QLineSeries;
-        series->setName(labelWithUnit(line.item));
+        line.points = boardChartPoints(line.records, m_board.monitorType, line.item);
         QPen pen(chartSeriesColour(line.item, this));
         pen.setWidthF(2);
-        series->setPen(pen);
         const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
-        series->setPointsVisible(markers.isVisible);
-        series->setMarkerSize(std::max(markers.width, markers.height));
-        m_chart->addSeries(series);
-        series->attachAxis(m_xAxis);
-        series->attachAxis(m_yAxis);
-        line.thinned = std::make_unique<ThinnedLineSeries>(series);
-        line.thinned->setPoints(boardChartPoints(line.records, m_board.monitorType, line.item));
+        for (QList<ChartPoint>& run : valuedRuns(line.points, kMaxLineRuns)) {
+            auto* series = new QLineSeries;
+            series->setName(labelWithUnit(line.item));
+            series->setPen(pen);
+            series->setPointsVisible(markers.isVisible);
+            series->setMarkerSize(std::max(markers.width, markers.height));
+            m_chart->addSeries(series);
+            series->attachAxis(m_xAxis);
+            series->attachAxis(m_yAxis);
+            line.runs.push_back(std::make_unique<ThinnedLineSeries>(series));
+            line.runs.back()->setPoints(std::move(run));
+        }
         m_lines.push_back(std::move(line));
     }
     m_plot->redraw();
@@ -263,7 +288,7 @@ void LineBoardView::showTrackballAt(qint64 timeMs) {
         QList<ChartTooltipPair> pairs;
         qint64 shownAt = 0;
         for (const Line& line : m_lines) {
-            const QList<ChartPoint>& points = line.thinned->points();
+            const QList<ChartPoint>& points = line.points;
             if (points.isEmpty()) continue;
             const qsizetype index = TimeChartInteraction::nearestPointIndex(points, timeMs);
             if (pairs.isEmpty()) shownAt = points.at(index).rawTime;

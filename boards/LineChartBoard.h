@@ -44,6 +44,12 @@ std::optional<ChartFormat> lineChartFormatOf(AllFilterEnum preset, MonitorType m
 // time, value NaN where the record has none).
 QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType monitorType, const ParamItem& item);
 
+// The runs of valued points between missing values: a line is drawn as one series per run, so a
+// missing value leaves a gap instead of being drawn through. Beyond maxRuns, the remaining runs
+// join the last one (drawn through), so a series missing every other value stays one line.
+QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns);
+constexpr int kMaxLineRuns = 100;
+
 class LineBoardView : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +63,8 @@ public:
     bool hasData() const;
     bool zoomEnabled() const { return m_plot->zoomEnabled(); }
     std::optional<int> nextRefreshInMs() const;
+    // The series drawn for each line (one per run of values), for tests.
+    QList<int> runCounts() const;
     // Rounds finished in the current generation, for tests.
     int roundsFinished() const { return m_roundsFinished; }
     BoardCard* card() const { return m_card; }
@@ -80,7 +88,8 @@ private:
     struct Line {
         ParamItem item;
         BoardHistory records;
-        std::unique_ptr<ThinnedLineSeries> thinned;
+        QList<ChartPoint> points;  // one per record, NaN where the record lacks the value
+        std::vector<std::unique_ptr<ThinnedLineSeries>> runs;
     };
     QCoro::Task<> refreshSeries(bool first, quint64 generation);
     QCoro::Task<bool> reloadSeries(bool first, quint64 generation);

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QtCharts/QChartView>
 
+#include <limits>
+
 using testsupport::awaitTask;
 
 Q_DECLARE_METATYPE(KVLocalizations::Kind)
@@ -165,6 +167,36 @@ private Q_SLOTS:
         QCOMPARE(view.legendTexts(), QStringList({"Item k (kWh)", "Item gone !!!"}));
         QCOMPARE(view.card()->stripColour(), boardStripColour(false));
         QCOMPARE(view.findChild<QLabel*>(u"lineBoardNote"_qs)->text(), u"Empty"_qs);
+    }
+
+    void missingValuesLeaveGaps_data() {
+        QTest::addColumn<QString>("values");  // "-" for a missing value
+        QTest::addColumn<int>("maxRuns");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("one run") << "1 2 3" << 100 << "1 2 3";
+        QTest::newRow("a gap") << "1 2 - 4 5" << 100 << "1 2|4 5";
+        QTest::newRow("edges and a long gap") << "- 1 - - - 2 -" << 100 << "1|2";
+        QTest::newRow("nothing valued") << "- -" << 100 << "";
+        QTest::newRow("beyond the cap, drawn through") << "1 - 2 - 3 - 4" << 2 << "1|2 3 4";
+    }
+    void missingValuesLeaveGaps() {
+        QFETCH(QString, values);
+        QFETCH(int, maxRuns);
+        QFETCH(QString, runs);
+        QList<ChartPoint> points;
+        for (const QString& v : values.split(u' ')) {
+            ChartPoint p;
+            p.rawTime = points.size() * 1000;
+            p.value = v == u"-" ? std::numeric_limits<double>::quiet_NaN() : v.toDouble();
+            points.append(p);
+        }
+        QStringList shown;
+        for (const QList<ChartPoint>& run : valuedRuns(points, maxRuns)) {
+            QStringList texts;
+            for (const ChartPoint& p : run) texts << QString::number(p.value);
+            shown << texts.join(u' ');
+        }
+        QCOMPARE(shown.join(u'|'), runs);
     }
 
     void aMissingFormatIsAConfigurationError() {
