@@ -78,6 +78,7 @@ private Q_SLOTS:
         QVERIFY(!view.card()->isBusy());
         QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
         QVERIFY(view.hasData());
+        QCOMPARE(view.runCounts(), QList<int>({1, 1}));  // no value missing: one series a line
         QVERIFY(!view.showsConfigurationError());
         QCOMPARE(view.legendTexts(), QStringList({"Item k (kWh)", "Item v (V)"}));
         QCOMPARE(view.card()->selector()->currentText(), u"Today"_qs);
