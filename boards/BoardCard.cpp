@@ -23,18 +23,6 @@ constexpr int kStripHeight = 4;
 constexpr qreal kCornerRadius = 6;
 }  // namespace
 
-QList<AllFilterEnum> chartRangePresets() {
-    return {AllFilterEnum::today,     AllFilterEnum::last24h, AllFilterEnum::thisWeek, AllFilterEnum::last7d,
-            AllFilterEnum::thisMonth, AllFilterEnum::last30d, AllFilterEnum::thisYear, AllFilterEnum::last12m};
-}
-
-QList<CompareFilter> chartComparisons() {
-    return {CompareFilter::todayOverYesterday,     CompareFilter::todayOverSameDayLastWeek,
-            CompareFilter::last24hOverPrevious24h, CompareFilter::thisWeekOverLastWeek,
-            CompareFilter::last7dOverPrevious7d,   CompareFilter::thisMonthOverLastMonth,
-            CompareFilter::thisYearOverLastYear,   CompareFilter::last12mOverPrevious12m};
-}
-
 QList<BoardCardOption> chartRangeOptions() {
     QList<BoardCardOption> options;
     for (AllFilterEnum preset : chartRangePresets())

@@ -5,6 +5,7 @@
 // overlay. The card keeps no state of its own beyond what it shows: the board owns the choice,
 // the busy flag and the callbacks.
 
+#include "core/app/AppConfig.h"
 #include "core/app/Localization.h"
 #include "core/model/Enums.h"
 #include "shell/ui/AppTheme.h"
@@ -45,11 +46,8 @@ struct BoardCardSettings {
     std::function<void(bool)> onToggle;
 };
 
-// The choices of the chart boards: the chart range presets (line boards, column range charts)
-// and the period comparisons (single-parameter column boards), in the order they are offered.
-QList<AllFilterEnum> chartRangePresets();
-QList<CompareFilter> chartComparisons();
-// The same as selector options (the enumeration's number as the value), labelled in the language
+// The choices of the chart boards (chartRangePresets and chartComparisons of the configuration)
+// as selector options (the enumeration's number as the value), labelled in the language
 // of the moment.
 QList<BoardCardOption> chartRangeOptions();
 QList<BoardCardOption> chartComparisonOptions();

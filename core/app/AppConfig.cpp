@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -342,6 +343,48 @@ ChartFormat AppConfigHolder::columnCompareFormatFor(CompareFilter comparison, Mo
     if (auto f = firstMatch(m_user ? m_user->columnChartCompareConfig : std::nullopt, comparisonName, monitorType)) return *f;
     if (auto f = firstMatch(m_default.columnChartCompareConfig, comparisonName, monitorType)) return *f;
     throw AppConfigError("no comparison chart format for " + comparisonName.toStdString());
+}
+
+// ---- chart formats ---------------------------------------------------------------------------
+
+QList<AllFilterEnum> chartRangePresets() {
+    return {AllFilterEnum::today,     AllFilterEnum::last24h, AllFilterEnum::thisWeek, AllFilterEnum::last7d,
+            AllFilterEnum::thisMonth, AllFilterEnum::last30d, AllFilterEnum::thisYear, AllFilterEnum::last12m};
+}
+
+QList<CompareFilter> chartComparisons() {
+    return {CompareFilter::todayOverYesterday,     CompareFilter::todayOverSameDayLastWeek,
+            CompareFilter::last24hOverPrevious24h, CompareFilter::thisWeekOverLastWeek,
+            CompareFilter::last7dOverPrevious7d,   CompareFilter::thisMonthOverLastMonth,
+            CompareFilter::thisYearOverLastYear,   CompareFilter::last12mOverPrevious12m};
+}
+
+QStringList missingChartFormats(const AppConfigHolder& config) {
+    QStringList missing;
+    const auto check = [&missing](const QString& what, const QString& name, MonitorType type, bool needsMode,
+                                  const std::function<ChartFormat()>& lookup) {
+        try {
+            const ChartFormat format = lookup();
+            if (!needsMode || format.mode) return;
+        } catch (const std::exception&) {
+        }
+        missing.append(QStringLiteral("no ") + what + QStringLiteral(" format") +
+                       (needsMode ? QStringLiteral(" with a time mode") : QString()) + QStringLiteral(" for ") + name +
+                       QStringLiteral(" (") + enumName(type) + u')');
+    };
+    for (const MonitorType type : {MonitorType::value, MonitorType::consumption}) {
+        for (const AllFilterEnum preset : chartRangePresets()) {
+            // A value line chart may take raw values: any format serves it.
+            check(QStringLiteral("line chart"), enumName(preset), type, type == MonitorType::consumption,
+                  [&] { return config.lineChartFormatFor(preset, type); });
+            check(QStringLiteral("column chart"), enumName(preset), type, true,
+                  [&] { return config.columnChartFormatFor(preset, type); });
+        }
+        for (const CompareFilter comparison : chartComparisons())
+            check(QStringLiteral("comparison chart"), enumName(comparison), type, true,
+                  [&] { return config.columnCompareFormatFor(comparison, type); });
+    }
+    return missing;
 }
 
 // ---- loading ---------------------------------------------------------------------------------

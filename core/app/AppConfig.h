@@ -177,6 +177,17 @@ private:
     AppConfig m_default;
 };
 
+// The range presets the chart boards offer and the comparisons of the column boards, in the
+// order they are offered.
+QList<AllFilterEnum> chartRangePresets();
+QList<CompareFilter> chartComparisons();
+
+// What the configuration lacks for the chart boards, one text per missing format: for every
+// chart range preset a line format (value; consumption: with a time mode) and a column format
+// with a time mode, for every comparison a column format with a time mode, each for a value
+// and a consumption board. Empty when nothing is missing.
+QStringList missingChartFormats(const AppConfigHolder& config);
+
 // Reads the user file at the path (a missing or invalid one is logged and ignored) and the
 // default asset (whose failure is thrown: start-up cannot go on without it).
 QCoro::Task<AppConfigHolder> loadAppConfigs(QString userFilePath);

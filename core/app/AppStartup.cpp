@@ -57,6 +57,10 @@ QCoro::Task<> initializeApp() {
 
     // 3. The configuration file; only a broken default asset fails here.
     auto configHolder = std::make_unique<AppConfigHolder>(co_await loadAppConfigs(paths.userConfigFile));
+    // The shipped defaults hold a chart format for every choice a chart board offers; a missing
+    // one is told here (the board then shows a configuration error).
+    for (const QString& missing : missingChartFormats(AppConfigHolder(std::nullopt, configHolder->defaults())))
+        writeLog(QStringLiteral("Default configuration: ") + missing);
 
     // 4. The application's entry must have created the connection defaults.
     appDefaults.get();

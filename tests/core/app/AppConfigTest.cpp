@@ -290,6 +290,52 @@ private Q_SLOTS:
         }
     }
 
+    // What start-up logs about the shipped defaults: nothing when complete, one text for each
+    // format a board would miss.
+    void missingChartFormatsAreNamed_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("dropMode");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("shipped") << QString() << QString() << false << QStringList();
+        QTest::newRow("line today gone")
+            << "lineChartConfig" << "today" << false << QStringList{"no line chart format for today (value)"};
+        QTest::newRow("consumption line falls back to the line list")
+            << "lineChartConsumptionConfig" << "last7d" << false << QStringList();
+        QTest::newRow("column this year without mode")
+            << "columnChartConfig" << "thisYear" << true
+            << QStringList{"no column chart format with a time mode for thisYear (value)",
+                           "no column chart format with a time mode for thisYear (consumption)"};
+        QTest::newRow("comparison gone")
+            << "columnChartCompareConfig" << "last12mOverPrevious12m" << false
+            << QStringList{"no comparison chart format with a time mode for last12mOverPrevious12m (value)",
+                           "no comparison chart format with a time mode for last12mOverPrevious12m (consumption)"};
+    }
+    void missingChartFormatsAreNamed() {
+        QFETCH(QString, list);
+        QFETCH(QString, type);
+        QFETCH(bool, dropMode);
+        QFETCH(QStringList, missing);
+        AppConfig defaults = loadDefaultAppConfig();
+        std::optional<QList<ChartFormat>>* formats = list == u"lineChartConfig"              ? &defaults.lineChartConfig
+                                                     : list == u"lineChartConsumptionConfig" ? &defaults.lineChartConsumptionConfig
+                                                     : list == u"columnChartConfig"          ? &defaults.columnChartConfig
+                                                     : list == u"columnChartCompareConfig"   ? &defaults.columnChartCompareConfig
+                                                                                             : nullptr;
+        if (formats) {
+            QList<ChartFormat> kept;
+            for (ChartFormat f : **formats) {
+                if (f.type == type) {
+                    if (!dropMode) continue;
+                    f.mode.reset();
+                }
+                kept.append(f);
+            }
+            *formats = kept;
+        }
+        QCOMPARE(missingChartFormats(AppConfigHolder(std::nullopt, defaults)), missing);
+    }
+
     void datePatterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");

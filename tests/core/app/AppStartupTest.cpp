@@ -81,6 +81,7 @@ private Q_SLOTS:
             QStringLiteral(R"(^app_\d{13}_\d{4}\.\d\d\.\d\dT\d\d\.\d\d\.\d\d[+.]\d\d\.\d\d\.log$)"));
         QVERIFY2(name.match(logs[0]).hasMatch(), qPrintable(logs[0]));
         QVERIFY(logText(folder).endsWith(QStringLiteral(": Application started with language en\n")));
+        QVERIFY(!logText(folder).contains(QStringLiteral("Default configuration: ")));  // the shipped formats are complete
 
         // Every global start-up owns is set, on the folder's paths and the built-in defaults.
         QVERIFY(!appConfigHolder->user());
