@@ -46,7 +46,23 @@ QList<ChartBoard> sampleBoards() {
     pumps.height = 25;
     pumps.params = {item("p1", "Flow", 2, "flow")};
     pumps.style = TextStyleSetting{0xFF2E7D32, 18.0, std::nullopt, FontWeightEnum::bold};
-    return {meters, pumps};
+    // Column boards (the fake service has no history: they show their cards with "Empty").
+    ColumnBoard compare;
+    compare.id = QStringLiteral("c1");
+    compare.name = QStringLiteral("Energy 電能");
+    compare.x = 0;
+    compare.y = 50;
+    compare.width = 50;
+    compare.height = 50;
+    compare.monitorType = MonitorType::consumption;
+    compare.params = {item("e1", "Energy", 1, "kWh", 0xFF1565C0)};
+    ColumnBoard range = compare;
+    range.id = QStringLiteral("c2");
+    range.name = QStringLiteral("Điện áp");
+    range.x = 50;
+    range.monitorType = MonitorType::value;
+    range.params = {item("v1", "Volts", 3, "V"), item("v2", "Chiller", 3, "kWh")};
+    return {meters, pumps, compare, range};
 }
 }  // namespace
 
