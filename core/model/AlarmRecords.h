@@ -122,6 +122,11 @@ struct UsageAlarm {
     bool operator==(const UsageAlarm&) const = default;
 };
 
+// Moved in memory as a whole when a list grows (their members are Qt's implicitly shared values).
+Q_DECLARE_TYPEINFO(ConnectionAlarm, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(RangeAlarm, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(UsageAlarm, Q_RELOCATABLE_TYPE);
+
 using ActiveAlarm = std::variant<ConnectionAlarm, RangeAlarm, UsageAlarm>;
 
 // No "configId" → connection alarm; "configId" with a non-null "value" → range alarm; else usage.

@@ -93,3 +93,8 @@ struct AggregatedValueRecord {
     qint64 epochMillis() const { return dateTime().toMSecsSinceEpoch(); }
     bool operator==(const AggregatedValueRecord&) const = default;
 };
+
+// Records are moved in memory as a whole when a list grows (their members are Qt's implicitly
+// shared values): a history of hundreds of thousands of records grows without a move per record.
+Q_DECLARE_TYPEINFO(LiveValueRecord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(AggregatedValueRecord, Q_RELOCATABLE_TYPE);

@@ -2,7 +2,7 @@
 // today's reader measured in the same run (the library's ordered parse of the whole page, the
 // reply rendered back to text for the request log, the record readers, and a de-duplication
 // keyed on a built text):
-//   - from bytes in memory: value, aggregated and monitor pages (records/s, MB/s);
+//   - from bytes in memory: value, aggregated, monitor and active alarm pages (records/s, MB/s);
 //   - the time the UI thread is held by one page of 2000 and of 20000 records;
 //   - over HTTP from a responder on its own thread that serves pre-rendered pages (so it is not
 //     what is measured): 200,000 value records and 200,000 monitor records through the paged
@@ -53,6 +53,22 @@ QByteArray aggregatedRecordText(qint64 index) {
     return "{\"time\":" + QByteArray::number(2023000000 + index) + ",\"deviceId\":1,\"mode\":\"hour\",\"data\":{\"kWh\":{" +
            "\"beginData\":" + point + ",\"endData\":" + point + ",\"minData\":" + point + ",\"maxData\":" + point +
            ",\"avg\":" + v + "}}}";
+}
+
+// Active alarms of the three kinds in turn, newest first.
+QByteArray alarmRecordText(qint64 index) {
+    const QByteArray time = QByteArray::number(kStart - index * kStep);
+    switch (index % 3) {
+    case 0:
+        return "{\"id\":" + QByteArray::number(index) + ",\"time\":" + time + ",\"deviceId\":1,\"message\":\"Connection lost\"}";
+    case 1:
+        return "{\"configId\":\"rule-1\",\"id\":\"r" + QByteArray::number(index) + "\",\"time\":" + time +
+               ",\"deviceId\":1,\"param\":\"V\",\"value\":" + QByteArray::number(230.5 + double(index % 7)) + "}";
+    default:
+        return "{\"configId\":\"rule-2\",\"id\":\"u" + QByteArray::number(index) + "\",\"deviceId\":1,\"param\":\"kWh\",\"to\":" + time +
+               ",\"valueTo\":" + QByteArray::number(double(index) * 0.5) + ",\"from\":" + QByteArray::number(kStart - index * kStep - 3600000) +
+               ",\"valueFrom\":1.5}";
+    }
 }
 
 // Records [first, first + count) of a series as a page's text.
@@ -113,6 +129,39 @@ qsizetype directMerge(const QList<QByteArray>& pages, QList<Record> (*read)(cons
             if (seen.contains({r.deviceId, r.time})) continue;
             seen.insert({r.deviceId, r.time});
             all.push_back(std::move(r));
+        }
+    }
+    return all.size();
+}
+
+// Today's reader of active alarm pages, merged on their text keys.
+qsizetype todaysAlarmMerge(const QList<QByteArray>& pages) {
+    QSet<QString> seen;
+    QList<ActiveAlarm> all;
+    for (const QByteArray& page : pages) {
+        const Json list = Json::parse(page.begin(), page.end());
+        const QString logged = jsonText(list);
+        Q_UNUSED(logged);
+        for (const Json& j : list) {
+            ActiveAlarm alarm = activeAlarmFromJson(j);
+            QString key = activeAlarmKey(alarm);
+            if (seen.contains(key)) continue;
+            seen.insert(std::move(key));
+            all.push_back(std::move(alarm));
+        }
+    }
+    return all.size();
+}
+
+qsizetype directAlarmMerge(const QList<QByteArray>& pages) {
+    QSet<QString> seen;
+    QList<ActiveAlarm> all;
+    for (const QByteArray& page : pages) {
+        for (ActiveAlarm& alarm : readActiveAlarmPage(page).records) {
+            QString key = activeAlarmKey(alarm);
+            if (seen.contains(key)) continue;
+            seen.insert(std::move(key));
+            all.push_back(std::move(alarm));
         }
     }
     return all.size();
@@ -248,9 +297,12 @@ private Q_SLOTS:
         const QList<QByteArray> values = readPages(kRecords, kValuePageSize, &valueRecordText);
         const QList<QByteArray> monitor = readPages(kRecords, kMonitorPageSize, &valueRecordText);
         const QList<QByteArray> aggregated = readPages(50'000, kValuePageSize, &aggregatedRecordText);
+        const QList<QByteArray> alarms = readPages(50'000, kAlarmPageSize, &alarmRecordText);
         QCOMPARE(directMerge<LiveValueRecord>(values, &readLiveValuePage), qsizetype(kRecords));
         QCOMPARE(todaysMerge<LiveValueRecord>(values), qsizetype(kRecords));
         QCOMPARE(directMerge<AggregatedValueRecord>(aggregated, &readAggregatedValuePage), qsizetype(50'000));
+        QCOMPARE(directAlarmMerge(alarms), qsizetype(50'000));
+        QCOMPARE(todaysAlarmMerge(alarms), qsizetype(50'000));
 
         struct Case {
             QString name;
@@ -272,6 +324,9 @@ private Q_SLOTS:
             report(c.name, c.records, bytesOf(*c.pages), direct, today);
             if (!c.aggregated) QVERIFY2(double(c.records) / (double(direct) / 1e9) >= 2'000'000, "below 2,000,000 records/s");
         }
+        const qint64 alarmDirect = bestOf(5, [&] { directAlarmMerge(alarms); });
+        const qint64 alarmToday = bestOf(2, [&] { todaysAlarmMerge(alarms); });
+        report(QStringLiteral("active alarm pages of 2000 from bytes"), 50'000, bytesOf(alarms), alarmDirect, alarmToday);
 
         // What one page holds the UI thread for: reading it and checking its keys.
         for (const int size : {kValuePageSize, kMonitorPageSize}) {
