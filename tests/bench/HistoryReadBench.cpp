@@ -134,16 +134,13 @@ qsizetype directMerge(const QList<QByteArray>& pages, QList<Record> (*read)(cons
     return all.size();
 }
 
-// Today's reader of active alarm pages, merged on their text keys.
-qsizetype todaysAlarmMerge(const QList<QByteArray>& pages) {
+// Active alarm pages read by read(page) → alarms, merged on their text keys.
+template <typename Read>
+qsizetype alarmMerge(const QList<QByteArray>& pages, Read read) {
     QSet<QString> seen;
     QList<ActiveAlarm> all;
     for (const QByteArray& page : pages) {
-        const Json list = Json::parse(page.begin(), page.end());
-        const QString logged = jsonText(list);
-        Q_UNUSED(logged);
-        for (const Json& j : list) {
-            ActiveAlarm alarm = activeAlarmFromJson(j);
+        for (ActiveAlarm& alarm : read(page)) {
             QString key = activeAlarmKey(alarm);
             if (seen.contains(key)) continue;
             seen.insert(std::move(key));
@@ -153,19 +150,17 @@ qsizetype todaysAlarmMerge(const QList<QByteArray>& pages) {
     return all.size();
 }
 
-qsizetype directAlarmMerge(const QList<QByteArray>& pages) {
-    QSet<QString> seen;
-    QList<ActiveAlarm> all;
-    for (const QByteArray& page : pages) {
-        for (ActiveAlarm& alarm : readActiveAlarmPage(page).records) {
-            QString key = activeAlarmKey(alarm);
-            if (seen.contains(key)) continue;
-            seen.insert(std::move(key));
-            all.push_back(std::move(alarm));
-        }
-    }
-    return all.size();
+// Today's reader of an active alarm page.
+QList<ActiveAlarm> todaysAlarmPage(const QByteArray& page) {
+    const Json list = Json::parse(page.begin(), page.end());
+    const QString logged = jsonText(list);
+    Q_UNUSED(logged);
+    QList<ActiveAlarm> alarms;
+    for (const Json& j : list) alarms.push_back(activeAlarmFromJson(j));
+    return alarms;
 }
+
+QList<ActiveAlarm> directAlarmPage(const QByteArray& page) { return readActiveAlarmPage(page).records; }
 
 template <typename F>
 qint64 bestOf(int runs, F run) {
@@ -301,8 +296,8 @@ private Q_SLOTS:
         QCOMPARE(directMerge<LiveValueRecord>(values, &readLiveValuePage), qsizetype(kRecords));
         QCOMPARE(todaysMerge<LiveValueRecord>(values), qsizetype(kRecords));
         QCOMPARE(directMerge<AggregatedValueRecord>(aggregated, &readAggregatedValuePage), qsizetype(50'000));
-        QCOMPARE(directAlarmMerge(alarms), qsizetype(50'000));
-        QCOMPARE(todaysAlarmMerge(alarms), qsizetype(50'000));
+        QCOMPARE(alarmMerge(alarms, &directAlarmPage), qsizetype(50'000));
+        QCOMPARE(alarmMerge(alarms, &todaysAlarmPage), qsizetype(50'000));
 
         struct Case {
             QString name;
@@ -324,8 +319,8 @@ private Q_SLOTS:
             report(c.name, c.records, bytesOf(*c.pages), direct, today);
             if (!c.aggregated) QVERIFY2(double(c.records) / (double(direct) / 1e9) >= 2'000'000, "below 2,000,000 records/s");
         }
-        const qint64 alarmDirect = bestOf(5, [&] { directAlarmMerge(alarms); });
-        const qint64 alarmToday = bestOf(2, [&] { todaysAlarmMerge(alarms); });
+        const qint64 alarmDirect = bestOf(5, [&] { alarmMerge(alarms, &directAlarmPage); });
+        const qint64 alarmToday = bestOf(2, [&] { alarmMerge(alarms, &todaysAlarmPage); });
         report(QStringLiteral("active alarm pages of 2000 from bytes"), 50'000, bytesOf(alarms), alarmDirect, alarmToday);
 
         // What one page holds the UI thread for: reading it and checking its keys.
