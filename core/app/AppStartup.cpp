@@ -1,6 +1,7 @@
 #include "core/app/AppStartup.h"
 
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/app/ServiceSessionFile.h"
@@ -27,25 +28,42 @@ AppPaths AppPaths::of(const QString& dataFolder) {
 }
 
 namespace {
+// Hands object to its global; an object a slot refuses (already set) stays with its owner here.
 template <typename T>
-void setIfGiven(Global<T>& slot, T* object) {
-    if (object) slot.set(object);
+void handOver(Global<T>& slot, std::unique_ptr<T>& object) {
+    if (!object) return;
+    slot.set(object.get());
+    object.release();
 }
 }  // namespace
 
 void initAppGlobals(const AppGlobalObjects& o) {
-    setIfGiven(configRepository, o.configRepository);
-    setIfGiven(localSettingsStore, o.localSettingsStore);
-    setIfGiven(remoteConfigStore, o.remoteConfigStore);
-    setIfGiven(mainServicePoller, o.mainServicePoller);
-    setIfGiven(mainServiceListener, o.mainServiceListener);
-    setIfGiven(gatewayServicePoller, o.gatewayServicePoller);
-    setIfGiven(gatewayServiceListener, o.gatewayServiceListener);
-    setIfGiven(backupService, o.backupService);
-    setIfGiven(mainSessionFile, o.mainSessionFile);
-    setIfGiven(gatewaySessionFile, o.gatewaySessionFile);
-    setIfGiven(appConfigHolder, o.appConfigHolder);
-    setIfGiven(appPackage, o.appPackage);
+    // Owned here until their globals take them: when a slot refuses, every object not yet handed
+    // over is destroyed instead of lost.
+    std::unique_ptr<ConfigRepository> repository(o.configRepository);
+    std::unique_ptr<LocalSettingsStore> settings(o.localSettingsStore);
+    std::unique_ptr<RemoteConfigStore> remoteConfig(o.remoteConfigStore);
+    std::unique_ptr<MainServicePoller> mainPoller(o.mainServicePoller);
+    std::unique_ptr<ListenMainService> mainListener(o.mainServiceListener);
+    std::unique_ptr<GatewayServicePoller> gatewayPoller(o.gatewayServicePoller);
+    std::unique_ptr<ListenGatewayService> gatewayListener(o.gatewayServiceListener);
+    std::unique_ptr<BackupService> backup(o.backupService);
+    std::unique_ptr<ServiceSessionFile> mainSession(o.mainSessionFile);
+    std::unique_ptr<ServiceSessionFile> gatewaySession(o.gatewaySessionFile);
+    std::unique_ptr<AppConfigHolder> configHolder(o.appConfigHolder);
+    std::unique_ptr<AppPackageInfo> package(o.appPackage);
+    handOver(configRepository, repository);
+    handOver(localSettingsStore, settings);
+    handOver(remoteConfigStore, remoteConfig);
+    handOver(mainServicePoller, mainPoller);
+    handOver(mainServiceListener, mainListener);
+    handOver(gatewayServicePoller, gatewayPoller);
+    handOver(gatewayServiceListener, gatewayListener);
+    handOver(backupService, backup);
+    handOver(mainSessionFile, mainSession);
+    handOver(gatewaySessionFile, gatewaySession);
+    handOver(appConfigHolder, configHolder);
+    handOver(appPackage, package);
 }
 
 QCoro::Task<> initializeApp() {
@@ -124,28 +142,20 @@ QCoro::Task<> initializeApp() {
     writeLog(QStringLiteral("Application started with language ") + localSettingsStore->appSetting().language);
 }
 
-namespace {
-// Ends a listener's background work (its reconnect timer and socket), so that it does not reach
-// for globals that a test has emptied.
-template <typename Listener>
-void dropListenerForTests(Global<Listener>& slot) {
-    if (slot.isSet()) delete &slot.get();
-    slot.resetForTests();
-}
-}  // namespace
-
 void resetAppGlobalsForTests() {
-    dropListenerForTests(mainServiceListener);
-    dropListenerForTests(gatewayServiceListener);
-    appDefaults.resetForTests();
-    configRepository.resetForTests();
-    localSettingsStore.resetForTests();
-    remoteConfigStore.resetForTests();
-    mainServicePoller.resetForTests();
-    gatewayServicePoller.resetForTests();
-    backupService.resetForTests();
-    mainSessionFile.resetForTests();
-    gatewaySessionFile.resetForTests();
-    appConfigHolder.resetForTests();
-    appPackage.resetForTests();
+    // The listeners first, so that their background work (reconnect timer, socket) ends before
+    // anything it reaches for goes; then the users of the other objects before what they use.
+    destroyGlobalForTests(mainServiceListener);
+    destroyGlobalForTests(gatewayServiceListener);
+    destroyGlobalForTests(mainServicePoller);
+    destroyGlobalForTests(gatewayServicePoller);
+    destroyGlobalForTests(backupService);
+    destroyGlobalForTests(configRepository);
+    destroyGlobalForTests(remoteConfigStore);
+    destroyGlobalForTests(localSettingsStore);
+    destroyGlobalForTests(mainSessionFile);
+    destroyGlobalForTests(gatewaySessionFile);
+    destroyGlobalForTests(appConfigHolder);
+    destroyGlobalForTests(appPackage);
+    destroyGlobalForTests(appDefaults);
 }

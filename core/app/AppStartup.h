@@ -40,7 +40,8 @@ struct AppGlobalObjects {
 };
 
 // Sets the globals in the order of AppGlobalObjects; the globals take ownership. Fails on the
-// first slot that is already set ("configRepository is already initialized" on a second call).
+// first slot that is already set ("configRepository is already initialized" on a second call);
+// the objects not handed over by then are destroyed.
 void initAppGlobals(const AppGlobalObjects& objects);
 
 // The start-up sequence, every step awaited before the next, on the process's current working
@@ -50,6 +51,6 @@ void initAppGlobals(const AppGlobalObjects& objects);
 // failures.
 QCoro::Task<> initializeApp();
 
-// Test support: empties every application global, so a test can start the core again. The
-// listeners are deleted (their reconnecting stops); every other object is left as it is.
+// Test support: empties every application global and destroys the objects they held, so a test
+// can start the core again.
 void resetAppGlobalsForTests();

@@ -3,6 +3,7 @@
 // local settings, plus builders of alarm rules, alarm pages and alarm records.
 
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "core/model/AlarmRecords.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -98,7 +99,7 @@ inline ConnectionAlarm connectionAlarm(qint64 id, qint64 time = 1'700'000'000'00
 
 // The configuration file's defaults alone (date patterns and the like), as without a user file.
 inline void useDefaultAppConfig() {
-    appConfigHolder.resetForTests();
+    destroyGlobalForTests(appConfigHolder);
     appConfigHolder.set(new AppConfigHolder(loadAppConfigsNow(QStringLiteral("/nonexistent/config.json"))));
 }
 

@@ -6,6 +6,7 @@
 #include "alarms/ActiveAlarmList.h"
 #include "alarms/AlarmIndicator.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
@@ -91,8 +92,8 @@ private Q_SLOTS:
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
         m_listener.reset();
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
 

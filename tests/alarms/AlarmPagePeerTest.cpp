@@ -9,6 +9,7 @@
 #include "alarms/AlarmRecordViews.h"
 #include "boards/TimeRanges.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Json.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
@@ -148,8 +149,8 @@ private Q_SLOTS:
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
         alarmHistoryTiming() = AlarmHistoryTiming{};
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
 

@@ -5,6 +5,7 @@
 // export is also written with its rows held in memory, against the rows streamed as it is.
 
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/SpreadsheetWriter.h"
 #include "reports/ReportGrid.h"
 #include "tests/shell/ShellFixture.h"
@@ -108,11 +109,11 @@ class ReportGridBench : public QObject {
 private Q_SLOTS:
     void monitoringDetails() {
         ShellFixture fixture;
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(std::nullopt, loadDefaultAppConfig()));
         run(44'640, 60'000);
         run(267'840, 10'000);
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/model/ConfigLookups.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -60,7 +61,7 @@ inline Json sampleConfig() {
 
 // The default configuration file, or a user file over it.
 inline void installConfig(std::optional<AppConfig> user = std::nullopt) {
-    appConfigHolder.resetForTests();
+    destroyGlobalForTests(appConfigHolder);
     appConfigHolder.set(new AppConfigHolder(std::move(user), loadDefaultAppConfig()));
 }
 

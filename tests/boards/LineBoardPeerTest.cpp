@@ -8,6 +8,7 @@
 #include "boards/LineChartBoard.h"
 #include "boards/TimeRanges.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
 #include "shell/ui/LocalTexts.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
         }
         defaults.lineChartConfig = plain;
         const AppConfigHolder installed = *appConfigHolder;
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         std::optional<AppConfig> user = installed.user();
         if (user) {
             user->lineChartConfig.reset();
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>(u"lineBoardNote"_qs)->text(), u"configuration error"_qs);
         QVERIFY(!view.nextRefreshInMs());
         QCOMPARE(requestsTo("/value/list"), 0);
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(installed));
     }
 };

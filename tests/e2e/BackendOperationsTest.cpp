@@ -2,6 +2,7 @@
 // interpolations, serial scan, backups and the remote configuration.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
@@ -205,7 +206,7 @@ private Q_SLOTS:
         device["delayScanInterval"] = value(deviceDelay);
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"model", Json::array({model})}, {"device", Json::array({device})}}}});
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         awaitTask(reloadMainConfig());
 
@@ -294,7 +295,7 @@ private Q_SLOTS:
     // A page image goes up as the multipart field "image" of a signed request; the snapshot it
     // is answered with is applied.
     void imageUploadAppliesTheSnapshot() {
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
         awaitTask(uploadImage(png, QStringLiteral("0123abcd")));

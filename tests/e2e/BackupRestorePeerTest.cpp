@@ -3,6 +3,7 @@
 // and failures that must be refused before anything changes.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
@@ -201,7 +202,7 @@ private Q_SLOTS:
 
         testsupport::loadStoresFromPeer(m_folder);
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
-        backupService.resetForTests();
+        destroyGlobalForTests(backupService);
         auto* service = new BackupService(QStringLiteral("data"), QStringLiteral("other"));
         service->isConnected = [this](bool gateway) { return gateway ? m_gatewayUp : m_mainUp; };
         backupService.set(service);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         m_window.reset();
         m_peer.reset();
         resetLoggerForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
     }
 
     // Everything backed up; then the installation changes; a chosen set of sections restored

@@ -3,6 +3,7 @@
 // is applied; the logged-in account is the local settings store's remembered login.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/MainServiceConfig.h"
 #include "core/service/ApiClient.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
     void cleanup() {
         m_repo.reset();
         m_peer.reset();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
     }
 
     void changeGoesOutWholeAndIsApplied() {

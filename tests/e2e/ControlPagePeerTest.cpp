@@ -8,6 +8,7 @@
 #include "boards/DiagramPage.h"
 #include "boards/PageImages.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/service/BackupArchive.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
@@ -99,9 +100,9 @@ private Q_SLOTS:
         testsupport::installClientFor(m_dir.path());
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"account", Json::array({account("r", "root", "root")})}}}});
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
         localSettingsStore.set(new LocalSettingsStore(m_dir.path() + QStringLiteral("/sounds")));
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         reload();
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
@@ -112,8 +113,8 @@ private Q_SLOTS:
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
         m_window.reset();
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
     void cleanup() { fileDialogs() = FileDialogs{}; }

@@ -5,6 +5,7 @@
 // device on a taken bus address is refused before anything is sent.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"
@@ -76,10 +77,10 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"account", Json::array({Json{{"id", "r"}, {"username", "root"}, {"password", "pw"},
                                                                         {"role", "root"}, {"settingPermissions", nullptr}}})}}}});
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
         localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
         configRepository->applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
@@ -89,8 +90,8 @@ private Q_SLOTS:
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
     }
     void cleanup() {
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
 

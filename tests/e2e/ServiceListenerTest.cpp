@@ -2,6 +2,7 @@
 // status posts, messages, and the pollers' cycles.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
@@ -98,9 +99,9 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         m_peer = testsupport::startPeerClient(folder);
         QVERIFY(m_peer);
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
-        remoteConfigStore.resetForTests();
+        destroyGlobalForTests(remoteConfigStore);
         remoteConfigStore.set(new RemoteConfigStore());
     }
     void cleanup() { m_peer.reset(); }
@@ -384,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(countPaths(m_peer->requests(QStringLiteral("gateway")), "/config"), 2);
 
         m_peer->control("POST", QStringLiteral("/_control/session"), Json{{"service", "gateway"}, {"action", "remove"}});
-        gatewaySessionFile.resetForTests();  // a client that never read the file
+        destroyGlobalForTests(gatewaySessionFile);  // a client that never read the file
         gatewaySessionFile.set(new ServiceSessionFile(m_peer->dataFolder() + QStringLiteral("/data/gateway_key.dat"),
                                                       QString::fromLatin1(buildsecrets::kGatewaySessionPassphrase)));
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));

@@ -5,6 +5,7 @@
 // changed and a test sound played through a recording audio player.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
@@ -198,7 +199,7 @@ private Q_SLOTS:
         m_window.reset();
         m_peer.reset();
         resetLoggerForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
         fileDialogs().openFile = {};
     }
 

@@ -5,6 +5,7 @@
 // interpolated at time t is the one at index t div 1000.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
@@ -128,8 +129,8 @@ private Q_SLOTS:
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
         fileDialogs() = FileDialogs{};
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
     void init() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }

@@ -2,6 +2,7 @@
 // user fills (address filter, model and parameters, connection dialogs), the messages after a
 // refused Save, and what the run remembers for the next new device.
 
+#include "core/app/GlobalReset.h"
 #include "settings/DeviceEditor.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
@@ -116,7 +117,7 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         useDefaultAppConfig();
     }
-    void cleanupTestCase() { appConfigHolder.resetForTests(); }
+    void cleanupTestCase() { destroyGlobalForTests(appConfigHolder); }
     void init() { NewDeviceDefaults::resetForTests(); }
 
     // The proposed Database ID: one above the highest, never past the 64-bit maximum.

@@ -4,6 +4,7 @@
 
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/model/DeviceRecords.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -85,7 +86,7 @@ inline Json installation(const QList<DeviceModel>& models, const QList<Device>& 
 }
 
 inline void useDefaultAppConfig() {
-    appConfigHolder.resetForTests();
+    destroyGlobalForTests(appConfigHolder);
     appConfigHolder.set(new AppConfigHolder(std::nullopt, loadDefaultAppConfig()));
 }
 

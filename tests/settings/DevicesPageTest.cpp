@@ -1,6 +1,7 @@
 // The Device page: the grid's columns, the cards of valid and broken devices, the values text,
 // and add, update, delete and the value read as a user runs them against a fake service.
 
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/service/ApiError.h"
 #include "settings/CardGrid.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         useDefaultAppConfig();
     }
-    void cleanupTestCase() { appConfigHolder.resetForTests(); }
+    void cleanupTestCase() { destroyGlobalForTests(appConfigHolder); }
     void init() { NewDeviceDefaults::resetForTests(); }
 
     void gridColumns_data() {

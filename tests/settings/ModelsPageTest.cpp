@@ -2,6 +2,7 @@
 // edges, registers added, changed and removed through the register editor, what the service is
 // sent, and the guard that keeps a model in use from being deleted.
 
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "settings/ModelsPage.h"
 #include "settings/RegisterEditor.h"
@@ -114,7 +115,7 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         useDefaultAppConfig();
     }
-    void cleanupTestCase() { appConfigHolder.resetForTests(); }
+    void cleanupTestCase() { destroyGlobalForTests(appConfigHolder); }
     void init() { NewRegisterDefaults::resetForTests(); }
 
     // The rules of Save at their edges.

@@ -4,6 +4,7 @@
 // the preview through a fake audio player.
 
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/PlatformPlugins.h"
 #include "settings/NotificationSettingsPage.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void sectionsAndObservationPeriod() {
         ShellFixture fixture;
         QTemporaryDir data;
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(loadAppConfigsNow(data.filePath(QStringLiteral("config.json")))));
         testsupport::PostRecorder changes(notifications::kActiveAlarmDidChange);
         Shown shown;
@@ -115,7 +116,7 @@ private Q_SLOTS:
             QTest::keyClick(period, Qt::Key_Up);
         QTRY_COMPARE_WITH_TIMEOUT(localSettingsStore->activeAlarmDuration(), qint64(7200), 3000);
         QVERIFY(!changes.posts.isEmpty());
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
     }
 
     // An imported sound is copied into the folder; a same-named file replaces it for every type.

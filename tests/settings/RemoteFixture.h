@@ -5,6 +5,7 @@
 // store is filled from the peer, as the gateway refresh does.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/BackendOperations.h"
@@ -72,7 +73,7 @@ struct RemoteFixture {
         if (!peer) throw std::runtime_error("the peer did not start");
         shell = std::make_unique<ShellFixture>(std::move(mainConfig));
         initLogger(logs.path());
-        remoteConfigStore.resetForTests();
+        destroyGlobalForTests(remoteConfigStore);
         remoteConfigStore.set(new RemoteConfigStore);
     }
     ~RemoteFixture() {

@@ -3,6 +3,7 @@
 // store directly, as the gateway would hand it out.
 
 #include "core/app/Crypto.h"
+#include "core/app/GlobalReset.h"
 #include "settings/RemoteAccessPage.h"
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/RemoteUsersPage.h"
@@ -40,7 +41,7 @@ void applyRemote() {
     const Json config{{"user", users},
                       {"setting", {{"host", "plant.example.com"}, {"localPort", 8443},
                                    {"ssl", {{"cert", {{"name", "plant.crt"}, {"data", "C"}}}, {"key", {{"name", "plant.key"}, {"data", "K"}}}}}}}};
-    remoteConfigStore.resetForTests();
+    destroyGlobalForTests(remoteConfigStore);
     remoteConfigStore.set(new RemoteConfigStore);
     remoteConfigStore->apply(RemoteConfigEnvelope{QStringLiteral("7"), aesEncryptSalted(jsonText(config), kSecret)}, kSecret);
 }

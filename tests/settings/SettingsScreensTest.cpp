@@ -2,6 +2,7 @@
 // <build>/screenshots for a look. The checks are on what the panes hold.
 
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "settings/AccountCard.h"
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"
@@ -57,7 +58,7 @@ private Q_SLOTS:
         ShellFixture fixture(installation());
         fixture.login(QStringLiteral("root"));
         QTemporaryDir data;
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(loadAppConfigsNow(data.filePath(QStringLiteral("config.json")))));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
         QWidget window;
@@ -82,7 +83,7 @@ private Q_SLOTS:
             QVERIFY(pane->currentPage());
             save(&window, QStringLiteral("settings_") + names[i] + u'_' + suffix);
         }
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
     }
 
     // The title dialog (its length message shown after a refused Save) and the account editor

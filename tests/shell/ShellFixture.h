@@ -4,6 +4,7 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/app/MainServiceConfig.h"
@@ -49,10 +50,10 @@ struct ShellFixture {
         service->config = std::move(config);
         service->config["resource"] = Json{{"icon", Json::object()}, {"image", Json::object()}};
         service->config["file"] = Json{{"dir", "pages"}, {"sub", Json::array()}, {"list", Json::array()}};
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
         localSettingsStore.set(new LocalSettingsStore(dir.path() + QStringLiteral("/sounds")));
         localSettingsStore->clearLoginSession();
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository(
             service, [](const ConfigEnvelope& e) { return e.decode(FakeMainConfig::kSecret); },
             std::make_shared<StoredLoginMemory>()));

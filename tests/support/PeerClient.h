@@ -6,6 +6,7 @@
 // after start-up.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Json.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
@@ -56,7 +57,7 @@ inline void storeAccounts(PeerProcess& peer, Json accounts) {
 // The global local settings over folder's "sounds", read from preferences as at start-up when a
 // store is given (the shared store otherwise), with username logged in when one is given.
 inline void installLocalSettings(const QString& folder, KeyValueStore* preferences = nullptr, const QString& username = {}) {
-    localSettingsStore.resetForTests();
+    destroyGlobalForTests(localSettingsStore);
     if (preferences) {
         localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds"), *preferences));
         localSettingsStore->initialize();
@@ -74,7 +75,7 @@ inline void reloadConfig(ConfigRepository& repo) {
 
 // A fresh global configuration repository, read from the main service.
 inline void installConfigRepository() {
-    configRepository.resetForTests();
+    destroyGlobalForTests(configRepository);
     configRepository.set(new ConfigRepository());
     reloadConfig(*configRepository);
 }
@@ -83,10 +84,10 @@ inline void installConfigRepository() {
 // the client globals point at (installClientFor).
 inline void loadStoresFromPeer(const QString& dataFolder) {
     installLocalSettings(dataFolder);
-    configRepository.resetForTests();
+    destroyGlobalForTests(configRepository);
     configRepository.set(new ConfigRepository());
     awaitTask(reloadMainConfig());
-    remoteConfigStore.resetForTests();
+    destroyGlobalForTests(remoteConfigStore);
     remoteConfigStore.set(new RemoteConfigStore());
     awaitTask(fetchAndApplyRemoteConfig());
 }
@@ -109,7 +110,7 @@ public:
         m_peer->control("DELETE", QStringLiteral("/_control/faults"));
     }
     void stop() {
-        configRepository.resetForTests();
+        destroyGlobalForTests(configRepository);
         m_peer.reset();
     }
     PeerProcess* operator->() const { return m_peer.get(); }

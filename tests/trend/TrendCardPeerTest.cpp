@@ -1,4 +1,5 @@
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
@@ -86,8 +87,8 @@ private Q_SLOTS:
     }
     void cleanupTestCase() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
-        configRepository.resetForTests();
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(configRepository);
+        destroyGlobalForTests(localSettingsStore);
         m_peer.reset();
     }
 

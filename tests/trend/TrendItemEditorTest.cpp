@@ -3,6 +3,7 @@
 #include "trend/TrendItemEditor.h"
 #include "boards/ItemEditors.h"
 #include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
 #include "shell/CollapsiblePanel.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/MainShell.h"
@@ -65,10 +66,10 @@ class TrendItemEditorTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(std::nullopt, loadDefaultAppConfig()));
     }
-    void cleanupTestCase() { appConfigHolder.resetForTests(); }
+    void cleanupTestCase() { destroyGlobalForTests(appConfigHolder); }
     void init() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
 
     void boardNeedsNameIntervalAndParameters_data() {

@@ -1,6 +1,7 @@
 #include "core/app/AppConfig.h"
 #include "core/app/AppStartup.h"
 #include "core/app/Crypto.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
     }
 
     void startUpNeedsTheConnectionDefaults() {
-        appDefaults.resetForTests();
+        destroyGlobalForTests(appDefaults);
         QCOMPARE(startFailure(), QStringLiteral("appDefaults is not initialized"));
         QVERIFY(!configRepository.isSet());
     }
