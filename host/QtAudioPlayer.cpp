@@ -17,7 +17,11 @@ QtAudioPlayer::QtAudioPlayer(QString assetRoot)
     m_player->setAudioOutput(m_output);
     m_statusConnection = QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player,
                                           [this](QMediaPlayer::MediaStatus status) {
-                                              if (status == QMediaPlayer::EndOfMedia && m_onComplete) m_onComplete();
+                                              if (status != QMediaPlayer::EndOfMedia || !m_onComplete) return;
+                                              // The callback may release this plugin, and with it
+                                              // m_onComplete: run a copy that outlives it.
+                                              const std::function<void()> onComplete = m_onComplete;
+                                              onComplete();
                                           });
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
                      [](QMediaPlayer::Error, const QString& message) {
