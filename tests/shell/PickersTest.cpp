@@ -139,7 +139,11 @@ private Q_SLOTS:
         QCOMPARE(all->checkState(), Qt::Unchecked);
         for (const QString& t : kOptions) QVERIFY(!box(dialog, t)->isChecked());
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvConfirm")), Qt::LeftButton);
-        QCOMPARE(QCoro::waitFor(task), std::optional<QList<int>>(QList<int>{}));  // an empty confirmed selection
+        // An empty confirmed selection (checked without QList's comparison: for two empty lists it
+        // hands memcmp null pointers, which the sanitizer build reports).
+        const std::optional<QList<int>> chosen = QCoro::waitFor(task);
+        QVERIFY(chosen.has_value());
+        QVERIFY(chosen->isEmpty());
     }
 
     void cancellingChangesNothing() {
