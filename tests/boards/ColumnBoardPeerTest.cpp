@@ -8,6 +8,7 @@
 #include "boards/ColumnChartBoard.h"
 #include "boards/TimeRanges.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
@@ -102,11 +103,11 @@ class ColumnBoardPeerTest : public QObject {
             user->columnChartConfig.reset();
             user->columnChartCompareConfig.reset();
         }
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(user, defaults));
     }
     void installDefaultFormats() {
-        appConfigHolder.resetForTests();
+        destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(*m_installed));
     }
     std::optional<AppConfigHolder> m_installed;

@@ -4,6 +4,7 @@
 // the values recorded since.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
     }
     void init() { m_peer.clearRequestsAndFaults(); }
     void cleanupTestCase() {
-        localSettingsStore.resetForTests();
+        destroyGlobalForTests(localSettingsStore);
         m_peer.stop();
     }
 
