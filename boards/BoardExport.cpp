@@ -5,6 +5,7 @@
 #include "boards/ParamSeriesLoader.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
@@ -72,9 +73,7 @@ BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series, boo
 }
 
 namespace {
-double rounded(double value, int digits) { return QString::number(value, 'f', digits).toDouble(); }
-
-QDateTime wholeSeconds(const QDateTime& t) { return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch()); }
+double rounded(double value, int digits) { return roundToDigits(value, digits); }
 
 const QList<LiveValueRecord>& liveRecordsOf(const BoardExportSeries& s) {
     if (const auto* live = std::get_if<QList<LiveValueRecord>>(&s.records)) return *live;
@@ -89,7 +88,7 @@ const QList<AggregatedValueRecord>& aggregatesOf(const BoardExportSeries& s) {
 QDateTime stepTime(const AggregatedValueRecord& record) {
     const std::optional<QDateTime> t = timeKeyToDateTime(record.time, record.mode);
     if (!t) throw std::runtime_error("Invalid time key " + std::to_string(record.time));
-    return wholeSeconds(*t);
+    return *t;  // whole minutes: a time key holds no seconds
 }
 
 SpreadsheetRow rowOf(qsizetype columns) { return SpreadsheetRow(columns, SpreadsheetCell()); }
@@ -111,7 +110,7 @@ SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, c
         for (const LiveValueRecord& record : liveRecordsOf(s)) {
             const std::optional<double> value = record.valueOf(s.item.param);
             if (!value) continue;
-            auto [at, inserted] = rows.try_emplace(QDateTime::fromMSecsSinceEpoch(record.time).toSecsSinceEpoch(), rowOf(columns));
+            auto [at, inserted] = rows.try_emplace(record.time / 1000, rowOf(columns));  // as QDateTime::toSecsSinceEpoch cuts
             at->second[column] = rounded(*value, digits);
         }
     }
@@ -154,8 +153,13 @@ SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int dig
         for (const AggregatedValueRecord& record : aggregatesOf(s)) {
             const ParamAggregate* aggregate = record.aggregateOf(s.item.param);
             if (!aggregate) continue;
-            const QDateTime t = stepTime(record);
-            auto [at, inserted] = rows.try_emplace(t.toSecsSinceEpoch(), rowOf(columns));
+            // Rows by their local time (a local time names one instant); the date-time of a row
+            // is made once, as converting it is what costs.
+            auto [at, inserted] = rows.try_emplace(minuteTimeKey(record.time, record.mode), SpreadsheetRow());
+            if (inserted) {
+                at->second = rowOf(columns);
+                at->second[1] = stepTime(record);
+            }
             putAggregate(at->second, column, *aggregate, digits);
         }
     }
@@ -163,7 +167,6 @@ SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int dig
     qint64 k = 0;
     for (auto& [seconds, row] : rows) {
         row[0] = double(++k);
-        row[1] = QDateTime::fromSecsSinceEpoch(seconds);
         sheet.rows.append(std::move(row));
     }
     sheet.headerRows = 2;
@@ -197,10 +200,9 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         for (const AggregatedValueRecord& record : aggregatesOf(series[j])) {
             const ParamAggregate* aggregate = record.aggregateOf(series[j].item.param);
             if (!aggregate) continue;
-            const QDateTime t = stepTime(record);
-            ordered.emplace(t.toSecsSinceEpoch(), std::make_pair(t, aggregate));
+            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepTime(record), aggregate));
         }
-        for (const auto& [seconds, entry] : ordered) {
+        for (const auto& [time, entry] : ordered) {
             const qint64 key = alignmentKeyOf(entry.first, mode);
             const int occurrence = seen.value(key, 0);
             seen.insert(key, occurrence + 1);

@@ -79,6 +79,11 @@ std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode) {
     return result;
 }
 
+qint64 minuteTimeKey(qint64 key, TimeMode mode) {
+    for (int part = partCount(mode); part < 5; ++part) key = key * 100 + (part <= 2 ? 1 : 0);  // parts 1, 2: month, day
+    return key;
+}
+
 QDateTime startOfStep(const QDateTime& t, TimeMode mode) {
     // Every step of a valid date-time unpacks again.
     return timeKeyToDateTime(packTimeKey(t, mode), mode).value_or(t);

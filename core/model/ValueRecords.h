@@ -34,6 +34,9 @@ qint64 packTimeKey(const QDateTime& t, TimeMode mode);
 // The local start of the step a key names; none for a key of 0 or below, or one that does not
 // make a valid date and time.
 std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode);
+// A key of any mode widened to yyyymmddhhmi (a missing month or day is 1, a missing hour or
+// minute 0): keys of every mode then order as the local times they name, without converting them.
+qint64 minuteTimeKey(qint64 key, TimeMode mode);
 // The local start of the step that holds t.
 QDateTime startOfStep(const QDateTime& t, TimeMode mode);
 

@@ -68,6 +68,29 @@ private Q_SLOTS:
         QCOMPARE(packTimeKey(local(2025, 5, 5, 9, 59).toUTC(), mode), expected);
     }
 
+    // Keys of every mode widened to the minute order as the times they name; equal widened keys
+    // name one time.
+    void minuteKeysOrderAsTheirTimes() {
+        QCOMPARE(minuteTimeKey(202505, TimeMode::month), qint64(202505010000));
+        QCOMPARE(minuteTimeKey(20250505, TimeMode::day), qint64(202505050000));
+        QCOMPARE(minuteTimeKey(2025050509, TimeMode::hour), qint64(202505050900));
+        QCOMPARE(minuteTimeKey(202505050945, TimeMode::quarter), qint64(202505050945));
+        const QList<std::pair<qint64, TimeMode>> keys{{202504, TimeMode::month},         {20250430, TimeMode::day},
+                                                      {2025043023, TimeMode::hour},       {202504302355, TimeMode::fiveMin},
+                                                      {202505, TimeMode::month},          {20250501, TimeMode::day},
+                                                      {2025050100, TimeMode::hour},       {202505010005, TimeMode::fiveMin},
+                                                      {2025102602, TimeMode::hour},       {202510260230, TimeMode::halfHour},
+                                                      {2025102603, TimeMode::hour}};
+        for (qsizetype i = 0; i + 1 < keys.size(); ++i) {
+            const auto [a, aMode] = keys[i];
+            const auto [b, bMode] = keys[i + 1];
+            const QDateTime ta = *timeKeyToDateTime(a, aMode);
+            const QDateTime tb = *timeKeyToDateTime(b, bMode);
+            QCOMPARE(minuteTimeKey(a, aMode) < minuteTimeKey(b, bMode), ta < tb);
+            QCOMPARE(minuteTimeKey(a, aMode) == minuteTimeKey(b, bMode), ta == tb);
+        }
+    }
+
     // The key of any time unpacks to the start of the step holding it, also on the days the
     // clocks change.
     void unpackingAPackedKeyGivesTheStepStart() {
