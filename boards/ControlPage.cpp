@@ -6,6 +6,7 @@
 #include "core/model/ConfigRepository.h"
 #include "shell/PlaceholderPages.h"
 
+#include <QHash>
 #include <QVBoxLayout>
 
 ControlPage::ControlPage(std::shared_ptr<ControlItemNode> node, bool editable, QWidget* parent)
@@ -21,13 +22,26 @@ QWidget* ControlPage::buildRows(const ControlBoard& board, double scale, QWidget
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Built again at a new scale (the canvas still holds the tiles drawn before): each tile of
+    // an item shows at once what its former tile showed, and reads again.
+    QHash<QString, qint64> shown;
+    if (canvas()) {
+        const auto keep = [&shown, &board](const QWidget* tile, std::optional<qint64> value) {
+            if (value && tile->property("boardId").toString() == board.id) shown.insert(tile->property("itemId").toString(), *value);
+        };
+        for (const BinaryControlTile* tile : canvas()->findChildren<BinaryControlTile*>()) keep(tile, tile->value());
+        for (const ValueControlTile* tile : canvas()->findChildren<ValueControlTile*>()) keep(tile, tile->value());
+    }
     for (const ControlItem& item : board.params) {
+        const QString id = paramItemOf(item).id;
+        const std::optional<qint64> before = shown.contains(id) ? std::optional(shown.value(id)) : std::nullopt;
         QWidget* tile = nullptr;
         if (const auto* binary = std::get_if<BinaryControlItem>(&item))
-            tile = new BinaryControlTile(*binary, board.interval, scale, rows);
+            tile = new BinaryControlTile(*binary, board.interval, scale, rows, before);
         else if (const auto* value = std::get_if<ValueControlItem>(&item))
-            tile = new ValueControlTile(*value, board.interval, scale, rows);
-        tile->setProperty("itemId", paramItemOf(item).id);
+            tile = new ValueControlTile(*value, board.interval, scale, rows, before);
+        tile->setProperty("itemId", id);
+        tile->setProperty("boardId", board.id);
         column->addWidget(tile);
     }
     return rows;

@@ -452,8 +452,9 @@ LocalText titleOf(const ParamItem& item) {
 
 // ---- BinaryControlTile ----
 
-BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item)) {
+BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent,
+                                     std::optional<qint64> value)
+    : QWidget(parent), m_item(std::move(item)), m_value(value) {
     setObjectName(QStringLiteral("binaryControlTile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -477,6 +478,7 @@ BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeco
             showValue();
         },
         this);
+    showValue();
     m_cycle->start();
 }
 
@@ -530,8 +532,9 @@ QCoro::Task<> BinaryControlTile::send(bool on) {
 
 // ---- ValueControlTile ----
 
-ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item)) {
+ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent,
+                                   std::optional<qint64> value)
+    : QWidget(parent), m_item(std::move(item)), m_value(value) {
     setObjectName(QStringLiteral("valueControlTile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -553,6 +556,7 @@ ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds
             showValue();
         },
         this);
+    showValue();
     m_cycle->start();
 }
 
@@ -603,12 +607,12 @@ QCoro::Task<> ValueControlTile::send(qint64 value) {
 // ---- DiagramValueRow ----
 
 DiagramValueRow::DiagramValueRow(ParamItem item, qint64 intervalSeconds, int fractionDigits, double scale,
-                                 QWidget* parent)
+                                 QWidget* parent, std::optional<double> value)
     : QWidget(parent) {
     setObjectName(QStringLiteral("diagramValueRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_row = new ValueTile(item, scale, std::nullopt, fractionDigits, {}, {}, this);
+    m_row = new ValueTile(item, scale, value, fractionDigits, {}, {}, this);
     column->addWidget(m_row);
     m_cycle = new TileReadCycle(
         item, intervalSeconds,

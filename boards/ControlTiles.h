@@ -173,7 +173,10 @@ private:
 class BinaryControlTile : public QWidget {
     Q_OBJECT
 public:
-    BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr);
+    // value: what a tile of the item showed before the boards were built again at a new scale
+    // (shown at once; the tile reads again 100 ms later all the same).
+    BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr,
+                      std::optional<qint64> value = std::nullopt);
     ~BinaryControlTile() override;
 
     ValueTile* row() const { return m_row; }
@@ -204,7 +207,8 @@ private:
 class ValueControlTile : public QWidget {
     Q_OBJECT
 public:
-    ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr);
+    ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr,
+                     std::optional<qint64> value = std::nullopt);
     ~ValueControlTile() override;
 
     ValueTile* row() const { return m_row; }
@@ -233,7 +237,8 @@ private:
 class DiagramValueRow : public QWidget {
     Q_OBJECT
 public:
-    DiagramValueRow(ParamItem item, qint64 intervalSeconds, int fractionDigits, double scale, QWidget* parent = nullptr);
+    DiagramValueRow(ParamItem item, qint64 intervalSeconds, int fractionDigits, double scale, QWidget* parent = nullptr,
+                    std::optional<double> value = std::nullopt);
     ValueTile* row() const { return m_row; }
     TileReadCycle* cycle() const { return m_cycle; }
 

@@ -7,6 +7,7 @@
 #include "core/model/ConfigRepository.h"
 #include "shell/PlaceholderPages.h"
 
+#include <QHash>
 #include <QVBoxLayout>
 
 DiagramPage::DiagramPage(std::shared_ptr<DiagramItemNode> node, bool editable, QWidget* parent)
@@ -25,9 +26,17 @@ QWidget* DiagramPage::buildRows(const DiagramBoard& board, double scale, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const int digits = boardFractionDigits(board.fractionDigits);
+    // Built again at a new scale: each row shows at once what its former row showed, and reads again.
+    QHash<QString, double> shown;
+    if (canvas())
+        for (const DiagramValueRow* row : canvas()->findChildren<DiagramValueRow*>())
+            if (row->row()->value() && row->property("boardId").toString() == board.id)
+                shown.insert(row->property("itemId").toString(), *row->row()->value());
     for (const ParamItem& item : board.params) {
-        auto* row = new DiagramValueRow(item, board.interval, digits, scale, rows);
+        const std::optional<double> before = shown.contains(item.id) ? std::optional(shown.value(item.id)) : std::nullopt;
+        auto* row = new DiagramValueRow(item, board.interval, digits, scale, rows, before);
         row->setProperty("itemId", item.id);
+        row->setProperty("boardId", board.id);
         column->addWidget(row);
     }
     return rows;

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <qcoro/qcorotimer.h>
+
 using namespace boardtests;
 
 namespace {
@@ -235,6 +237,36 @@ private Q_SLOTS:
         }
         QCOMPARE(page->findChildren<ValueControlTile*>().size(), 1);
         QVERIFY(!page->findChild<ItemActionMenu*>());  // a viewer gets no menu
+    }
+
+    // A resize builds the boards again at the new scale: the new tile shows at once what the
+    // former one showed, reads again without waiting for the board interval (60 s here), and the
+    // former tile reads no more.
+    void resizeRestartsTheReads() {
+        int reads = 0;
+        tileValueAccess() = TileValueAccess{[&reads](ParamItem) -> QCoro::Task<std::optional<double>> {
+                                                const int n = ++reads;
+                                                if (n > 1) co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+                                                co_return n == 1 ? 7.0 : 8.0;
+                                            },
+                                            [](ParamItem, qint64) -> QCoro::Task<void> { co_return; }};
+        auto node = setUpControl(m_pictureName, 2.0,
+                                 Json::array({boardJson("b1", "Pumps", Json::array({valueJson("v", "Speed", "V", 1)}), 50, 25)}));
+        auto* page = show(new ControlPage(node, false, m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<ValueControlTile*>() && page->findChild<ValueControlTile*>()->value() == 7, 3000);
+        QPointer<ValueControlTile> former = page->findChild<ValueControlTile*>();
+        const double scale = page->scale();
+        m_window->resize(1400, 700);
+        page->setGeometry(m_window->rect());
+        QTRY_VERIFY_WITH_TIMEOUT(page->scale() != scale && !former, 3000);
+        const QList<ValueControlTile*> tiles = page->findChildren<ValueControlTile*>();
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles[0]->value(), std::optional<qint64>(7));  // no progress ring while it reads again
+        QVERIFY(!tiles[0]->row()->showsProgress());
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles[0]->value(), std::optional<qint64>(8), 2000);
+        QTest::qWait(300);
+        QCOMPARE(reads, 2);
     }
 
     // A tap on the image opens the menu titled with the page kind; "Add Board" opens the

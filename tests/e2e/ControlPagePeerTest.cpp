@@ -287,12 +287,20 @@ private Q_SLOTS:
         QVERIFY(dialog->grab().save(folder + QStringLiteral("/control-write-dialog-") + suffix + QStringLiteral(".png")));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeCancel"_qs), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+        auto* run = tileOf<BinaryControlTile>(page.get(), "k1");
+        QTRY_VERIFY_WITH_TIMEOUT(run->toggle(), 5000);
+        QTest::mouseClick(run->toggle(), Qt::LeftButton);
+        dialog = dialogAbove();
+        QVERIFY(dialog);
+        QVERIFY(dialog->grab().save(folder + QStringLiteral("/control-binary-dialog-") + suffix + QStringLiteral(".png")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeCancel"_qs), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
         ImagePageCanvas* canvas = static_cast<ControlPage*>(page.get())->canvas();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 20, canvas->height() - 20));
         ContentDialog* menu = dialogAbove();
         QVERIFY(menu);
         QCOMPARE(menu->title(), localText(KVLocalizations(kind), u"控制"_qs, u"Điều khiển"_qs, u"Control"_qs));
-        QVERIFY(m_window->grab().save(folder + QStringLiteral("/control-tap-menu-") + suffix + QStringLiteral(".png")));
+        QVERIFY(menu->grab().save(folder + QStringLiteral("/control-tap-menu-") + suffix + QStringLiteral(".png")));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
     }
