@@ -12,6 +12,7 @@
 #include "core/model/ConfigFailure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RecordIds.h"
+#include "core/model/RecordText.h"
 #include "shell/GateController.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/WindowTitleBar.h"
@@ -101,7 +102,26 @@ QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& call
     if (const auto* text = std::get_if<TextBoard>(&board)) return new TextBoardView(*text, actions, parent);
     if (const auto* line = std::get_if<LineBoard>(&board)) return new LineBoardView(*line, callbacks, parent);
     if (const auto* column = std::get_if<ColumnBoard>(&board)) return new ColumnBoardView(*column, callbacks, parent);
-    return nullptr;
+    return unknownBoardCard(std::get<UnknownBoard>(board), callbacks.onDelete, parent);
+}
+
+QWidget* unknownBoardCard(const UnknownBoard& board, const std::function<void()>& onDelete, QWidget* parent) {
+    // A board of a kind this client does not know: an error card in its place (it can only be
+    // deleted), and the page goes on.
+    const QString failure = QStringLiteral("Unsupported model ") + recordText(board.stored);
+    writeLog(failure);
+    auto* body = new QLabel;
+    body->setObjectName(QStringLiteral("unknownBoardError"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
+    body->setText(failure);
+    applyTextStyle(body, appThemeOf(parent).darkBodyStyle().withColor(kBoardDanger));
+    BoardCardSettings settings;
+    settings.stripColour = boardStripColour(false);
+    settings.title = LocalText(board.name);
+    settings.onDelete = onDelete;
+    return new BoardCard(std::move(settings), body, parent);
 }
 
 // ---- page ------------------------------------------------------------------------------------

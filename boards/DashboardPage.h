@@ -70,6 +70,8 @@ struct BoardViewCallbacks {
 };
 // The view of a board by its kind; the text board takes no export.
 QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& callbacks, QWidget* parent = nullptr);
+// The card of a board of an unknown kind: "Unsupported model " and the board, in red (logged).
+QWidget* unknownBoardCard(const UnknownBoard& board, const std::function<void()>& onDelete, QWidget* parent = nullptr);
 
 class DashboardPage : public QWidget {
     Q_OBJECT

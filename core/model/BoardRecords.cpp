@@ -279,7 +279,39 @@ ChartBoard chartBoardFromJson(const Json& j) {
     if (type == u"text") return TextBoard::fromJson(j);
     if (type == u"line") return LineBoard::fromJson(j);
     if (type == u"column") return ColumnBoard::fromJson(j);
-    throw JsonReadError(QStringLiteral("Unsupported board ") + recordText(j));
+    return UnknownBoard::fromJson(j);
+}
+
+UnknownBoard UnknownBoard::fromJson(const Json& j) {
+    requireObject(j, "ChartBoard");
+    UnknownBoard board;
+    board.stored = j;
+    const auto text = [&j](const char* key) {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    const auto number = [&j](const char* key) -> std::optional<double> {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+    };
+    board.id = text("id");
+    board.name = text("name");
+    board.width = number("width").value_or(0);
+    board.height = number("height").value_or(0);
+    board.x = number("x");
+    board.y = number("y");
+    return board;
+}
+
+Json UnknownBoard::toJson() const {
+    Json j = stored;
+    j["id"] = id;
+    j["width"] = width;
+    j["height"] = height;
+    // A place the board never had stays absent rather than written as null.
+    if (x || j.contains("x")) j["x"] = optionalJson(x);
+    if (y || j.contains("y")) j["y"] = optionalJson(y);
+    return j;
 }
 
 Json chartBoardToJson(const ChartBoard& board) {
@@ -290,7 +322,8 @@ BoardType boardTypeOf(const ChartBoard& board) {
     switch (board.index()) {
     case 0: return BoardType::text;
     case 1: return BoardType::line;
-    default: return BoardType::column;
+    case 2: return BoardType::column;
+    default: return BoardType::text;
     }
 }
 

@@ -138,12 +138,24 @@ struct ColumnBoard : ChartBoardFields {
     bool operator==(const ColumnBoard&) const = default;
 };
 
-using ChartBoard = std::variant<TextBoard, LineBoard, ColumnBoard>;
+// A board of a kind this client does not know: the common fields as far as they read (no
+// parameters), and the board as stored, which is written back unchanged but for its id, place
+// and size, so saving a dashboard keeps it. Its view is an error card.
+struct UnknownBoard : ChartBoardFields {
+    Json stored;
 
-// "text", "line" or "column" by "type"; another text fails with "Unsupported board " + the
-// board's text.
+    static UnknownBoard fromJson(const Json& j);
+    Json toJson() const;
+    bool operator==(const UnknownBoard&) const = default;
+};
+
+using ChartBoard = std::variant<TextBoard, LineBoard, ColumnBoard, UnknownBoard>;
+
+// "text", "line" or "column" by "type"; an object of another "type" is an UnknownBoard; a
+// board that is not an object or has no text "type" fails.
 ChartBoard chartBoardFromJson(const Json& j);
 Json chartBoardToJson(const ChartBoard& board);
+// An unknown kind reads as text (its view offers no editor).
 BoardType boardTypeOf(const ChartBoard& board);
 const ChartBoardFields& chartBoardFields(const ChartBoard& board);
 // The same kind with the given fields replaced.

@@ -183,6 +183,29 @@ private Q_SLOTS:
         QVERIFY(!m_bench->page->organize());
     }
 
+    // A board of a kind this client does not know shows an error card; the page goes on, and a
+    // layout save writes the board back as it was stored.
+    void anUnknownBoardShowsAnErrorCardAndIsKept() {
+        const Json pie{{"type", "pie"},      {"name", "Share"}, {"id", "p"},   {"width", inSlots(4)},
+                       {"height", inSlots(4)}, {"x", 0.0},        {"y", 0.0},    {"slices", Json::array({1, 2})}};
+        m_bench = std::make_unique<DashboardBench>(
+            QList<ChartBoard>{UnknownBoard::fromJson(pie), textBoard("a", 50.0, 0.0, inSlots(6), inSlots(4))});
+        m_bench->open();
+        DashboardPage* page = m_bench->page.get();
+        auto* error = page->grid()->findChild<QLabel*>(u"unknownBoardError"_qs);
+        QVERIFY(error);
+        QVERIFY2(error->text().startsWith(u"Unsupported model {type: pie, name: Share"_qs), qPrintable(error->text()));
+        QVERIFY(m_bench->log().contains(u"Unsupported model {type: pie"_qs));
+        QVERIFY(texts(page->grid()).contains(u"Board a"_qs));
+
+        QTest::mouseClick(page->organizeSwitch(), Qt::LeftButton);
+        m_bench->drag(u"a"_qs, QPoint(40, 40), QPoint(0, 5 * m_bench->slotStep().y()));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSavingLayout(), 5000);
+        QCOMPARE(m_bench->sent("a").y, std::optional<double>(inSlots(5)));
+        const Json& stored = m_bench->fixture.service->config["dashboard"][0]["content"]["boards"][0];
+        QCOMPARE(jsonText(stored), jsonText(pie));
+    }
+
     void organiseModeDragsAndResizes() {
         m_bench = std::make_unique<DashboardBench>(QList<ChartBoard>{textBoard("a", 0.0, 0.0, inSlots(6), inSlots(4)),
                                                                      textBoard("b", 50.0, 0.0, inSlots(6), inSlots(4))});

@@ -226,9 +226,6 @@ private Q_SLOTS:
         QTest::newRow("board entry that is not an object")
             << "PageNode" << R"({"id":"n","name":"N","type":"dashboard","editable":true,"content":{"boards":[1]}})"
             << "ChartBoard must be an object, found number";
-        QTest::newRow("unsupported board")
-            << "ChartBoard" << R"({"params":[],"name":"B","type":"pie"})"
-            << "Unsupported board {params: [], name: B, type: pie}";
         QTest::newRow("board type that is a number")
             << "ChartBoard" << R"({"params":[],"name":"B","type":3})" << "Key `type` must be a string, found number";
         QTest::newRow("dashboard board without name")
@@ -254,6 +251,38 @@ private Q_SLOTS:
             << "ParamItem" << R"({"id":"i","param":"V","deviceId":1,"enabled":true,"style":[]})"
             << "Key `style` must be an object, found list";
     }
+    // A dashboard board of a kind this client does not know is kept: it reads as an unknown
+    // board and is written back as it was, with only its id, place and size taken from the
+    // record.
+    void unknownBoardKindIsKept() {
+        const Json stored = parseJson(QStringLiteral(
+            R"({"type":"pie","name":"Share","id":"p1","width":25.0,"height":50.0,"x":null,"slices":[1,2],"params":[]})"));
+        const ChartBoard board = chartBoardFromJson(stored);
+        const auto* unknown = std::get_if<UnknownBoard>(&board);
+        QVERIFY(unknown);
+        QCOMPARE(unknown->id, u"p1"_qs);
+        QCOMPARE(unknown->name, u"Share"_qs);
+        QCOMPARE(unknown->width, 25.0);
+        QVERIFY(!unknown->x);
+        QCOMPARE(jsonText(chartBoardToJson(board)), jsonText(stored));
+        const Json moved = chartBoardToJson(chartBoardCopyWith(board, std::nullopt, 50.0, std::nullopt, 25.0, 0.0));
+        Json expected = stored;
+        expected["width"] = 50.0;
+        expected["x"] = 25.0;
+        expected["y"] = 0.0;
+        QCOMPARE(jsonText(moved), jsonText(expected));
+        // A dashboard holding it reads, the known boards beside it too.
+        const Json node = parseJson(QStringLiteral(
+            R"({"id":"n","name":"N","type":"dashboard","editable":true,"content":{"boards":[)"
+            R"({"type":"pie","name":"Share","id":"p1","width":25.0,"height":50.0},)"
+            R"({"type":"text","params":[],"name":"T","id":"t","width":1.0,"height":1.0}]}})"));
+        const auto dashboard = std::dynamic_pointer_cast<DashboardItemNode>(PageNode::fromJson(node));
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->content.boards.size(), 2);
+        QVERIFY(std::holds_alternative<UnknownBoard>(dashboard->content.boards.at(0)));
+        QVERIFY(std::holds_alternative<TextBoard>(dashboard->content.boards.at(1)));
+    }
+
     void failures() {
         QFETCH(QString, kind);
         QFETCH(QString, input);
