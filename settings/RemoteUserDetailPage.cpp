@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
+#include "settings/DevicesPage.h"
 #include "shell/NodeTreeView.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
@@ -199,17 +200,13 @@ DeviceAccessSelect::DeviceAccessSelect(QList<DeviceRef>* selection, const QList<
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     QSet<QString> allowed;
     for (const DeviceRef& ref : *m_selection) allowed.insert(ref.id);
-    const AppTheme& theme = appThemeOf(this);
     for (const Device& device : devices) {
+        // The box in the first column, the device's summary row beside it.
         auto* item = new QTreeWidgetItem(this);
-        item->setText(0, device.label());
-        item->setText(1, device.connectionType == ConnectionType::tcp && device.tcp
-                             ? device.tcp->ip + u':' + QString::number(device.tcp->port)
-                             : (device.serial ? device.serial->port : QString()));
-        item->setIcon(0, iconOf(Glyph::device, 16, theme.palette().darkText()));
         item->setData(0, Qt::UserRole, device.id);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(0, allowed.contains(device.id) ? Qt::Checked : Qt::Unchecked);
+        setItemWidget(item, 1, new DeviceSummaryRow(device));
     }
     connect(this, &QTreeWidget::itemChanged, this, [this] { onSelectionChanged(); });
 }

@@ -2,6 +2,7 @@
 // page scopes, the markers of the incomplete tabs after the first Save, the user it builds for
 // the save callback, and the dialog kept open when the callback answers false.
 
+#include "settings/DevicesPage.h"
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/SettingsTabStrip.h"
 #include "shell/NodeTreeView.h"
@@ -56,9 +57,14 @@ struct Opened {
     }
     QTreeWidget* tree() { return qobject_cast<QTreeWidget*>(dialog->strip()->currentPage()); }
     // Ticks or unticks the entry with that text on the current tab, as a click on its box.
+    // A device entry is found by the title of its summary row ("<name>  |  Database ID: <id>").
     void tick(const QString& text, bool on) {
         QTreeWidget* view = tree();
-        const QList<QTreeWidgetItem*> found = view->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        QList<QTreeWidgetItem*> found = view->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        for (int i = 0; found.isEmpty() && i < view->topLevelItemCount(); ++i)
+            if (auto* row = qobject_cast<DeviceSummaryRow*>(view->itemWidget(view->topLevelItem(i), 1));
+                row && row->titleText() == text)
+                found << view->topLevelItem(i);
         QVERIFY(!found.isEmpty());
         found.first()->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
@@ -128,8 +134,10 @@ private Q_SLOTS:
         opened.type("companyField", QStringLiteral("Hydro Co"));
         opened.tab(QStringLiteral("device"));
         QCOMPARE(opened.tree()->topLevelItemCount(), 2);
-        QCOMPARE(opened.tree()->topLevelItem(0)->text(0), QStringLiteral("Main feeder (ID 1)"));
-        opened.tick(QStringLiteral("Pump house (ID 2)"), true);
+        auto* first = qobject_cast<DeviceSummaryRow*>(opened.tree()->itemWidget(opened.tree()->topLevelItem(0), 1));
+        QVERIFY(first);
+        QCOMPARE(first->titleText(), QStringLiteral("Main feeder  |  Database ID: 1"));
+        opened.tick(QStringLiteral("Pump house  |  Database ID: 2"), true);
         opened.save();
         QTRY_COMPARE_WITH_TIMEOUT(opened.received.size(), 1, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
@@ -159,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!opened.marked(QStringLiteral("information")));
         QVERIFY(opened.marked(QStringLiteral("device")));
         opened.tab(QStringLiteral("device"));
-        opened.tick(QStringLiteral("Main feeder (ID 1)"), true);
+        opened.tick(QStringLiteral("Main feeder  |  Database ID: 1"), true);
         QVERIFY(!opened.marked(QStringLiteral("device")));
         opened.type("nameField", QString());
         QVERIFY(opened.marked(QStringLiteral("information")));

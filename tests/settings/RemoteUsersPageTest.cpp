@@ -4,6 +4,7 @@
 // before anything is sent, and the redraw after a "data" message of the gateway's socket.
 
 #include "core/service/ServiceListener.h"
+#include "settings/DevicesPage.h"
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/RemoteUsersPage.h"
 #include "settings/SettingsTabStrip.h"
@@ -92,7 +93,14 @@ void allowDevice(RemoteUserDetailPage* dialog, const QString& label) {
     QCoreApplication::processEvents();
     auto* tree = qobject_cast<QTreeWidget*>(dialog->strip()->currentPage());
     QVERIFY(tree);
-    tree->findItems(label, Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
+    // Each device shows its summary row ("<name>  |  Database ID: <id>") beside its box.
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (auto* row = qobject_cast<DeviceSummaryRow*>(tree->itemWidget(tree->topLevelItem(i), 1));
+            row && row->titleText() == label) {
+            tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            return;
+        }
+    QFAIL("no such device");
 }
 
 // Fills a new user and saves.
@@ -100,7 +108,7 @@ void fillNewUser(RemoteUserDetailPage* dialog, const QString& email) {
     typeInto(dialog, "nameField", QStringLiteral("Minh Tran"));
     typeInto(dialog, "emailField", email);
     typeInto(dialog, "phoneField", QStringLiteral("+84912345678"));
-    allowDevice(dialog, QStringLiteral("Main feeder (ID 1)"));
+    allowDevice(dialog, QStringLiteral("Main feeder  |  Database ID: 1"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
 }
 }  // namespace
