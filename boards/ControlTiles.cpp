@@ -507,27 +507,30 @@ ContentDialog* BinaryControlTile::openDialog() {
     return m_dialog;
 }
 
-QCoro::Task<> BinaryControlTile::send(bool on) {
-    if (m_writing) co_return;
-    m_writing = true;
-    QPointer<BinaryControlTile> self(this);
-    const qint64 value = on ? m_item.onValue : m_item.offValue;
-    m_cycle->writeStarted();
-    if (m_switch) m_switch->setEnabled(false);
-    setWriteDialogSending(m_dialog, true);
-    const BinaryControlItem item = m_item;
+template <typename Tile, typename Item, typename Control>
+QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control) {
+    if (tile->m_writing) co_return;
+    tile->m_writing = true;
+    QPointer<Tile> self(tile);
+    tile->m_cycle->writeStarted();
+    if (tile->*control) (tile->*control)->setEnabled(false);
+    setWriteDialogSending(tile->m_dialog, true);
     const WriteOutcome outcome = co_await writeAndLog(item, value);
     const std::exception_ptr failure = outcome.failure;
     if (!self) co_return;
-    m_writing = false;
-    m_cycle->writeEnded();
-    if (m_switch) m_switch->setEnabled(true);
+    tile->m_writing = false;
+    tile->m_cycle->writeEnded();
+    if (tile->*control) (tile->*control)->setEnabled(true);
     if (!failure) {
-        m_value = value;
-        showValue();
+        tile->m_value = value;
+        tile->showValue();
     }
-    reportWrite(this, failure);
-    if (m_dialog) m_dialog->close();
+    reportWrite(tile, failure);
+    if (tile->m_dialog) tile->m_dialog->close();
+}
+
+QCoro::Task<> BinaryControlTile::send(bool on) {
+    return writeFromTile(this, m_item, on ? m_item.onValue : m_item.offValue, &BinaryControlTile::m_switch);
 }
 
 // ---- ValueControlTile ----
@@ -583,25 +586,7 @@ ContentDialog* ValueControlTile::openDialog() {
 }
 
 QCoro::Task<> ValueControlTile::send(qint64 value) {
-    if (m_writing) co_return;
-    m_writing = true;
-    QPointer<ValueControlTile> self(this);
-    m_cycle->writeStarted();
-    if (m_edit) m_edit->setEnabled(false);
-    setWriteDialogSending(m_dialog, true);
-    const ValueControlItem item = m_item;
-    const WriteOutcome outcome = co_await writeAndLog(item, value);
-    const std::exception_ptr failure = outcome.failure;
-    if (!self) co_return;
-    m_writing = false;
-    m_cycle->writeEnded();
-    if (m_edit) m_edit->setEnabled(true);
-    if (!failure) {
-        m_value = value;
-        showValue();
-    }
-    reportWrite(this, failure);
-    if (m_dialog) m_dialog->close();
+    return writeFromTile(this, m_item, value, &ValueControlTile::m_edit);
 }
 
 // ---- DiagramValueRow ----

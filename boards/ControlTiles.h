@@ -168,6 +168,11 @@ private:
     qint64 m_large;
 };
 
+// One write of a control tile: the tile's control and reads pause while it runs, the value is
+// shown once written, the outcome reported and the tile's open dialog closed.
+template <typename Tile, typename Item, typename Control>
+QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
+
 // The binary tile: its row's value is a switch, on when the value equals onValue. The switch
 // opens the binary write dialog; "Send" writes onValue or offValue.
 class BinaryControlTile : public QWidget {
@@ -191,6 +196,9 @@ public:
     QCoro::Task<> send(bool on);
 
 private:
+    template <typename Tile, typename Item, typename Control>
+    friend QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
+
     void showValue();
 
     BinaryControlItem m_item;
@@ -221,6 +229,9 @@ public:
     QCoro::Task<> send(qint64 value);
 
 private:
+    template <typename Tile, typename Item, typename Control>
+    friend QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
+
     void showValue();
 
     ValueControlItem m_item;

@@ -1,11 +1,15 @@
 #include "settings/CardGrid.h"
 
+#include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
+#include "core/model/ConfigRepository.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 
@@ -15,6 +19,17 @@ namespace {
 constexpr int kColumnWidth = 410;
 constexpr int kSpacing = 10;
 }  // namespace
+
+QLabel* modelPictureLabel(const std::optional<QString>& icon, int side) {
+    if (!configRepository.isSet()) return nullptr;
+    const QPixmap picture =
+        resourceImagePixmap(configRepository->resourceImage(icon, ImageDataType::model, side, side), QSize(side, side));
+    if (picture.isNull()) return nullptr;
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setFixedSize(side, side);
+    return label;
+}
 
 int cardGridColumns(int width) { return std::max(1, (width - kSpacing) / kColumnWidth); }
 

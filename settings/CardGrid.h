@@ -10,6 +10,14 @@
 
 class QAbstractButton;
 class QGridLayout;
+class QLabel;
+class QString;
+
+#include <optional>
+
+// The model picture of a device or model at side × side px, or nullptr when the installation has
+// none under that name.
+QLabel* modelPictureLabel(const std::optional<QString>& icon, int side);
 
 // Columns of a grid over the width: (width − 10) ÷ 410, rounded down, and at least 1.
 int cardGridColumns(int width);

@@ -208,16 +208,7 @@ void DeviceCard::build() {
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(4, 4, 4, 4);
     headerRow->setSpacing(8);
-    if (configRepository.isSet()) {
-        const QPixmap icon =
-            resourceImagePixmap(configRepository->resourceImage(m_device.icon, ImageDataType::model, 64, 64), QSize(64, 64));
-        if (!icon.isNull()) {
-            auto* image = new QLabel;
-            image->setPixmap(icon);
-            image->setFixedSize(64, 64);
-            headerRow->addWidget(image, 0, Qt::AlignTop);
-        }
-    }
+    if (QLabel* picture = modelPictureLabel(m_device.icon, 64)) headerRow->addWidget(picture, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     AppTextStyle nameStyle = theme.accentLabelStyle();
@@ -324,17 +315,8 @@ DeviceSummaryRow::DeviceSummaryRow(const Device& device, QWidget* parent) : QFra
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
     std::optional<DeviceModel> model;
-    if (configRepository.isSet()) {
-        model = findModelOfDevice(*configRepository, device);
-        const QPixmap icon =
-            resourceImagePixmap(configRepository->resourceImage(device.icon, ImageDataType::model, 32, 32), QSize(32, 32));
-        if (!icon.isNull()) {
-            auto* image = new QLabel(this);
-            image->setPixmap(icon);
-            image->setFixedSize(32, 32);
-            row->addWidget(image);
-        }
-    }
+    if (configRepository.isSet()) model = findModelOfDevice(*configRepository, device);
+    if (QLabel* picture = modelPictureLabel(device.icon, 32)) row->addWidget(picture);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     m_title = textLabel({}, theme.darkLabelStyle(), this);

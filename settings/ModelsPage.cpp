@@ -398,16 +398,7 @@ void ModelCard::build() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    if (configRepository.isSet()) {
-        const QPixmap icon =
-            resourceImagePixmap(configRepository->resourceImage(m_model.icon, ImageDataType::model, 64, 64), QSize(64, 64));
-        if (!icon.isNull()) {
-            auto* image = new QLabel;
-            image->setPixmap(icon);
-            image->setFixedSize(64, 64);
-            header->addWidget(image, 0, Qt::AlignTop);
-        }
-    }
+    if (QLabel* picture = modelPictureLabel(m_model.icon, 64)) header->addWidget(picture, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     QLabel* name = textLabel(m_model.name, theme.darkTitleStyle());
     name->setObjectName(QStringLiteral("modelCardName"));
