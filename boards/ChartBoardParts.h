@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,6 +33,20 @@ constexpr int kChartRetryMs = 10'000;
 // Loads each loader in turn; the first failure ends the round with false. Once stillWanted()
 // is false (the board went, or a newer choice started) the round stops with false.
 QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted);
+
+// One round of a chart board's refresh chain: the timer stops, the board reloads, and when the
+// board still lives and the round's generation is still the board's, the round is counted and the
+// timer armed again (kChartRefreshMs after a load, kChartRetryMs after a failure). A round of an
+// older generation changes nothing and arms nothing.
+template <typename Board>
+QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation) {
+    QPointer<Board> self(board);
+    board->m_timer->stop();
+    const bool ok = co_await board->reloadSeries(first, generation);
+    if (!self || generation != board->m_generation) co_return;
+    ++board->m_roundsFinished;
+    board->m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+}
 
 // The format the lookup gives, or none when it fails; the failure is logged once per board and
 // choice ("chart format error: " and what failed). With requireMode, a format without a time

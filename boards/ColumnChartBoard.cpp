@@ -477,12 +477,7 @@ void ColumnBoardView::startChoice() {
 }
 
 QCoro::Task<> ColumnBoardView::refreshSeries(bool first, quint64 generation) {
-    QPointer<ColumnBoardView> self(this);
-    m_timer->stop();
-    const bool ok = co_await reloadSeries(first, generation);
-    if (!self || generation != m_generation) co_return;
-    ++m_roundsFinished;
-    m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+    return runChartRefreshRound(this, first, generation);
 }
 
 QCoro::Task<bool> ColumnBoardView::reloadSeries(bool first, quint64 generation) {

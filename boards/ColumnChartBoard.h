@@ -149,6 +149,8 @@ public:
 
 private:
     void startChoice();
+    template <typename Board>
+    friend QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation);
     QCoro::Task<> refreshSeries(bool first, quint64 generation);
     QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
     void rebuildSeries(bool animate);

@@ -205,12 +205,7 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
 }
 
 QCoro::Task<> LineBoardView::refreshSeries(bool first, quint64 generation) {
-    QPointer<LineBoardView> self(this);
-    m_timer->stop();
-    const bool ok = co_await reloadSeries(first, generation);
-    if (!self || generation != m_generation) co_return;
-    ++m_roundsFinished;
-    m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+    return runChartRefreshRound(this, first, generation);
 }
 
 QCoro::Task<bool> LineBoardView::reloadSeries(bool first, quint64 generation) {

@@ -91,6 +91,8 @@ private:
         QList<ChartPoint> points;  // one per record, NaN where the record lacks the value
         std::vector<std::unique_ptr<ThinnedLineSeries>> runs;
     };
+    template <typename Board>
+    friend QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation);
     QCoro::Task<> refreshSeries(bool first, quint64 generation);
     QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
     void rebuildSeries();
