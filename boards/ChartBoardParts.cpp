@@ -12,6 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 
 #include <set>
 
@@ -51,6 +55,32 @@ std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& 
     if (loggedFormatErrors().insert(boardId + u'/' + choiceName).second)
         writeLog(QStringLiteral("chart format error: ") + failure);
     return std::nullopt;
+}
+
+BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QObject* filter) {
+    BoardChartParts parts;
+    parts.chart = new QChart;
+    parts.chart->legend()->hide();
+    parts.chart->setMargins(QMargins(0, 4, 4, 0));
+    parts.chart->setBackgroundRoundness(0);
+    parts.chart->setBackgroundBrush(Qt::white);
+    QFont labels(QStringLiteral("Roboto"));
+    labels.setPixelSize(12);
+    timeAxis->setLabelsFont(labels);
+    parts.valueAxis = new QValueAxis(parts.chart);
+    parts.valueAxis->setLabelsFont(labels);
+    parts.chart->addAxis(timeAxis, Qt::AlignBottom);
+    parts.chart->addAxis(parts.valueAxis, Qt::AlignLeft);
+    parts.view = new QChartView(parts.chart);
+    parts.view->setObjectName(prefix + QStringLiteral("Chart"));
+    parts.view->setMinimumHeight(60);
+    parts.view->setBackgroundBrush(Qt::white);
+    parts.view->viewport()->installEventFilter(filter);
+    parts.note = new QLabel(parts.view);
+    parts.note->setObjectName(prefix + QStringLiteral("Note"));
+    parts.note->setAlignment(Qt::AlignCenter);
+    parts.note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return parts;
 }
 
 LocalText chartEmptyText() { return LocalText(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }

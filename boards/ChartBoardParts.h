@@ -10,9 +10,7 @@
 
 #include <QColor>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +19,11 @@
 #include <optional>
 
 class ParamSeriesLoader;
+class QAbstractAxis;
+class QChart;
+class QChartView;
 class QHBoxLayout;
+class QValueAxis;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -34,25 +36,23 @@ constexpr int kChartRetryMs = 10'000;
 // is false (the board went, or a newer choice started) the round stops with false.
 QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted);
 
-// One round of a chart board's refresh chain: the timer stops, the board reloads, and when the
-// board still lives and the round's generation is still the board's, the round is counted and the
-// timer armed again (kChartRefreshMs after a load, kChartRetryMs after a failure). A round of an
-// older generation changes nothing and arms nothing.
-template <typename Board>
-QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation) {
-    QPointer<Board> self(board);
-    board->m_timer->stop();
-    const bool ok = co_await board->reloadSeries(first, generation);
-    if (!self || generation != board->m_generation) co_return;
-    ++board->m_roundsFinished;
-    board->m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
-}
-
 // The format the lookup gives, or none when it fails; the failure is logged once per board and
 // choice ("chart format error: " and what failed). With requireMode, a format without a time
 // mode fails the same way (a column chart cannot show raw values).
 std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& lookup, const QString& boardId,
                                             const QString& choiceName, bool requireMode = false);
+
+// The chart of a board: white, without a legend of its own (a ChartLegend stands under it), the
+// given time axis at the bottom and a value axis at the left, both labelled in Roboto 12 px; its
+// view (white, at least 60 px high, the viewport's events going to filter first; named prefix +
+// "Chart"), and the note label over the view (prefix + "Note").
+struct BoardChartParts {
+    QChart* chart;
+    QChartView* view;
+    QValueAxis* valueAxis;
+    QLabel* note;
+};
+BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QObject* filter);
 
 LocalText chartEmptyText();
 LocalText chartConfigurationErrorText();

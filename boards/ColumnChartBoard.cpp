@@ -59,34 +59,18 @@ ColumnChart::ColumnChart(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(0, 4, 4, 0));
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setBackgroundBrush(Qt::white);
+    // Columns stand at their slot's index; the time labels sit on the slots they name.
+    m_xAxis = new QCategoryAxis;
+    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_xAxis->setGridLineVisible(false);
+    const BoardChartParts parts = newBoardChart(m_xAxis, QStringLiteral("columnBoard"), this);
+    m_chart = parts.chart;
+    m_view = parts.view;
+    m_yAxis = parts.valueAxis;
+    m_note = parts.note;
     m_chart->setAnimationDuration(kGrowInMs);
     m_chart->setAnimationEasingCurve(QEasingCurve::OutCubic);
-    // Columns stand at their slot's index; the time labels sit on the slots they name.
-    m_xAxis = new QCategoryAxis(m_chart);
-    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    QFont labels(QStringLiteral("Roboto"));
-    labels.setPixelSize(12);
-    m_xAxis->setLabelsFont(labels);
-    m_xAxis->setGridLineVisible(false);
-    m_yAxis = new QValueAxis(m_chart);
-    m_yAxis->setLabelsFont(labels);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
-    m_view = new QChartView(m_chart);
-    m_view->setObjectName(QStringLiteral("columnBoardChart"));
-    m_view->setMinimumHeight(60);
-    m_view->setBackgroundBrush(Qt::white);
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->viewport()->installEventFilter(this);
-    m_note = new QLabel(m_view);
-    m_note->setObjectName(QStringLiteral("columnBoardNote"));
-    m_note->setAlignment(Qt::AlignCenter);
-    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_view, 1);
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("columnBoard"));
     column->addWidget(m_legend->scrollArea());
@@ -375,39 +359,17 @@ bool ColumnChart::eventFilter(QObject* watched, QEvent* event) {
 // ---- board -----------------------------------------------------------------------------------
 
 ColumnBoardView::ColumnBoardView(ColumnBoard board, BoardViewCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_board(std::move(board)), m_callbacks(std::move(callbacks)) {
+    : ChartBoardView(std::move(callbacks), parent), m_board(std::move(board)) {
     setObjectName(QStringLiteral("columnBoardView"));
     const bool comparison = m_board.columnBoardType() == ColumnBoardType::single;
     m_chart = new ColumnChart;
 
-    BoardCardSettings settings;
-    settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, m_board.params));
-    settings.title = LocalText(m_board.name);
-    settings.titleStyle = scaledBoardTextStyle(m_board, appThemeOf(this).darkHeadlineStyle());
-    settings.onEdit = m_callbacks.onEdit;
-    settings.onDuplicate = m_callbacks.onDuplicate;
-    settings.onDelete = m_callbacks.onDelete;
-    if (comparison) {
-        settings.options = chartComparisonOptions();
-        settings.selected = int(CompareFilter::todayOverYesterday);
-        settings.onOptionChanged = [this](int value) { selectComparison(CompareFilter(value)); };
-    } else {
-        settings.options = chartRangeOptions();
-        settings.selected = int(AllFilterEnum::today);
-        settings.onOptionChanged = [this](int value) { selectRange(AllFilterEnum(value)); };
-    }
-    if (m_callbacks.onExport)
-        settings.onExport = [this] {
-            if (m_callbacks.onExport) m_callbacks.onExport(exportLoaders());
-        };
-    m_card = new BoardCard(std::move(settings), m_chart, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_card);
-
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { refreshSeries(false, m_generation); });
+    if (comparison)
+        buildCard(m_board, m_chart, chartComparisonOptions(), int(CompareFilter::todayOverYesterday),
+                  [this](int value) { selectComparison(CompareFilter(value)); });
+    else
+        buildCard(m_board, m_chart, chartRangeOptions(), int(AllFilterEnum::today),
+                  [this](int value) { selectRange(AllFilterEnum(value)); });
     // Series of a comparison are named after its periods, in the language of the moment.
     whenLanguageChanges(this, [this] {
         if (m_format) rebuildSeries(false);
@@ -416,20 +378,13 @@ ColumnBoardView::ColumnBoardView(ColumnBoard board, BoardViewCallbacks callbacks
     else selectRange(AllFilterEnum::today);
 }
 
-ColumnBoardView::~ColumnBoardView() {
-    ++m_generation;  // loads still running find their generation gone
-    m_timer->stop();
-}
+ColumnBoardView::~ColumnBoardView() = default;
 
 QList<std::shared_ptr<ParamSeriesLoader>> ColumnBoardView::exportLoaders() const { return m_loaders + m_previousLoaders; }
 
-std::optional<int> ColumnBoardView::nextRefreshInMs() const {
-    return m_timer->isActive() ? std::optional<int>(m_timer->interval()) : std::nullopt;
-}
-
 void ColumnBoardView::selectRange(AllFilterEnum preset) {
     m_range = preset;
-    m_card->setSelected(int(preset));
+    card()->setSelected(int(preset));
     const MonitorType monitorType = m_board.monitorType;
     m_format = chartFormatOrLog([=] { return appConfigHolder->columnChartFormatFor(preset, monitorType); }, m_board.id,
                                 enumName(preset), true);
@@ -445,7 +400,7 @@ void ColumnBoardView::selectRange(AllFilterEnum preset) {
 
 void ColumnBoardView::selectComparison(CompareFilter comparison) {
     m_comparison = comparison;
-    m_card->setSelected(int(comparison));
+    card()->setSelected(int(comparison));
     const MonitorType monitorType = m_board.monitorType;
     m_format = chartFormatOrLog([=] { return appConfigHolder->columnCompareFormatFor(comparison, monitorType); },
                                 m_board.id, enumName(comparison), true);
@@ -463,39 +418,10 @@ void ColumnBoardView::selectComparison(CompareFilter comparison) {
 }
 
 void ColumnBoardView::startChoice() {
-    const quint64 generation = ++m_generation;
-    m_timer->stop();
-    if (!m_format) {
-        // Nothing can be loaded for this choice: the board says so and waits for another one.
-        m_chart->showConfigurationError();
-        m_loading = false;
-        m_card->setBusy(false);
-        return;
-    }
-    rebuildSeries(false);
-    refreshSeries(true, generation);
-}
-
-QCoro::Task<> ColumnBoardView::refreshSeries(bool first, quint64 generation) {
-    return runChartRefreshRound(this, first, generation);
-}
-
-QCoro::Task<bool> ColumnBoardView::reloadSeries(bool first, quint64 generation) {
-    QPointer<ColumnBoardView> self(this);
-    if (first) {
-        m_loading = true;
-        m_card->setBusy(true);
-    }
-    const std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
-    const QList<std::shared_ptr<ParamSeriesLoader>> loaders = m_loaders + m_previousLoaders;
-    const bool ok = co_await loadSeriesInOrder(loaders, wanted);
-    if (!self || generation != m_generation) co_return false;
-    rebuildSeries(first);
-    if (first) {
-        m_loading = false;
-        m_card->setBusy(false);
-    }
-    co_return ok;
+    const quint64 generation = beginChoice();
+    if (m_format) rebuildSeries(false);
+    else m_chart->showConfigurationError();  // nothing can be loaded for this choice
+    startChain(generation, m_format.has_value());
 }
 
 void ColumnBoardView::rebuildSeries(bool animate) {

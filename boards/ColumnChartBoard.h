@@ -11,6 +11,7 @@
 // carries a generation: a load or timer of an older choice changes nothing and arms nothing.
 
 #include "boards/ChartBoardParts.h"
+#include "boards/ChartBoardView.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/DashboardPage.h"
 #include "boards/ParamSeriesLoader.h"
@@ -120,7 +121,7 @@ private:
     QPointer<ChartTooltipContent> m_tooltip;
 };
 
-class ColumnBoardView : public QWidget {
+class ColumnBoardView : public ChartBoardView {
     Q_OBJECT
 public:
     ColumnBoardView(ColumnBoard board, BoardViewCallbacks callbacks, QWidget* parent = nullptr);
@@ -135,13 +136,9 @@ public:
     const QList<std::shared_ptr<ParamSeriesLoader>>& loaders() const { return m_loaders; }
     const QList<std::shared_ptr<ParamSeriesLoader>>& previousLoaders() const { return m_previousLoaders; }
     // What the export receives: the loaders, then the previous-period loaders.
-    QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const;
-    bool isLoading() const { return m_loading; }
-    std::optional<int> nextRefreshInMs() const;
-    int roundsFinished() const { return m_roundsFinished; }
+    QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const override;
     bool showsConfigurationError() const { return !m_format; }
     const std::optional<ChartFormat>& format() const { return m_format; }
-    BoardCard* card() const { return m_card; }
     ColumnChart* chart() const { return m_chart; }
 
     void selectRange(AllFilterEnum preset);
@@ -149,24 +146,16 @@ public:
 
 private:
     void startChoice();
-    template <typename Board>
-    friend QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation);
-    QCoro::Task<> refreshSeries(bool first, quint64 generation);
-    QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
+    QList<std::shared_ptr<ParamSeriesLoader>> roundLoaders() const override { return m_loaders + m_previousLoaders; }
+    void seriesLoaded(bool first) override { rebuildSeries(first); }
     void rebuildSeries(bool animate);
 
     ColumnBoard m_board;
-    BoardViewCallbacks m_callbacks;
     std::optional<AllFilterEnum> m_range;
     std::optional<CompareFilter> m_comparison;
     std::optional<ChartFormat> m_format;
     QList<std::shared_ptr<ParamSeriesLoader>> m_loaders;
     QList<std::shared_ptr<ParamSeriesLoader>> m_previousLoaders;
-    bool m_loading = false;
-    quint64 m_generation = 0;
-    int m_roundsFinished = 0;
 
-    BoardCard* m_card = nullptr;
     ColumnChart* m_chart = nullptr;
-    QTimer* m_timer = nullptr;
 };

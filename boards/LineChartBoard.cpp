@@ -73,36 +73,20 @@ QList<int> LineBoardView::runCounts() const {
 }
 
 LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_board(std::move(board)), m_callbacks(std::move(callbacks)) {
+    : ChartBoardView(std::move(callbacks), parent), m_board(std::move(board)) {
     setObjectName(QStringLiteral("lineBoardView"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(0, 4, 4, 0));
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setBackgroundBrush(Qt::white);
-    m_xAxis = new QDateTimeAxis(m_chart);
+    m_xAxis = new QDateTimeAxis;
     m_xAxis->setTickCount(5);
-    QFont labels(QStringLiteral("Roboto"));
-    labels.setPixelSize(12);
-    m_xAxis->setLabelsFont(labels);
-    m_yAxis = new QValueAxis(m_chart);
-    m_yAxis->setLabelsFont(labels);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
-    m_chartView = new QChartView(m_chart);
-    m_chartView->setObjectName(QStringLiteral("lineBoardChart"));
-    m_chartView->setMinimumHeight(60);
-    m_chartView->setBackgroundBrush(Qt::white);
-    m_chartView->viewport()->installEventFilter(this);
-    m_note = new QLabel(m_chartView);
-    m_note->setObjectName(QStringLiteral("lineBoardNote"));
-    m_note->setAlignment(Qt::AlignCenter);
-    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const BoardChartParts parts = newBoardChart(m_xAxis, QStringLiteral("lineBoard"), this);
+    m_chart = parts.chart;
+    m_chartView = parts.view;
+    m_yAxis = parts.valueAxis;
+    m_note = parts.note;
     applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
     TimeChartInteraction::Hooks hooks;
     hooks.range = [this] { return m_range; };
@@ -129,28 +113,7 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("lineBoard"));
     column->addWidget(m_legend->scrollArea());
 
-    BoardCardSettings settings;
-    settings.stripColour = boardStripColour(!configRepository.isSet() || hasValidParam(*configRepository, m_board.params));
-    settings.title = LocalText(m_board.name);
-    settings.titleStyle = scaledBoardTextStyle(m_board, appThemeOf(this).darkHeadlineStyle());
-    settings.onEdit = m_callbacks.onEdit;
-    settings.onDuplicate = m_callbacks.onDuplicate;
-    settings.onDelete = m_callbacks.onDelete;
-    settings.options = chartRangeOptions();
-    settings.selected = int(m_range);
-    settings.onOptionChanged = [this](int value) { selectRange(AllFilterEnum(value)); };
-    if (m_callbacks.onExport)
-        settings.onExport = [this] {
-            if (m_callbacks.onExport) m_callbacks.onExport(m_loaders);
-        };
-    m_card = new BoardCard(std::move(settings), body, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_card);
-
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { refreshSeries(false, m_generation); });
+    buildCard(m_board, body, chartRangeOptions(), int(m_range), [this](int value) { selectRange(AllFilterEnum(value)); });
     whenLanguageChanges(this, [this] {
         updateEmptyState();
         rebuildLegend();
@@ -161,8 +124,6 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
 }
 
 LineBoardView::~LineBoardView() {
-    ++m_generation;  // loads still running find their generation gone
-    m_timer->stop();
     NotificationCenter::instance().removeObservers(this);
     m_lines.clear();
 }
@@ -173,19 +134,14 @@ bool LineBoardView::hasData() const {
     });
 }
 
-std::optional<int> LineBoardView::nextRefreshInMs() const {
-    return m_timer->isActive() ? std::optional<int>(m_timer->interval()) : std::nullopt;
-}
-
 bool LineBoardView::showsConfigurationError() const { return !m_format; }
 
 void LineBoardView::selectRange(AllFilterEnum preset) {
     m_range = preset;
-    m_card->setSelected(int(preset));
-    const quint64 generation = ++m_generation;
+    card()->setSelected(int(preset));
+    const quint64 generation = beginChoice();
     m_plot->resetZoom();
     m_plot->hideTrackball();
-    m_timer->stop();
     m_format = lineChartFormatOf(preset, m_board.monitorType, m_board.id);
     m_loaders.clear();
     if (m_format) {
@@ -195,35 +151,7 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
         m_xAxis->setFormat(qtDateTimeFormat(m_format->format));
     }
     rebuildSeries();
-    if (!m_format) {
-        // Nothing can be loaded for this range: the board says so and waits for another choice.
-        m_loading = false;
-        m_card->setBusy(false);
-        return;
-    }
-    refreshSeries(true, generation);
-}
-
-QCoro::Task<> LineBoardView::refreshSeries(bool first, quint64 generation) {
-    return runChartRefreshRound(this, first, generation);
-}
-
-QCoro::Task<bool> LineBoardView::reloadSeries(bool first, quint64 generation) {
-    QPointer<LineBoardView> self(this);
-    if (first) {
-        m_loading = true;
-        m_card->setBusy(true);
-    }
-    const std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
-    const QList<std::shared_ptr<ParamSeriesLoader>> loaders = m_loaders;
-    const bool ok = co_await loadSeriesInOrder(loaders, wanted);
-    if (!self || generation != m_generation) co_return false;
-    rebuildSeries();
-    if (first) {
-        m_loading = false;
-        m_card->setBusy(false);
-    }
-    co_return ok;
+    startChain(generation, m_format.has_value());
 }
 
 void LineBoardView::rebuildSeries() {

@@ -4,12 +4,10 @@
 // refreshed 60 s after a successful load and 10 s after a failed one. A tap shows a trackball
 // with the values of every line at that time; while Shift is held, the wheel zooms and a drag
 // pans along the time axis. Lines are fed through the thinning model (SeriesThinning.h).
-//
-// Every refresh chain carries a generation: choosing a range starts a new one, and a load or
-// timer of an older generation changes nothing and arms nothing, so after any number of range
-// changes one chain runs and the busy ring follows the newest first load.
+// The card and the refresh chain are the chart boards' own (ChartBoardView.h).
 
 #include "boards/ChartBoardParts.h"
+#include "boards/ChartBoardView.h"
 #include "boards/ChartPoints.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/DashboardPage.h"
@@ -50,7 +48,7 @@ QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType moni
 QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns);
 constexpr int kMaxLineRuns = 100;
 
-class LineBoardView : public QWidget {
+class LineBoardView : public ChartBoardView {
     Q_OBJECT
 public:
     LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWidget* parent = nullptr);
@@ -59,15 +57,10 @@ public:
     const LineBoard& board() const { return m_board; }
     AllFilterEnum range() const { return m_range; }
     const QList<std::shared_ptr<ParamSeriesLoader>>& loaders() const { return m_loaders; }
-    bool isLoading() const { return m_loading; }
     bool hasData() const;
     bool zoomEnabled() const { return m_plot->zoomEnabled(); }
-    std::optional<int> nextRefreshInMs() const;
     // The series drawn for each line (one per run of values), for tests.
     QList<int> runCounts() const;
-    // Rounds finished in the current generation, for tests.
-    int roundsFinished() const { return m_roundsFinished; }
-    BoardCard* card() const { return m_card; }
     QChartView* chartView() const { return m_chartView; }
     // The "configuration error" note, when the configuration has no format for the range.
     bool showsConfigurationError() const;
@@ -91,31 +84,24 @@ private:
         QList<ChartPoint> points;  // one per record, NaN where the record lacks the value
         std::vector<std::unique_ptr<ThinnedLineSeries>> runs;
     };
-    template <typename Board>
-    friend QCoro::Task<> runChartRefreshRound(Board* board, bool first, quint64 generation);
-    QCoro::Task<> refreshSeries(bool first, quint64 generation);
-    QCoro::Task<bool> reloadSeries(bool first, quint64 generation);
+    QList<std::shared_ptr<ParamSeriesLoader>> roundLoaders() const override { return m_loaders; }
+    QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const override { return m_loaders; }
+    void seriesLoaded(bool) override { rebuildSeries(); }
     void rebuildSeries();
     void rebuildLegend();
     void updateEmptyState();
 
     LineBoard m_board;
-    BoardViewCallbacks m_callbacks;
     AllFilterEnum m_range = AllFilterEnum::today;
     std::optional<ChartFormat> m_format;
     QList<std::shared_ptr<ParamSeriesLoader>> m_loaders;
     std::vector<Line> m_lines;
-    bool m_loading = false;
-    quint64 m_generation = 0;
-    int m_roundsFinished = 0;
 
-    BoardCard* m_card = nullptr;
     QChart* m_chart = nullptr;
     QChartView* m_chartView = nullptr;
     QDateTimeAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_note = nullptr;
     std::unique_ptr<ChartLegend> m_legend;
-    QTimer* m_timer = nullptr;
     std::unique_ptr<TimeChartInteraction> m_plot;
 };
