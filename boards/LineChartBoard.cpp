@@ -51,21 +51,6 @@ QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType moni
     return points;
 }
 
-QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns) {
-    QList<QList<ChartPoint>> runs;
-    bool open = false;
-    for (const ChartPoint& point : points) {
-        if (std::isnan(point.value)) {
-            open = false;
-            continue;
-        }
-        if (!open && runs.size() < std::max(1, maxRuns)) runs.append(QList<ChartPoint>());
-        open = true;
-        runs.last().append(point);
-    }
-    return runs;
-}
-
 QList<int> LineBoardView::runCounts() const {
     QList<int> counts;
     for (const Line& line : m_lines) counts.append(int(line.runs.size()));

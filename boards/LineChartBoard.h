@@ -42,12 +42,6 @@ std::optional<ChartFormat> lineChartFormatOf(AllFilterEnum preset, MonitorType m
 // time, value NaN where the record has none).
 QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType monitorType, const ParamItem& item);
 
-// The runs of valued points between missing values: a line is drawn as one series per run, so a
-// missing value leaves a gap instead of being drawn through. Beyond maxRuns, the remaining runs
-// join the last one (drawn through), so a series missing every other value stays one line.
-QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns);
-constexpr int kMaxLineRuns = 100;
-
 class LineBoardView : public ChartBoardView {
     Q_OBJECT
 public:

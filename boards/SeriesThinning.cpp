@@ -1,13 +1,42 @@
 #include "boards/SeriesThinning.h"
 
 #include <QSignalBlocker>
+#include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
-QList<QPointF> thinToColumns(const QList<ChartPoint>& points, qint64 fromMs, qint64 toMs, int columns) {
+namespace {
+constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+
+bool missing(const ChartPoint& point) { return std::isnan(point.value); }
+bool missing(const QPointF& point) { return std::isnan(point.y()); }
+
+template <typename Point>
+QList<QList<Point>> runsOf(const QList<Point>& points, int maxRuns) {
+    QList<QList<Point>> runs;
+    bool open = false;
+    for (const Point& point : points) {
+        if (missing(point)) {
+            open = false;
+            continue;
+        }
+        if (!open && runs.size() < std::max(1, maxRuns)) runs.append(QList<Point>());
+        open = true;
+        runs.last().append(point);
+    }
+    return runs;
+}
+}  // namespace
+
+QList<QList<ChartPoint>> valuedRuns(const QList<ChartPoint>& points, int maxRuns) { return runsOf(points, maxRuns); }
+
+QList<QList<QPointF>> valuedRuns(const QList<QPointF>& points, int maxRuns) { return runsOf(points, maxRuns); }
+
+QList<QPointF> thinToColumns(const QList<ChartPoint>& points, qint64 fromMs, qint64 toMs, int columns, bool markGaps) {
     QList<QPointF> out;
     if (points.isEmpty() || toMs < fromMs || columns <= 0) return out;
     const auto byTime = [](const ChartPoint& p, qint64 t) { return p.rawTime < t; };
@@ -15,42 +44,59 @@ QList<QPointF> thinToColumns(const QList<ChartPoint>& points, qint64 fromMs, qin
     const auto hi = qsizetype(std::lower_bound(points.cbegin() + lo, points.cend(), toMs + 1, byTime) - points.cbegin());
     out.reserve(4 * qsizetype(std::min<qint64>(columns, hi - lo)) + 2);
 
-    const auto put = [&](qsizetype i) { out.append(QPointF(double(points[i].rawTime), points[i].value)); };
+    // Each point put carries the count of missing values before it (counted from lo, negative
+    // before lo): where two points put one after the other differ in it, a gap lies between.
+    bool anyPut = false;
+    qsizetype lastGaps = 0;
+    const auto put = [&](qsizetype i, qsizetype gaps) {
+        if (markGaps && anyPut && gaps != lastGaps) out.append(QPointF(double(points[i].rawTime), kGap));
+        anyPut = true;
+        lastGaps = gaps;
+        out.append(QPointF(double(points[i].rawTime), points[i].value));
+    };
     for (qsizetype i = lo - 1; i >= 0; --i)  // the nearest valued point before the range
-        if (!std::isnan(points[i].value)) {
-            put(i);
+        if (!missing(points[i])) {
+            put(i, i - (lo - 1));
             break;
         }
 
     const double span = double(toMs - fromMs) + 1;
     qint64 column = -1;
-    qsizetype first = -1, last = -1, low = -1, high = -1;
+    qsizetype gaps = 0;  // missing values met so far in the range
+    struct Pick {
+        qsizetype index = -1, gaps = 0;
+    };
+    Pick first, last, low, high;
     const auto flush = [&] {
-        if (first < 0) return;
-        std::array<qsizetype, 4> picks{first, low, high, last};
-        std::sort(picks.begin(), picks.end());
+        if (first.index < 0) return;
+        std::array<Pick, 4> picks{first, low, high, last};
+        std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.index < b.index; });
         for (size_t k = 0; k < picks.size(); ++k)
-            if (k == 0 || picks[k] != picks[k - 1]) put(picks[k]);
+            if (k == 0 || picks[k].index != picks[k - 1].index) put(picks[k].index, picks[k].gaps);
     };
     for (qsizetype i = lo; i < hi; ++i) {
         const double v = points[i].value;
-        if (std::isnan(v)) continue;
+        if (std::isnan(v)) {
+            ++gaps;
+            continue;
+        }
+        const Pick here{i, gaps};
         const auto c = qint64(double(points[i].rawTime - fromMs) * columns / span);
         if (c != column) {
             flush();
             column = c;
-            first = last = low = high = i;
+            first = last = low = high = here;
             continue;
         }
-        last = i;
-        if (v < points[low].value) low = i;
-        if (v > points[high].value) high = i;
+        last = here;
+        if (v < points[low.index].value) low = here;
+        if (v > points[high.index].value) high = here;
     }
     flush();
 
     for (qsizetype i = hi; i < points.size(); ++i)  // the nearest valued point after the range
-        if (!std::isnan(points[i].value)) {
-            put(i);
+        if (!missing(points[i])) {
+            put(i, gaps + (i - hi));
             break;
         }
     return out;
@@ -58,10 +104,44 @@ QList<QPointF> thinToColumns(const QList<ChartPoint>& points, qint64 fromMs, qin
 
 int thinningColumnsOf(int pixelColumns) { return std::max(1, (pixelColumns - 2) / 4); }
 
-void ThinnedLineSeries::replaceShownQuietly(QList<QPointF> thinned) {
-    m_shown = thinned.size();
-    const QSignalBlocker blocker(m_series);
-    m_series->replace(thinned);
+QLineSeries* ThinnedLineSeries::segment(qsizetype index) {
+    while (m_segments.size() <= index) {
+        QLineSeries* model = m_segments.first();
+        auto* made = new QLineSeries;
+        made->setName(model->name());
+        made->setPen(model->pen());
+        made->setPointsVisible(model->pointsVisible());
+        made->setMarkerSize(model->markerSize());
+        if (QChart* chart = model->chart()) {
+            chart->addSeries(made);
+            for (QAbstractAxis* axis : model->attachedAxes()) made->attachAxis(axis);
+        }
+        m_segments.append(made);
+    }
+    return m_segments.at(index);
 }
 
-void ThinnedLineSeries::refresh() { m_series->replace(m_series->points()); }
+void ThinnedLineSeries::replaceShownQuietly(QList<QPointF> thinned) {
+    QList<QList<QPointF>> runs;
+    if (std::any_of(thinned.cbegin(), thinned.cend(), [](const QPointF& p) { return missing(p); }))
+        runs = valuedRuns(thinned, kMaxLineRuns);
+    else if (!thinned.isEmpty())
+        runs.append(thinned);  // one run: handed over as it is, without a copy
+    m_thinned = std::move(thinned);
+    m_shown = 0;
+    for (qsizetype i = 0; i < std::max(runs.size(), m_segments.size()); ++i) {
+        QLineSeries* line = segment(i);
+        if (i >= runs.size() && line->count() == 0) continue;
+        const QSignalBlocker blocker(line);
+        if (i < runs.size()) {
+            m_shown += runs[i].size();
+            line->replace(runs[i]);
+        } else {
+            line->replace(QList<QPointF>());
+        }
+    }
+}
+
+void ThinnedLineSeries::refresh() {
+    for (QLineSeries* line : std::as_const(m_segments)) line->replace(line->points());
+}

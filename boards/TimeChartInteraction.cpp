@@ -15,7 +15,17 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace {
+// Whether two thinned lines are the same, gap marks (NaN values) included.
+bool sameShown(const QList<QPointF>& a, const QList<QPointF>& b) {
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const QPointF& p, const QPointF& q) {
+        return p.x() == q.x() && (p.y() == q.y() || (std::isnan(p.y()) && std::isnan(q.y())));
+    });
+}
+}  // namespace
 
 TimeChartInteraction::TimeChartInteraction(QWidget* owner, QChart* chart, QChartView* view, QDateTimeAxis* xAxis,
                                            QValueAxis* yAxis, const QPen& trackPen, Hooks hooks)
@@ -62,9 +72,9 @@ void TimeChartInteraction::redraw() {
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     for (ThinnedLineSeries* line : lines) {
-        thinned.push_back(thinToColumns(line->points(), from, to, columns));
+        thinned.push_back(thinToColumns(line->points(), from, to, columns, true));
         for (const QPointF& p : std::as_const(thinned.back())) {
-            if (p.x() < double(from) || p.x() > double(to)) continue;
+            if (p.x() < double(from) || p.x() > double(to) || std::isnan(p.y())) continue;
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
@@ -87,7 +97,7 @@ void TimeChartInteraction::redraw() {
     std::vector<QList<QPointF>> held;
     held.reserve(lines.size());
     for (ThinnedLineSeries* line : lines) {
-        held.push_back(line->series()->points());
+        held.push_back(line->shown());
         line->replaceShownQuietly({});
     }
     const auto yBefore = std::pair(m_yAxis->min(), m_yAxis->max());
@@ -95,7 +105,7 @@ void TimeChartInteraction::redraw() {
     const bool yMoved = std::pair(m_yAxis->min(), m_yAxis->max()) != yBefore;
     std::vector<ThinnedLineSeries*> changed;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (thinned[i] != held[i]) changed.push_back(lines[i]);
+        if (!sameShown(thinned[i], held[i])) changed.push_back(lines[i]);
         lines[i]->replaceShownQuietly(std::move(thinned[i]));
     }
     const auto xBefore = std::pair(m_xAxis->min(), m_xAxis->max());

@@ -180,6 +180,48 @@ private Q_SLOTS:
         QCOMPARE(thinned, (QList<QPointF>{{10, 1}, {30, 3}, {40, 4}, {60, 6}}));
     }
 
+    // With gap marks, "|" stands where a missing value lay between two thinned points; the
+    // points are those thinned without marks, in the same order.
+    void thinningMarksWhereValuesAreMissing_data() {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing missing: one run") << "0:1,10:2,20:3" << 0LL << 20LL << 100 << "0:1 10:2 20:3";
+        QTest::newRow("inside and beyond both edges")
+            << "0:0,10:1,20:n,30:3,40:4,50:n,60:6" << 25LL << 45LL << 10 << "10:1|30:3 40:4|60:6";
+        QTest::newRow("between two picks of one column") << "0:5,1:3,2:n,3:9,4:6,5:4" << 0LL << 5LL << 1 << "0:5 1:3|3:9 5:4";
+        QTest::newRow("among points a column leaves out") << "0:5,1:6,2:n,3:6,4:4" << 0LL << 4LL << 1 << "0:5 1:6|4:4";
+        QTest::newRow("missing only at the ends") << "0:n,10:1,20:2,30:n" << 0LL << 30LL << 10 << "10:1 20:2";
+        QTest::newRow("the whole window missing") << "0:1,10:n,20:n,30:2" << 5LL << 25LL << 10 << "0:1|30:2";
+        QTest::newRow("a gap between the columns") << "0:1,1:2,2:n,3:n,4:3,5:4" << 0LL << 5LL << 2 << "0:1 1:2|4:3 5:4";
+    }
+    void thinningMarksWhereValuesAreMissing() {
+        QFETCH(QString, series);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(int, columns);
+        QFETCH(QString, expected);
+        const QList<ChartPoint> all = points(series);
+        const QList<QPointF> marked = thinToColumns(all, from, to, columns, true);
+        QString shown;
+        QList<QPointF> valued;
+        for (const QPointF& p : marked) {
+            if (std::isnan(p.y())) {
+                shown += u'|';
+                continue;
+            }
+            if (!shown.isEmpty() && !shown.endsWith(u'|')) shown += u' ';
+            shown += QStringLiteral("%1:%2").arg(p.x()).arg(p.y());
+            valued.append(p);
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(valued, thinToColumns(all, from, to, columns));
+        // Cut at the marks, each run is a line of its own.
+        QCOMPARE(valuedRuns(marked, kMaxLineRuns).size(), expected.count(u'|') + 1);
+    }
+
     void thinnedLineHasTheSeriesExtremesInFewPoints() {
         QRandomGenerator random(42);
         QList<LiveValueRecord> list;
