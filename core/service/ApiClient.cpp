@@ -183,6 +183,15 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
             throw ApiError(status, QStringLiteral("Error code %1").arg(status), decodeBody(bytes, true));
         }
         if (request.readsRawReply()) {
+            if (const ApiRequest::RawReader& read = request.rawReader()) {
+                try {
+                    read(bytes);
+                } catch (...) {
+                    // Logged as a failed call: the reply's text (cut), then the failure.
+                    request.logInterceptor().onUnreadableText(status, bytes);
+                    throw;
+                }
+            }
             ApiResult result{status, std::nullopt, bytes};
             request.logInterceptor().onResponseText(result.code, bytes);
             co_return result;

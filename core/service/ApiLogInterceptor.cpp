@@ -75,11 +75,20 @@ void ApiLogInterceptor::onResponseText(int status, const QByteArray& text) {
         m_quiet(m_detail, m_summary);
         return;
     }
+    addTextHead(text);
+    m_quiet(m_detail, m_summary);
+}
+
+void ApiLogInterceptor::onUnreadableText(int status, const QByteArray& text) {
+    beginResponse(status);
+    addTextHead(text);
+}
+
+void ApiLogInterceptor::addTextHead(const QByteArray& text) {
     // The first characters only: a page of thousands of records is not converted for the log.
     QString head = QString::fromUtf8(text.left(kLogTextLimit * 4)).left(kLogTextLimit);
     if (head.toUtf8().size() < text.size()) head += QStringLiteral("… (%1 bytes in all)").arg(text.size());
     addLine(head);
-    m_quiet(m_detail, m_summary);
 }
 
 void ApiLogInterceptor::onError(const ApiError& error) {

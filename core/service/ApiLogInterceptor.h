@@ -47,6 +47,9 @@ public:
     void onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes = -1);
     // A reply read as text by its caller: the text is logged as received, cut.
     void onResponseText(int status, const QByteArray& text);
+    // A reply whose text its caller could not read: the text is added to the detail, cut, and
+    // nothing is written; the failure that follows (onError) writes the whole detail.
+    void onUnreadableText(int status, const QByteArray& text);
     void onError(const ApiError& error);
 
     const QString& detail() const { return m_detail; }
@@ -60,6 +63,8 @@ private:
     void beginResponse(int status);
     void addLine(const QString& line);
     void addEntry(const QString& key, const std::optional<QString>& value);
+    // The first kLogTextLimit characters of a reply's text, with its size when cut.
+    void addTextHead(const QByteArray& text);
     // Whether the sink of a successful call is one that may write the detail (not quietSink).
     bool quietSinkWritesDetail() const;
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // "GET", "POST", "PUT", "PATCH", "DELETE"
@@ -64,8 +65,16 @@ public:
     ApiLogInterceptor& logInterceptor() { return m_log; }
     void setLogInterceptor(ApiLogInterceptor log) { m_log = std::move(log); }
 
+    // Reads the reply's text (readsRawReply) within the call, before the call counts as done: a
+    // text it cannot read (it throws) fails the call, and the failure is logged with the call
+    // like that of any other reply.
+    using RawReader = std::function<void(const QByteArray& text)>;
+    void setRawReader(RawReader reader) { m_rawReader = std::move(reader); }
+    const RawReader& rawReader() const { return m_rawReader; }
+
 private:
     ApiLogInterceptor m_log;
+    RawReader m_rawReader;
 };
 
 // {"version", "signature", "timestamp"}: the signature of the timestamp's decimal text with the

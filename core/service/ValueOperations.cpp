@@ -87,11 +87,14 @@ QCoro::Task<QList<SerialPortInfo>> scanSerialPorts() {
 
 namespace {
 // One page of a history: the reply's text read straight into records.
+// The page is read within the call, so a page that cannot be read is logged as the call's failure.
 template <typename Record>
 QCoro::Task<QList<Record>> fetchTextPage(std::unique_ptr<PagedQuery> query, QList<Record> (*readPage)(const QByteArray&)) {
+    QList<Record> records;
+    query->setRawReader([&records, readPage](const QByteArray& text) { records = readPage(text); });
     std::unique_ptr<ApiRequest> request = std::move(query);
-    const ApiResult result = co_await callMainService(std::move(request));
-    co_return readPage(result.raw);
+    co_await callMainService(std::move(request));
+    co_return records;
 }
 
 // The query of one page: the kind's query with the window's current bounds.
@@ -214,9 +217,11 @@ QString anyAlarmKey(const ActiveAlarm& a) { return activeAlarmKey(a); }
 // A page of active alarms; a record that cannot be read is logged and left out, so one bad
 // record does not take the others with it.
 QCoro::Task<backend::ReadPage<ActiveAlarm>> fetchActiveAlarmPage(std::unique_ptr<PagedQuery> query) {
+    backend::ReadPage<ActiveAlarm> page;
+    query->setRawReader([&page](const QByteArray& text) { page = readActiveAlarmPage(text); });
     std::unique_ptr<ApiRequest> request = std::move(query);
-    const ApiResult result = co_await callMainService(std::move(request));
-    co_return readActiveAlarmPage(result.raw);
+    co_await callMainService(std::move(request));
+    co_return page;
 }
 }  // namespace
 

@@ -153,6 +153,74 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(fetchUsageAlarms({usage}, std::nullopt, std::nullopt)).size(), qsizetype(3));
     }
 
+    // A page that cannot be read fails its call: the request log holds the whole failed call
+    // (request, the reply's text cut to the log's limit, "*** Error ***" and its code), as for
+    // any failed reply, and not a successful call followed by a failure nobody logged.
+    void unreadablePagesAreLoggedAsFailedCalls_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray longRecord = R"({"deviceId":1,"time":)" + QByteArray(9000, '7');
+        QTest::newRow("value page cut short") << "value" << QByteArray(R"([{"deviceId":1,"time":17)") << "not JSON";
+        QTest::newRow("value page of one long broken record") << "value" << "[" + longRecord << "not JSON";
+        QTest::newRow("monitor page that is an object") << "monitor" << QByteArray(R"({"data":[]})") << "not a JSON list";
+        QTest::newRow("range alarm without its rule") << "range" << QByteArray(R"([{"deviceId":9,"time":5}])") << "";
+        QTest::newRow("active alarm page cut short") << "active" << QByteArray("[{") << "not JSON";
+    }
+    void unreadablePagesAreLoggedAsFailedCalls() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        const QHash<QString, QString> paths{{QStringLiteral("value"), QStringLiteral("/value/list")},
+                                            {QStringLiteral("monitor"), QStringLiteral("/monitor/value/list")},
+                                            {QStringLiteral("range"), QStringLiteral("/alarm/range")},
+                                            {QStringLiteral("active"), QStringLiteral("/alarm/active")}};
+        m_peer->control("POST", QStringLiteral("/_control/faults"),
+                        Json{{"path", paths[kind]}, {"status", 200}, {"text", text.toStdString()}});
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        std::optional<ApiError> failure;
+        try {
+            if (kind == QStringLiteral("value")) {
+                awaitTask(fetchValueHistory(1, kStart, QStringList{"kWh"}, std::nullopt));
+            } else if (kind == QStringLiteral("monitor")) {
+                awaitTask(fetchMonitorHistory(1, kStart, QStringList{"kWh"}, std::nullopt));
+            } else if (kind == QStringLiteral("range")) {
+                RangeAlarmConfig range;
+                range.id = QStringLiteral("rule-1");
+                range.deviceId = 9;
+                range.param = QStringLiteral("V");
+                awaitTask(fetchRangeAlarms({range}, std::nullopt, std::nullopt));
+            } else {
+                awaitTask(fetchActiveAlarms(kStart, std::nullopt));
+            }
+        } catch (const ApiError& error) {
+            failure = error;
+        }
+        resetLoggerForTests();
+        QVERIFY(failure);
+        QCOMPARE(failure->code, apicode::kOther);
+        QVERIFY2(failure->error && failure->error->contains(message), qPrintable(failure->toString()));
+
+        const QString logText = testsupport::logFolderText(logs.path());
+        const qsizetype request = logText.indexOf(paths[kind] + u'?');
+        QVERIFY2(request >= 0, qPrintable(logText));
+        const QString entry = logText.mid(request);
+        const qsizetype response = entry.indexOf(QStringLiteral("*** Response ***"));
+        const qsizetype error = entry.indexOf(QStringLiteral("*** Error ***"));
+        QVERIFY2(response > 0 && error > response, qPrintable(entry.left(600)));
+        QVERIFY(entry.indexOf(QStringLiteral("\ncode: 1010"), error) > error);
+        const QString head = QString::fromLatin1(text.left(kLogTextLimit));
+        QVERIFY(entry.indexOf(head, response) > response);
+        if (text.size() > kLogTextLimit) {
+            QVERIFY(entry.contains(QStringLiteral("… (%1 bytes in all)").arg(text.size())));
+            QVERIFY(!entry.contains(QString::fromLatin1(text.left(kLogTextLimit + 1))));
+        }
+        // The failed call is written once, whole: no success summary of it comes before.
+        QVERIFY(!logText.left(request).contains(paths[kind] + u'?'));
+        QCOMPARE(logText.count(QStringLiteral("*** Error ***")), 1);
+    }
+
     void valueReadTimeout_data() {
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("delay");
