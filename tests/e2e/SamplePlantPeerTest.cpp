@@ -1,6 +1,10 @@
 // The peer's sample plant (what `scripts/run --with-peer` shows) read by the client: every page
 // kind holds boards of every kind over devices whose models define their parameters, and each
-// board goes through its editor and back unchanged.
+// board goes through its editor and back unchanged; its reports of every kind run over
+// yesterday, their figures worked out here from the peer's generator: the value of parameter p
+// at record index i is ((37 i + 11 len(p)) mod 1000) / 10 + 0.25, a value interpolated at time t
+// is the one at index t div 1000, and the n-th day aggregate holds the value at index n as its
+// first, that plus 0.5 as its mean and plus 1 as its last.
 
 #include "boards/BoardEditors.h"
 #include "boards/BoardStyles.h"
@@ -8,11 +12,19 @@
 #include "core/model/ConfigLookups.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
+#include "reports/ReportConfigForm.h"
+#include "reports/ReportController.h"
+#include "reports/ReportGrid.h"
+#include "reports/ReportPage.h"
+#include "reports/ReportResultView.h"
+#include "shell/ui/AppTheme.h"
 #include "tests/boards/EditorDriver.h"
+#include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QApplication>
 #include <QFloat16>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +34,16 @@
 using testsupport::awaitTask;
 
 namespace {
+qint64 peerHundredths(qint64 index, const QString& param) {
+    return ((index * 37 + param.size() * 11) % 1000) * 10 + 25;
+}
+qint64 interpolatedHundredths(const QDateTime& at, const QString& param) {
+    return peerHundredths(at.toMSecsSinceEpoch() / 1000, param);
+}
+QVariant rawValue(ReportGridView* grid, int row, int column) {
+    return grid->model()->index(row, column).data(ReportGridModel::SortRole);
+}
+
 template <typename Node>
 QList<std::shared_ptr<Node>> itemsOf(FeatureType kind) {
     QList<std::shared_ptr<Node>> items;
@@ -141,6 +163,102 @@ private Q_SLOTS:
                 QCOMPARE(edited->toJson(), stored);
             }
         }
+    }
+
+    // Every report of the sample whose configuration is complete runs over yesterday with the
+    // figures of the peer's generator; the one left open waits for the operator's choices.
+    void everyReportOfTheSampleRuns() {
+        applyAppTheme(*qApp);
+        const auto reports = itemsOf<ReportItemNode>(FeatureType::report);
+        std::set<QString> kinds;
+        for (const auto& node : reports) {
+            std::visit(
+                [&](const auto& config) {
+                    using Config = std::decay_t<decltype(config)>;
+                    if constexpr (std::is_same_v<Config, MonitoringReportConfig>)
+                        kinds.insert(config.dataType ? enumName(*config.dataType) : QStringLiteral("open"));
+                    if constexpr (std::is_same_v<Config, UsageReportConfig>) kinds.insert(QStringLiteral("usage"));
+                    if constexpr (std::is_same_v<Config, CostReportConfig>)
+                        for (const PriceExpression& price : config.priceExpressions.value_or(QList<PriceExpression>{}))
+                            kinds.insert(QStringLiteral("cost ") + price.expression.section(u' ', 0, 0));
+                },
+                node->content.config);
+        }
+        QCOMPARE(kinds, (std::set<QString>{"details", "summary", "open", "usage", "cost Daily", "cost Weekly"}));
+
+        const Json peerState = m_peer->control("GET", QStringLiteral("/_control/state"));
+        const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const auto generate = [&](const QString& name) -> std::unique_ptr<ReportPage> {
+            const auto found = std::find_if(reports.cbegin(), reports.cend(), [&](const auto& n) { return n->name == name; });
+            if (found == reports.cend()) return nullptr;
+            auto page = std::make_unique<ReportPage>(*found, false);
+            page->resize(1200, 800);
+            page->show();
+            // The range is offered once the report's device and parameters are known.
+            if (auto* range = page->form()->findChild<QComboBox*>(QStringLiteral("reportRange")))
+                testsupport::chooseComboEntry(range, QStringLiteral("Yesterday"));
+            if (!page->form()->generateButton()->isEnabled()) return page;
+            QTest::mouseClick(page->form()->generateButton(), Qt::LeftButton);
+            (void)QTest::qWaitFor([&page] { return page->result() != nullptr; }, 15000);
+            return page;
+        };
+
+        // Readings of yesterday, one a minute, from the week of values the peer keeps.
+        auto details = generate(QStringLiteral("Feeder readings"));
+        QVERIFY(details && details->result());
+        ReportGridView* grid = details->result()->grid();
+        QCOMPARE(grid->model()->rowCount(), 1440);
+        const qint64 valueStart = peerState["series"]["value"]["start"].get<qint64>();
+        const qint64 firstIndex = (yesterday.toMSecsSinceEpoch() - valueStart + 59'999) / 60'000;
+        for (int row = 0; row < 1440; row += 97) {
+            QCOMPARE(qRound64(rawValue(grid, row, 2).toDouble() * 100), peerHundredths(firstIndex + row, QStringLiteral("V")));
+            QCOMPARE(qRound64(rawValue(grid, row, 5).toDouble() * 100), peerHundredths(firstIndex + row, QStringLiteral("PF")));
+        }
+
+        // The pump's day: one aggregate, at yesterday noon.
+        auto summary = generate(QStringLiteral("Pump by day 每日"));
+        QVERIFY(summary && summary->result());
+        grid = summary->result()->grid();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        const qint64 dayStart = peerState["aggregates"]["day"]["start"].get<qint64>();
+        const qint64 dayIndex = QDateTime::fromMSecsSinceEpoch(dayStart).date().daysTo(yesterday.date());
+        // The report shows one decimal: the mean to within half of it.
+        const qint64 mean = peerHundredths(dayIndex, QStringLiteral("kWh")) + 50;
+        QVERIFY(qAbs(qRound64(rawValue(grid, 0, 3).toDouble() * 100) - mean) <= 5);
+
+        // Water used yesterday: the meter at its end against the one at midnight (one decimal).
+        auto usage = generate(QStringLiteral("Nước tiêu thụ"));
+        QVERIFY(usage && usage->result());
+        const QDateTime end = std::get<ReportResultState>(usage->controller()->state()).query.to;
+        QCOMPARE(end, today.addMSecs(-1));
+        const qint64 used = interpolatedHundredths(end, QStringLiteral("Total")) -
+                            interpolatedHundredths(yesterday, QStringLiteral("Total"));
+        QVERIFY(qAbs(qRound64(rawValue(usage->result()->grid(), 0, 2).toDouble() * 100) - used) <= 5);
+
+        // The feeder's cost: default price until 08:00, day and evening prices, default again.
+        auto cost = generate(QStringLiteral("Electricity cost"));
+        QVERIFY(cost && cost->result());
+        grid = cost->result()->grid();
+        const QList<std::tuple<QDateTime, QDateTime, double>> buckets{
+            {yesterday, yesterday.addSecs(8 * 3600), 0.12},
+            {yesterday.addSecs(8 * 3600), yesterday.addSecs(17 * 3600), 0.18},
+            {yesterday.addSecs(17 * 3600), yesterday.addSecs(22 * 3600), 0.24},
+            {yesterday.addSecs(22 * 3600), end, 0.12}};
+        QCOMPARE(grid->model()->rowCount(), int(buckets.size()));
+        for (int i = 0; i < buckets.size(); ++i) {
+            const auto [from, to, price] = buckets[i];
+            const qint64 consumed =
+                interpolatedHundredths(to, QStringLiteral("kWh")) - interpolatedHundredths(from, QStringLiteral("kWh"));
+            QCOMPARE(qRound64(rawValue(grid, i, 5).toDouble() * 100), consumed);
+            // The amount to the cent.
+            QVERIFY(qAbs(rawValue(grid, i, 7).toDouble() - double(consumed) / 100 * price) <= 0.005 + 1e-9);
+        }
+
+        // Every field open: nothing to generate until the operator chooses.
+        auto open = generate(QStringLiteral("Ad hoc"));
+        QVERIFY(open && !open->result());
+        QVERIFY(!open->form()->generateButton()->isEnabled());
     }
 };
 

@@ -26,6 +26,7 @@ def add_routes(app, state, hubs):
                       "remoteVersion": str(state.remote_version),
                       "gatewayNow": state.gateway_now(),
                       "series": {k: s.to_json() for k, s in state.series.items()},
+                      "aggregates": {m: s.to_json() for m, s in state.aggregates.items()},
                       "faults": [f.to_json() for f in state.faults if f.count > 0]})
 
     async def get_requests(request):
@@ -69,6 +70,8 @@ def add_routes(app, state, hubs):
         state.series[kind] = history.Series(spec.get("count", 0), spec.get("start"),
                                             spec.get("step", 60000), spec.get("live", False),
                                             spec.get("orphanEvery", 0))
+        if kind == "aggregated":
+            state.aggregates.clear()  # the series set here serves every time mode
         return reply(state.series[kind].to_json())
 
     async def set_gateway_clock(request):

@@ -193,7 +193,7 @@ def build_app(state):
         params = request.query.getall("param", [])
         mode = request.query.get("mode")
         kind = "aggregated" if mode else "value"
-        series = state.series[kind]
+        series = state.aggregates.get(mode) or state.series[kind]
         indexes = series.page(*window(request))
         if mode:
             return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode)

@@ -1,12 +1,16 @@
 """A populated installation for trying the client by hand (`scripts/run --with-peer`) and for the
 page tests: meter models with registers, devices reading them, and pages of every kind holding
 boards of every kind (dashboard text, line and column boards, diagram and control boards with
-frames, a trend board), in the record formats the main service stores."""
+frames, trend boards), reports of every kind, and the histories they show, in the record formats
+the main service stores."""
 
 import copy
 import hashlib
 import struct
+import time
 import zlib
+
+import history
 
 
 def _register(param, unit, address, buffer_type="floatBE", multiplier=None):
@@ -233,10 +237,80 @@ def control_pages():
     ]
 
 
+def _trend_board(name, params, interval, digits, style=None):
+    return {"params": params, "name": name, "style": style, "interval": interval, "fractionDigits": digits}
+
+
 def trend_pages():
-    board = {"params": [_item("r1", "Main kW", 11, "kW"), _item("r2", "Chiller kW", 12, "kW")],
-             "name": "Load 負載", "style": None, "interval": 10, "fractionDigits": 1}
-    return [_page("trend-load", "Load trend", "trend", {"board": board})]
+    board = _trend_board("Load 負載", [_item("r1", "Main kW", 11, "kW"), _item("r2", "Chiller kW", 12, "kW")], 10, 1)
+    water = _trend_board("Nước tòa A", [
+        _item("r3", "Lưu lượng", 21, "Flow", show_unit=True, style=_style(0xFF0277BD)),
+        _item("r4", "Áp suất", 21, "Pressure", show_unit=True, style=_style(0xFF6A1B9A)),
+    ], 30, 2, style=TITLE)
+    quality = _trend_board("Power quality 電能品質", [
+        _item("r5", "Volts", 11, "V", show_unit=True, style=_style(0xFFC62828)),
+        _item("r6", "Amps", 11, "A", show_unit=True, style=_style(0xFF2E7D32)),
+        _item("r7", "PF", 11, "PF", style=_style(0xFF5D4037)),
+    ], 60, 2)
+    # Not live: the switch is off until someone turns it on.
+    pump = _trend_board("Cooling pump 冷卻泵", [
+        _item("r8", "Speed", 31, "Speed", show_unit=True, enabled=False),
+        _item("r9", "Energy", 31, "kWh", show_unit=True, enabled=False),
+    ], 60, 1)
+    return [
+        _page("trend-load", "Load trend", "trend", {"board": board}),
+        _folder("trend-folder", "Utilities 公用設施", "trend"),
+        _page("trend-water", "Nước", "trend", {"board": water}, "trend-folder"),
+        _page("trend-quality", "Power quality", "trend", {"board": quality}, "trend-folder"),
+        _page("trend-pump", "Cooling pump", "trend", {"board": pump}, "trend-folder"),
+    ]
+
+
+def _report(node_id, name, config, parent=None):
+    return _page(node_id, name, "report", {"config": config}, parent)
+
+
+def _price(expression, price):
+    return {"expression": expression, "price": price}
+
+
+def report_pages():
+    """Reports of every kind: cost (daily and weekly time-of-use prices), usage, monitoring in
+    detail and in day summaries, and one whose every field the operator chooses."""
+    cost = {"deviceId": 11, "fractionDigits": 2, "params": ["kWh"], "currency": "usd", "price": 0.12,
+            "priceExpressions": [_price("Daily 08:00-17:00", 0.18), _price("Daily 17:00-22:00", 0.24)],
+            "timeAccuracy": 3600, "type": "cost"}
+    weekend = {"deviceId": 12, "fractionDigits": 0, "params": ["kWh"], "currency": "vnd", "price": 2500.0,
+               "priceExpressions": [_price("Weekly Sat|00:00-Mon|00:00", 1600.0)],
+               "timeAccuracy": 900, "type": "cost"}
+    water = {"deviceId": 21, "fractionDigits": 1, "params": ["Total"], "timeAccuracy": 900, "type": "usage"}
+    energy = {"deviceId": 11, "fractionDigits": 2, "params": ["kWh"], "timeAccuracy": None, "type": "usage"}
+    readings = {"deviceId": 11, "fractionDigits": 2, "params": ["V", "A", "kW", "PF"], "dataType": "details",
+                "type": "param"}
+    daily = {"deviceId": 31, "fractionDigits": 1, "params": ["kWh", "Speed"], "dataType": "summary",
+             "type": "param"}
+    open_fields = {"deviceId": None, "fractionDigits": None, "params": None, "dataType": None, "type": "param"}
+    return [
+        _folder("report-cost", "Cost 費用", "report"),
+        _report("report-power-cost", "Electricity cost", cost, "report-cost"),
+        _report("report-chiller-cost", "Chi phí chiller", weekend, "report-cost"),
+        _folder("report-usage", "Usage 用量", "report"),
+        _report("report-water", "Nước tiêu thụ", water, "report-usage"),
+        _report("report-energy", "Energy 電量", energy, "report-usage"),
+        _report("report-readings", "Feeder readings", readings),
+        _report("report-daily", "Pump by day 每日", daily),
+        _report("report-open", "Ad hoc", open_fields),
+    ]
+
+
+def histories(now_ms):
+    """The histories the sample plant serves beyond the base ones: a week of one-minute values
+    that keeps growing (line boards, detail reports), and for the day mode one aggregate a day
+    over the last 60 days, at local noon so that every record falls on its own day."""
+    noon = time.localtime(now_ms / 1000.0)
+    first_noon = int(time.mktime((noon.tm_year, noon.tm_mon, noon.tm_mday - 59, 12, 0, 0, 0, 0, -1)) * 1000)
+    days = history.Series(count=0, start=first_noon, step=86400000, live=True)
+    return {"value": history.Series(count=7 * 1440, live=True)}, {"day": days}
 
 
 def apply_to(config):
@@ -248,6 +322,7 @@ def apply_to(config):
     plant["diagram"] = list(plant.get("diagram", [])) + diagram_pages()
     plant["control"] = list(plant.get("control", [])) + control_pages()
     plant["trend"] = list(plant.get("trend", [])) + trend_pages()
+    plant["report"] = list(plant.get("report", [])) + report_pages()
     return plant
 
 

@@ -154,9 +154,14 @@ class PeerState:
         # The monitor values of the trend charts: a year of one-minute values that keeps growing.
         self.series["monitor"] = history.Series(count=525600, live=True)
         self.series["aggregated"] = history.Series(count=48, step=3600000)
+        # Aggregates of one time mode ("day", ...) served in place of the "aggregated" series.
+        self.aggregates = {}
         self.gateway_status = None
         if sample == "plant":
             self.images.update(sample_plant.images())
+            series, aggregates = sample_plant.histories(now_ms())
+            self.series.update(series)
+            self.aggregates.update(aggregates)
         if state_file and os.path.exists(state_file):
             self.load_installation()
         # The page images lie in the service's file folder, which every snapshot names.
