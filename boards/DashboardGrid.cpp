@@ -144,10 +144,16 @@ void DashboardGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void DashboardGrid::layoutCards(bool animate) {
-    setMinimumHeight(contentHeight());
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         QWidget* frame = m_frames.at(i);
         const QRect target = rectOf(m_items.at(i));
+        // A card still gliding to its slot glides on to the new target (the grid grows taller
+        // when a card is dropped lower down, and that resize must not cut the glide short).
+        auto* gliding = frame->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        if (gliding && gliding->state() == QAbstractAnimation::Running) {
+            gliding->setEndValue(target);
+            continue;
+        }
         if (animate && frame->geometry() != target) {
             auto* animation = new QPropertyAnimation(frame, "geometry", frame);
             animation->setDuration(kSnapMs);
@@ -159,6 +165,8 @@ void DashboardGrid::layoutCards(bool animate) {
             frame->setGeometry(target);
         }
     }
+    // Last: a taller grid is resized at once, which lays the cards out again.
+    setMinimumHeight(contentHeight());
 }
 
 bool DashboardGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include "core/app/Log.h"
 #include "tests/boards/BoardsFixture.h"
 #include "tests/boards/EditorDriver.h"
+#include "tests/boards/GridDriver.h"
 #include "shell/CollapsiblePanel.h"
 #include "shell/PageTreePanel.h"
 #include "shell/PageTreeUiState.h"
@@ -41,9 +42,6 @@ TextBoard textBoard(const char* id, std::optional<double> x, std::optional<doubl
     board.params = {item};
     return board;
 }
-
-// A size or place of n slots in percent, as the grid writes it.
-double inSlots(int n) { return n * 100.0 / 12; }
 
 struct DashboardBench {
     BoardsFixture fixture;
@@ -92,29 +90,10 @@ struct DashboardBench {
         qFatal("board %s not sent", id);
     }
     QString log() const { return logFolderText(fixture.dir.filePath(QStringLiteral("logs"))); }
-    QWidget* cover(const QString& id) const {
-        return page->grid()->findChild<QWidget*>(QStringLiteral("dashboardCell:") + id)
-            ->findChild<QWidget*>(QStringLiteral("dashboardEditCover"));
-    }
-    // Drags from a point of a card's cover by a distance, with a few moves in between (the
-    // pointer's path is fixed on the grid while the card follows it).
-    void drag(const QString& id, QPoint from, QPoint by) {
-        QWidget* handle = cover(id);
-        QWidget* grid = page->grid();
-        const QPoint start = handle->mapTo(grid, from);
-        QTest::mousePress(handle, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 4; ++step) QTest::mouseMove(handle, handle->mapFrom(grid, start + by * step / 4));
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(grid, start + by));
-    }
-    QPoint slotStep() const {
-        const QSizeF slot = page->grid()->slotSize();
-        return {int(slot.width() + DashboardGrid::kSpacing), int(slot.height() + DashboardGrid::kSpacing)};
-    }
-    PlacedGridItem placed(const char* id) const {
-        for (const PlacedGridItem& item : page->grid()->items())
-            if (item.id == QLatin1String(id)) return item;
-        return {};
-    }
+    QWidget* cover(const QString& id) const { return editCover(page.get(), id); }
+    void drag(const QString& id, QPoint from, QPoint by) { dragCard(page.get(), id, from, by); }
+    QPoint slotStep() const { return boardtests::slotStep(page.get()); }
+    PlacedGridItem placed(const char* id) const { return placedCard(page.get(), QString::fromLatin1(id)); }
 };
 
 QStringList texts(QWidget* root) {
@@ -356,13 +335,7 @@ private Q_SLOTS:
         QPointer<DashboardPage> page = panel->findChild<DashboardPage*>();
         QTRY_VERIFY_WITH_TIMEOUT((page = panel->findChild<DashboardPage*>()), 3000);
         QTest::mouseClick(page->organizeSwitch(), Qt::LeftButton);
-        QWidget* cover = page->grid()->findChild<QWidget*>(u"dashboardCell:a"_qs)->findChild<QWidget*>(u"dashboardEditCover"_qs);
-        const QSizeF slot = page->grid()->slotSize();
-        const QPoint by(int(3 * (slot.width() + DashboardGrid::kSpacing)), 0);
-        const QPoint start = cover->mapTo(page->grid(), QPoint(30, 30));
-        QTest::mousePress(cover, Qt::LeftButton, {}, QPoint(30, 30));
-        QTest::mouseMove(cover, cover->mapFrom(page->grid(), start + by));
-        QTest::mouseRelease(cover, Qt::LeftButton, {}, cover->mapFrom(page->grid(), start + by));
+        dragCard(page, u"a"_qs, QPoint(30, 30), QPoint(3 * slotStep(page).x(), 0));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isSavingLayout(), 3000);
         QTest::qWait(50);  // the panel hears of the new snapshot
         QVERIFY(page);

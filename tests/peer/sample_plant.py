@@ -129,7 +129,7 @@ def dashboard_pages():
         _chart("line", "dash-trend", "Load today", [
             _item("l1", "Main kW", 11, "kW"), _item("l2", "Chiller kW", 12, "kW"),
         ], 100 * 8 / 12, 100 * 3 / 12, 100 * 4 / 12, 0.0, monitor="value",
-            marker={"isVisible": True, "width": 6.0, "height": 6.0, "borderWidth": 1.0}),
+            marker={"isVisible": False, "width": 6.0, "height": 6.0, "borderWidth": 1.0}),
         _chart("column", "dash-compare", "Energy vs yesterday", [
             _item("c1", "Main kWh", 11, "kWh"),
         ], 50.0, 100 * 4 / 12, 0.0, 25.0, monitor="consumption"),

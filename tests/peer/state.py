@@ -162,6 +162,8 @@ class PeerState:
             series, aggregates = sample_plant.histories(now_ms())
             self.series.update(series)
             self.aggregates.update(aggregates)
+            # Hourly aggregates keep arriving too (the dashboard's column boards).
+            self.series["aggregated"] = history.Series(count=48, step=3600000, live=True)
         if state_file and os.path.exists(state_file):
             self.load_installation()
         # The page images lie in the service's file folder, which every snapshot names.
