@@ -134,6 +134,12 @@ ChartLegend::ChartLegend(const QString& objectNamePrefix, bool centred) : m_pref
 }
 
 void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSize, const QWidget* themeContext) {
+    QList<bool> usable;
+    for (const ChartLegendEntry& e : entries) usable.append(chartItemUsable(e.item));
+    if (entries == m_shown && usable == m_shownUsable && iconSize == m_shownIconSize) return;
+    m_shown = entries;
+    m_shownUsable = usable;
+    m_shownIconSize = iconSize;
     while (m_row->count() > m_first + 1) {
         QLayoutItem* item = m_row->takeAt(m_first);
         delete item->widget();
@@ -169,7 +175,7 @@ void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSiz
         name->setTextFormat(Qt::PlainText);
         applyTextStyle(name, style);
         row->addWidget(name);
-        if (!chartItemUsable(e.item)) {
+        if (!usable.at(at - m_first)) {
             auto* bad = new QLabel(QStringLiteral("!!!"), entry);
             applyTextStyle(bad, style.withColor(kBoardDanger));
             row->addWidget(bad);

@@ -73,6 +73,8 @@ struct ChartLegendEntry {
     QString name;
     QColor colour;        // the bar shown where the item has no icon
     bool faded = false;   // a previous period: the name's colour at half alpha
+
+    bool operator==(const ChartLegendEntry&) const = default;
 };
 
 // The legend under a chart: one row of entries that scrolls sideways when it overflows.
@@ -91,6 +93,10 @@ public:
 
 private:
     QString m_prefix;
+    // What the row shows now: a refresh that brings the same entries builds nothing again.
+    QList<ChartLegendEntry> m_shown;
+    QList<bool> m_shownUsable;
+    int m_shownIconSize = -1;
     QScrollArea* m_scroll;
     QWidget* m_legend;
     QHBoxLayout* m_row;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -17,16 +18,27 @@ bool missing(const QPointF& point) { return std::isnan(point.y()); }
 
 template <typename Point>
 QList<QList<Point>> runsOf(const QList<Point>& points, int maxRuns) {
+    const auto valued = [](const Point& p) { return !missing(p); };
+    // Most lines miss no value: the line is one run, sharing the points.
+    if (std::all_of(points.cbegin(), points.cend(), valued))
+        return points.isEmpty() ? QList<QList<Point>>() : QList<QList<Point>>{points};
     QList<QList<Point>> runs;
-    bool open = false;
-    for (const Point& point : points) {
-        if (missing(point)) {
-            open = false;
-            continue;
+    const int limit = std::max(1, maxRuns);
+    auto at = points.cbegin();
+    while (at != points.cend()) {
+        const auto begin = std::find_if(at, points.cend(), valued);
+        if (begin == points.cend()) break;
+        const auto end = std::find_if(begin, points.cend(), [](const Point& p) { return missing(p); });
+        if (runs.size() + 1 == limit) {
+            // The last run takes every valued point left, drawn through the gaps.
+            QList<Point> rest;
+            rest.reserve(std::count_if(begin, points.cend(), valued));
+            std::copy_if(begin, points.cend(), std::back_inserter(rest), valued);
+            runs.append(std::move(rest));
+            break;
         }
-        if (!open && runs.size() < std::max(1, maxRuns)) runs.append(QList<Point>());
-        open = true;
-        runs.last().append(point);
+        runs.append(QList<Point>(begin, end));
+        at = end;
     }
     return runs;
 }
