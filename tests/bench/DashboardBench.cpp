@@ -1,0 +1,373 @@
+// A dashboard of 12 chart boards of 4 parameters each (6 line boards, 6 column range boards) and
+// 4 text boards of 8 rows, against the peer of the main service, which serves a live history of
+// a value every 10 s and an aggregate every hour for each of 16 devices:
+// - the time from opening the page until every board has drawn (each chart board's first load
+//   done, every text row holding a value, the window painted); the baseline is one line board
+//   of 4 parameters alone, measured in the same run;
+// - the longest stall of the UI thread, seen by a 16 ms heartbeat timer, while the page opens,
+//   while every chart board takes 5 quick range changes, and over two minutes of steady state
+//   with two refresh waves of all chart boards (limit 50 ms); the baseline is the heartbeat with
+//   no dashboard;
+// - the history and value requests per minute at steady state after the 5 range changes,
+//   against what the waits imply (a chart load 60 s after the last, one request per parameter;
+//   a row read 10 s after the last), and the check that each chart parameter was asked exactly
+//   once per wave (one refresh chain per board).
+
+#include "boards/BoardCard.h"
+#include "boards/ColumnChartBoard.h"
+#include "boards/DashboardPage.h"
+#include "boards/LineChartBoard.h"
+#include "boards/TextBoard.h"
+#include "core/app/AppGlobals.h"
+#include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
+#include "shell/ui/AppTheme.h"
+#include "tests/boards/PeerItems.h"
+#include "tests/support/PeerClient.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace {
+constexpr int kChartBoards = 12;
+constexpr int kChartParams = 4;
+constexpr int kTextBoards = 4;
+constexpr int kTextRows = 8;
+constexpr qint64 kFirstChartDevice = 101;                          // 101..112: one per chart board
+constexpr qint64 kFirstTextDevice = kFirstChartDevice + kChartBoards;  // 113..116: one per text board
+constexpr qint64 kValueStepMs = 10'000;
+constexpr qint64 kHourMs = 3'600'000;
+constexpr int kHeartbeatMs = 16;
+constexpr qint64 kSteadyWindowMs = 120'000;
+
+QString paramName(int k) { return QStringLiteral("p%1").arg(k); }
+
+// The longest gap between the ticks of a 16 ms heartbeat, from start() until longest() is read.
+class Heartbeat {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kHeartbeatMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    qint64 longest() {
+        m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until done() holds (false after timeoutMs).
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+template <typename View>
+bool chartsSettled(const QList<View*>& views, int rounds) {
+    return std::all_of(views.cbegin(), views.cend(),
+                       [rounds](const View* v) { return !v->isLoading() && v->roundsFinished() >= rounds; });
+}
+
+Json benchModel(const Json& sampleModel) {
+    Json model = sampleModel;
+    model["id"] = "model-bench";
+    model["isDefault"] = false;
+    model["name"] = "Bench meter";
+    model["delayScanInterval"] = 0;
+    Json registers = Json::array();
+    for (int k = 0; k < kTextRows; ++k) {
+        Json r = sampleModel["listRegisters"][0];
+        r["param"] = paramName(k).toStdString();
+        r["unit"] = "kW";
+        r["address"] = std::to_string(100 + 2 * k);
+        registers.push_back(r);
+    }
+    model["listRegisters"] = registers;
+    return model;
+}
+
+Json benchDevice(const Json& sampleDevice, qint64 deviceId, int params) {
+    Json device = sampleDevice;
+    device["id"] = "device-bench-" + std::to_string(deviceId);
+    device["deviceId"] = deviceId;
+    device["name"] = "Bench " + std::to_string(deviceId);
+    device["address"] = deviceId;
+    device["modelId"] = "model-bench";
+    Json names = Json::array();
+    for (int k = 0; k < params; ++k) names.push_back(paramName(k).toStdString());
+    device["params"] = names;
+    return device;
+}
+
+QList<ParamItem> itemsOf(qint64 deviceId, int count) {
+    QList<ParamItem> items;
+    for (int k = 0; k < count; ++k) {
+        const QByteArray id = QStringLiteral("d%1-%2").arg(deviceId).arg(k).toLatin1();
+        items << boardtests::peerItem(id.constData(), deviceId, paramName(k).toLatin1().constData());
+    }
+    return items;
+}
+
+LineBoard lineBoardOf(int index, qint64 deviceId) {
+    LineBoard board;
+    board.id = QStringLiteral("line-%1").arg(index);
+    board.name = QStringLiteral("Line %1").arg(index);
+    board.params = itemsOf(deviceId, kChartParams);
+    return board;
+}
+
+// 12 chart boards on a 3 × 4 grid of 3-slot squares (line and column boards alternating), the
+// text boards in the last three slot columns.
+QList<ChartBoard> dashboardBoards() {
+    QList<ChartBoard> boards;
+    for (int b = 0; b < kChartBoards; ++b) {
+        const qint64 device = kFirstChartDevice + b;
+        const double x = (b % 3) * 3 * 100.0 / 12;
+        const double y = (b / 3) * 3 * 100.0 / 12;
+        if (b % 2 == 0) {
+            LineBoard line = lineBoardOf(b, device);
+            line.x = x;
+            line.y = y;
+            line.width = 25;
+            line.height = 25;
+            boards << line;
+        } else {
+            ColumnBoard column;
+            column.id = QStringLiteral("column-%1").arg(b);
+            column.name = QStringLiteral("Column %1").arg(b);
+            column.params = itemsOf(device, kChartParams);
+            column.x = x;
+            column.y = y;
+            column.width = 25;
+            column.height = 25;
+            boards << column;
+        }
+    }
+    for (int t = 0; t < kTextBoards; ++t) {
+        TextBoard text;
+        text.id = QStringLiteral("text-%1").arg(t);
+        text.name = QStringLiteral("Meters %1").arg(t);
+        text.params = itemsOf(kFirstTextDevice + t, kTextRows);
+        text.x = 75;
+        text.y = t * 25;
+        text.width = 25;
+        text.height = 25;
+        boards << text;
+    }
+    return boards;
+}
+
+// Every chart board of the page moves one step along its range list (+1 down, -1 up) through
+// its card's selector, one board after the other, each choice its own event as a user's would
+// be. The choice is made while the board may still load its previous one (which the card's busy
+// backdrop keeps a pointer from doing), so loads of older choices are still running when the
+// next choice starts.
+void stepEveryRange(QWidget* page, int step) {
+    for (BoardCard* card : page->findChildren<BoardCard*>()) {
+        QComboBox* selector = card->selector();
+        if (!selector) continue;
+        const int index = selector->currentIndex() + step;
+        selector->setCurrentIndex(index);
+        emit selector->activated(index);
+        QTest::qWait(kHeartbeatMs);
+    }
+}
+
+QString ms(qint64 v) { return QString::number(v); }
+QString ratio(double a, double b) { return QString::number(a / std::max(b, 1e-9), 'f', 2); }
+}  // namespace
+
+class DashboardBench : public QObject {
+    Q_OBJECT
+    testsupport::PeerClient m_peer;
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        QVERIFY(m_peer.start());
+        const Json config = m_peer->control("GET", QStringLiteral("/_control/config"))["data"];
+        Json models = config["model"];
+        models.push_back(benchModel(config["model"][0]));
+        Json devices = config["device"];
+        for (int b = 0; b < kChartBoards; ++b) devices.push_back(benchDevice(config["device"][0], kFirstChartDevice + b, kChartParams));
+        for (int t = 0; t < kTextBoards; ++t) devices.push_back(benchDevice(config["device"][0], kFirstTextDevice + t, kTextRows));
+        m_peer->control("POST", QStringLiteral("/_control/config"), Json{{"changes", {{"model", models}, {"device", devices}}}});
+        testsupport::reloadConfig(*configRepository);
+        QVERIFY(isParamItemValid(*configRepository, itemsOf(kFirstTextDevice, kTextRows).last()));
+        // Live histories: the last 26 hours of a value every 10 s, the last 40 days of hourly
+        // aggregates, both growing while the bench runs.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "value"}, {"start", now - 26 * kHourMs}, {"step", kValueStepMs}, {"live", true}});
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "aggregated"}, {"start", now - 40 * 24 * kHourMs}, {"step", kHourMs}, {"live", true}});
+    }
+    void cleanupTestCase() { m_peer.stop(); }
+
+    void dashboardOfSixteenBoards() {
+        QWidget window;
+        window.resize(1920, 1080);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Baselines: the heartbeat with no dashboard, and one line board of 4 parameters alone.
+        Heartbeat heartbeat;
+        heartbeat.start();
+        QTest::qWait(3000);
+        const qint64 idleStall = heartbeat.longest();
+
+        qint64 oneBoardMs = 0;
+        {
+            QElapsedTimer clock;
+            clock.start();
+            auto* alone = new LineBoardView(lineBoardOf(99, kFirstChartDevice), {}, &window);
+            alone->setGeometry(0, 0, 470, 260);
+            alone->show();
+            QVERIFY(runUntil([&] { return chartsSettled(QList<LineBoardView*>{alone}, 1); }, 60'000));
+            window.repaint();
+            oneBoardMs = clock.elapsed();
+            QVERIFY(alone->hasData());
+            delete alone;
+        }
+        m_peer.clearRequestsAndFaults();
+
+        // The dashboard opens: every board loads at once.
+        auto node = std::make_shared<DashboardItemNode>(QStringLiteral("dash-bench"), std::nullopt, QStringLiteral("Bench"),
+                                                        true, std::nullopt, DashboardContent{dashboardBoards()});
+        QElapsedTimer open;
+        open.start();
+        auto* page = new DashboardPage(node, false, &window);
+        page->setGeometry(window.rect());
+        page->show();
+        const qint64 buildMs = open.elapsed();
+        heartbeat.start();
+        QList<LineBoardView*> lines;
+        QList<ColumnBoardView*> columns;
+        QList<TextBoardValueRow*> rows;
+        QVERIFY(runUntil([&] {
+            lines = page->findChildren<LineBoardView*>();
+            columns = page->findChildren<ColumnBoardView*>();
+            rows = page->findChildren<TextBoardValueRow*>();
+            return lines.size() + columns.size() == kChartBoards && rows.size() == kTextBoards * kTextRows &&
+                   chartsSettled(lines, 1) && chartsSettled(columns, 1) &&
+                   std::all_of(rows.cbegin(), rows.cend(), [](const TextBoardValueRow* r) { return r->value().has_value(); });
+        }, 120'000));
+        window.repaint();
+        const qint64 openMs = open.elapsed();
+        const qint64 openStall = heartbeat.longest();
+        for (const LineBoardView* line : std::as_const(lines)) QVERIFY(line->hasData());
+        for (const ColumnBoardView* column : std::as_const(columns)) QVERIFY(column->chart()->hasData());
+        qsizetype records = 0;
+        for (const LineBoardView* line : std::as_const(lines))
+            for (const auto& loader : line->loaders()) records += std::visit([](const auto& l) { return l.size(); }, loader->records());
+        const int openRequests = int(m_peer->requests(QStringLiteral("main")).size());
+
+        // Five quick range changes on every chart board, 200 ms apart: today, last 24 h, this
+        // week, last 24 h, this week, last 24 h.
+        heartbeat.start();
+        QElapsedTimer changes;
+        changes.start();
+        for (int step : {1, 1, -1, 1, -1}) {
+            stepEveryRange(page, step);
+        }
+        for (const LineBoardView* line : std::as_const(lines)) QCOMPARE(line->range(), AllFilterEnum::last24h);
+        for (const ColumnBoardView* column : std::as_const(columns)) QCOMPARE(column->range(), std::optional(AllFilterEnum::last24h));
+        QVERIFY(runUntil([&] { return chartsSettled(lines, 1) && chartsSettled(columns, 1); }, 120'000));
+        window.repaint();
+        const qint64 changesMs = changes.elapsed();
+        const qint64 changeStall = heartbeat.longest();
+
+        // Steady state: two minutes, with two refresh waves of every chart board.
+        QTest::qWait(5000);  // loads of older choices still in flight have ended
+        const qint64 windowFrom = QDateTime::currentMSecsSinceEpoch();
+        heartbeat.start();
+        QTest::qWait(int(kSteadyWindowMs));
+        const qint64 windowTo = QDateTime::currentMSecsSinceEpoch();
+        const qint64 steadyStall = heartbeat.longest();
+
+        std::map<std::pair<qint64, QString>, QList<qint64>> chartAsks;  // (device, param) → request times
+        int rowReads = 0;
+        int chartRequests = 0;
+        for (const Json& entry : m_peer->requests(QStringLiteral("main"))) {
+            const qint64 t = entry["time"].get<qint64>();
+            if (t < windowFrom || t > windowTo) continue;
+            const QString path = entry["path"].get<QString>();
+            if (path == u"/value/read") {
+                ++rowReads;
+            } else if (path == u"/value/list") {
+                ++chartRequests;
+                const qint64 device = std::stoll(entry["query"]["deviceId"][0].get<std::string>());
+                chartAsks[{device, entry["query"]["param"][0].get<QString>()}] << t;
+            }
+        }
+        // One chain per board: each chart parameter asked once per wave, a minute apart.
+        QStringList extraChains;
+        for (int b = 0; b < kChartBoards; ++b)
+            for (int k = 0; k < kChartParams; ++k) {
+                const QList<qint64> times = chartAsks[{kFirstChartDevice + b, paramName(k)}];
+                const bool oneChain = times.size() == 2 && std::abs(times[1] - times[0] - 60'000) < 2'000;
+                if (!oneChain) extraChains << QStringLiteral("board %1 %2: %3 requests").arg(b).arg(paramName(k)).arg(times.size());
+            }
+        const double minutes = double(windowTo - windowFrom) / 60'000.0;
+        const double chartPerMinute = chartRequests / minutes;
+        const double rowsPerMinute = rowReads / minutes;
+        const double expectedChart = kChartBoards * kChartParams * 60'000.0 / 60'000.0;
+        const double expectedRows = kTextBoards * kTextRows * 60'000.0 / 10'000.0;
+
+        const qint64 worstStall = std::max({openStall, changeStall, steadyStall});
+        qInfo().noquote() << QStringLiteral("dashboard, %1 chart boards x %2 parameters (%3 raw values loaded by the line boards) "
+                                            "and %4 text boards x %5 rows, %6 requests to open")
+                                 .arg(kChartBoards).arg(kChartParams).arg(records).arg(kTextBoards).arg(kTextRows).arg(openRequests);
+        qInfo().noquote() << QStringLiteral("every board drawn after %1 ms (the page built in %2 ms of it); baseline (one line board "
+                                            "of 4 parameters alone) %3 ms; ratio %4")
+                                 .arg(ms(openMs), ms(buildMs), ms(oneBoardMs), ratio(openMs, oneBoardMs));
+        qInfo().noquote() << QStringLiteral("5 range changes on every chart board settled after %1 ms").arg(ms(changesMs));
+        qInfo().noquote() << QStringLiteral("longest UI stall (16 ms heartbeat, limit 50 ms): first loads %1 ms, range changes %2 ms, "
+                                            "steady state with two refresh waves %3 ms; baseline (no dashboard) %4 ms; ratio %5")
+                                 .arg(ms(openStall), ms(changeStall), ms(steadyStall), ms(idleStall), ratio(worstStall, idleStall));
+        qInfo().noquote() << QStringLiteral("steady state over %1 s: %2 history requests/min (the waits imply %3, ratio %4), "
+                                            "%5 row reads/min (the waits imply %6, ratio %7), %8 in all (ratio %9)")
+                                 .arg(minutes * 60, 0, 'f', 1)
+                                 .arg(chartPerMinute, 0, 'f', 1).arg(expectedChart, 0, 'f', 1).arg(ratio(chartPerMinute, expectedChart))
+                                 .arg(rowsPerMinute, 0, 'f', 1).arg(expectedRows, 0, 'f', 1).arg(ratio(rowsPerMinute, expectedRows))
+                                 .arg(chartPerMinute + rowsPerMinute, 0, 'f', 1)
+                                 .arg(ratio(chartPerMinute + rowsPerMinute, expectedChart + expectedRows));
+        delete page;
+
+        QVERIFY2(extraChains.isEmpty(), qPrintable(extraChains.join(u"; ")));
+        QVERIFY2(worstStall <= 50, qPrintable(QString::number(worstStall)));
+        // A row reads 10 s after its last read ended, so slightly less often than every 10 s.
+        QVERIFY2(rowsPerMinute >= expectedRows * 0.95 && rowsPerMinute <= expectedRows * 1.01, qPrintable(QString::number(rowsPerMinute)));
+    }
+};
+
+KORVANA_TEST(DashboardBench)
+#include "DashboardBench.moc"
