@@ -163,8 +163,10 @@ TextBoardView::TextBoardView(TextBoard board, BoardActions actions, QWidget* par
     setObjectName(QStringLiteral("textBoardView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* body = new QWidget;
-    if (!m_board.params.isEmpty()) {
+    QWidget* body = nullptr;
+    if (m_board.params.isEmpty()) {
+        body = new QWidget;
+    } else {
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("textBoardList"));
         scroll->setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -53,7 +54,12 @@ private Q_SLOTS:
         board.name = QStringLiteral("Feeder");
         board.fractionDigits = fractionDigits;
         board.params = {item("k", 1, "kWh")};
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         TextBoardView view(board, {});
+        // Everything the view builds belongs to it: no window of its own is left beside it.
+        QWidgetList newWindows = QApplication::topLevelWidgets();
+        newWindows.removeIf([&windowsBefore](QWidget* w) { return windowsBefore.contains(w); });
+        QCOMPARE(newWindows, QWidgetList{&view});
         view.resize(400, 200);
         view.show();
         QCOMPARE(view.rows().size(), 1);
