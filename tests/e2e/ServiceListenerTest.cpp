@@ -118,6 +118,9 @@ private Q_SLOTS:
         QCOMPARE(status.posts[0], QVariant(true));
         QVERIFY(listener.isConnected());
         QTRY_COMPARE_WITH_TIMEOUT(configRepository->version(), std::optional<QString>(QStringLiteral("1")), 5000);
+        // The client counts itself connected once its identification is sent; the service
+        // records it when it has read it.
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("main")["identifications"].size(), size_t(1), 5000);
         const Json first = sockets("main")["identifications"];
         QCOMPARE(first.size(), size_t(1));
         QCOMPARE(first[0]["ok"], Json(true));
@@ -130,6 +133,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(status.posts.size(), 3, 5000);
         QCOMPARE(status.posts[2], QVariant(true));
         QVERIFY(QDateTime::currentMSecsSinceEpoch() - closedAt >= 900);  // the reconnect waits a second
+        QTRY_COMPARE_WITH_TIMEOUT(sockets("main")["identifications"].size(), size_t(2), 5000);
         const Json again = sockets("main")["identifications"];
         QCOMPARE(again.size(), size_t(2));
         QCOMPARE(again[1]["ok"], Json(true));

@@ -206,6 +206,13 @@ private Q_SLOTS:
         korvana.setWorkingDirectory(m_dataFolder.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1920x1080:port=%1").arg(port));
+        // The VNC screen never clears what no window has covered: it stays as the allocator gave
+        // it, zero pages normally, but in a sanitized build the first 4 kB carry the sanitizer's
+        // fill byte (a grey line at the top). Let that fill be black as well.
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + (sanitizerOptions.isEmpty() ? QString() : QStringLiteral(":")) +
+                               QStringLiteral("malloc_fill_byte=0"));
         korvana.setProcessEnvironment(environment);
         korvana.start(QStringLiteral(KORVANA_BINARY_DIR "/host/korvana"), {QStringLiteral("a"), QStringLiteral("b c")});
         QVERIFY2(korvana.waitForStarted(10000), qPrintable(korvana.errorString()));
