@@ -9,15 +9,21 @@
 #include "core/model/ConfigRepository.h"
 #include "shell/ui/LocalTexts.h"
 
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPromise>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 
+#include <deque>
 #include <set>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 // The configuration errors already logged, by board and choice: one line each per run.
@@ -193,4 +199,45 @@ QStringList ChartLegend::texts() const {
         texts << parts.join(u' ');
     }
     return texts;
+}
+
+namespace {
+// The boards waiting for their turn to draw, first come first served, and whether a turn is
+// given out (from the moment it is granted until its holder is done).
+struct DrawTurns {
+    std::deque<std::shared_ptr<QPromise<void>>> waiting;
+    bool granted = false;
+
+    // The next waiter draws after a turn of the event loop: a timer of 1 ms fires in a later
+    // pass of the loop than the one that granted it, so timers and input due meanwhile run
+    // between two boards' draws.
+    void grantNext() {
+        if (waiting.empty()) {
+            granted = false;
+            return;
+        }
+        granted = true;
+        std::shared_ptr<QPromise<void>> next = std::move(waiting.front());
+        waiting.pop_front();
+        QTimer::singleShot(1, Qt::PreciseTimer, [next] { next->finish(); });
+    }
+};
+
+DrawTurns& drawTurns() {
+    static DrawTurns turns;
+    return turns;
+}
+}  // namespace
+
+BoardDrawTurn::~BoardDrawTurn() { drawTurns().grantNext(); }
+
+QCoro::Task<std::unique_ptr<BoardDrawTurn>> takeBoardDrawTurn() {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> turn = promise->future();
+    promise->start();
+    DrawTurns& turns = drawTurns();
+    turns.waiting.push_back(std::move(promise));
+    if (!turns.granted) turns.grantNext();
+    co_await turn;
+    co_return std::make_unique<BoardDrawTurn>();
 }

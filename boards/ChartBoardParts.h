@@ -36,6 +36,19 @@ constexpr int kChartRetryMs = 10'000;
 // is false (the board went, or a newer choice started) the round stops with false.
 QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted);
 
+// Chart boards draw what they loaded one board at a time, each in an event-loop turn of its
+// own: when the loads of many boards end together (a dashboard opening, a refresh wave), the UI
+// thread still answers between two boards' draws. The turn is held until the object goes.
+class BoardDrawTurn {
+public:
+    BoardDrawTurn() = default;
+    BoardDrawTurn(const BoardDrawTurn&) = delete;
+    BoardDrawTurn& operator=(const BoardDrawTurn&) = delete;
+    ~BoardDrawTurn();
+};
+// Resolves when the boards that asked before have drawn and a turn of the event loop has passed.
+QCoro::Task<std::unique_ptr<BoardDrawTurn>> takeBoardDrawTurn();
+
 // The format the lookup gives, or none when it fails; the failure is logged once per board and
 // choice ("chart format error: " and what failed). With requireMode, a format without a time
 // mode fails the same way (a column chart cannot show raw values).

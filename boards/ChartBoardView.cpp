@@ -83,6 +83,9 @@ QCoro::Task<bool> ChartBoardView::reloadSeries(bool first, quint64 generation) {
     const QList<std::shared_ptr<ParamSeriesLoader>> loaders = roundLoaders();
     const bool ok = co_await loadSeriesInOrder(loaders, wanted);
     if (!self || generation != m_generation) co_return false;
+    // Boards whose loads end together draw one after the other, each in a turn of its own.
+    const std::unique_ptr<BoardDrawTurn> turn = co_await takeBoardDrawTurn();
+    if (!self || generation != m_generation) co_return false;
     seriesLoaded(first);
     if (first) {
         m_loading = false;

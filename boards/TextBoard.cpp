@@ -32,10 +32,13 @@ public:
         m_spin.setDuration(1000);
         m_spin.setLoopCount(-1);
         connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        m_spin.start();
     }
 
 protected:
+    // It turns only while shown: a line that has its value hides it, and a hidden ring would
+    // still wake the UI thread sixty times a second.
+    void showEvent(QShowEvent*) override { m_spin.start(); }
+    void hideEvent(QHideEvent*) override { m_spin.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
