@@ -11,6 +11,8 @@
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 Flyout::Flyout(QWidget* anchor, QWidget* content, int padding, int maxHeight)
@@ -390,6 +393,7 @@ void DateTimeField::showBlank(QDateTimeEdit* edit) {
     const QDate first = edit->minimumDate();
     m_blank = QDateTime(first.addDays(-1), QTime(0, 0));
     edit->setMinimumDateTime(*m_blank);
+    edit->installEventFilter(this);
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDateTime(*m_blank);
     if (QCalendarWidget* calendar = edit->calendarWidget()) {
@@ -401,6 +405,39 @@ void DateTimeField::showBlank(QDateTimeEdit* edit) {
             calendar->setCurrentPage(today.year(), today.month());
         });
     }
+}
+
+bool DateTimeField::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QDateTimeEdit*>(watched);
+    if (edit && edit == m_editor && m_blank && !m_value) {
+        // The empty box cannot be typed into (its text is no date): while it has the keyboard it
+        // shows today at midnight (or the nearest day it allows) to type over, and it is empty
+        // again when left without a value. Typing today's midnight itself picks it on leaving.
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+            edit->dateTime() == *m_blank) {
+            const QSignalBlocker blocker(edit);
+            edit->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            m_typingIntoBlank = true;
+            m_typed = false;
+        } else if (event->type() == QEvent::KeyPress && m_typingIntoBlank) {
+            // Typed characters and steps count; moving about and leaving do not.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            m_typed = m_typed || (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Up ||
+                      key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        } else if (event->type() == QEvent::FocusOut && m_typingIntoBlank &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            m_typingIntoBlank = false;
+            const QDateTime shown = edit->dateTime();
+            if (m_typed && shown != *m_blank) {
+                pick(shown);
+            } else {
+                const QSignalBlocker blocker(edit);
+                edit->setDateTime(*m_blank);
+            }
+        }
+    }
+    return FormField::eventFilter(watched, event);
 }
 
 void DateTimeField::pick(const QDateTime& value) {

@@ -169,6 +169,9 @@ public:
     QWidget* editor() const { return m_editor; }
     static QDate weekReference() { return QDate(2024, 1, 1); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showBlank(QDateTimeEdit* edit);
 
@@ -176,6 +179,9 @@ private:
     std::optional<QDateTime> m_value;
     // Without a value, the date and date-time boxes sit on this day, shown empty.
     std::optional<QDateTime> m_blank;
+    // An empty box being typed into: it shows a day to type over until it is left.
+    bool m_typingIntoBlank = false;
+    bool m_typed = false;
     std::function<void(const QDateTime&)> m_onChanged;
 };
 

@@ -27,6 +27,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -78,6 +79,23 @@ QStringList visibleToastTitles(const QWidget* window) {
     QStringList titles;
     for (ToastBar* toast : visibleToasts(window)) titles << toast->title();
     return titles;
+}
+
+// Types a date and hour into a picker as a user does: a double click on the year selects it,
+// the digits are typed (each full part moves on to the next), and Tab leaves the box.
+void typeDateTime(QWidget* field, const QDateTime& value) {
+    auto* edit = field->findChild<QDateTimeEdit*>();
+    QVERIFY(edit);
+    QCOMPARE(edit->displayFormat(), QStringLiteral("yyyy-MM-dd HH"));
+    // On the year's digits, received by the text box there as a real click is.
+    const QPoint onYear(20, edit->height() / 2);
+    QWidget* under = edit->childAt(onYear);
+    QVERIFY(under);
+    QTest::mouseDClick(under, Qt::LeftButton, {}, under->mapFrom(edit, onYear));
+    QCOMPARE(edit->currentSection(), QDateTimeEdit::YearSection);
+    QTest::keyClicks(edit, value.toString(QStringLiteral("yyyyMMddHH")));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->dateTime(), value);
 }
 
 QVariant rawValue(ReportGridView* grid, int row, int column) {
@@ -271,6 +289,58 @@ private Q_SLOTS:
         // The header shows the window the report was made with, not one worked out again.
         QCOMPARE(page->result()->findChild<QLabel*>(QStringLiteral("reportResultTo"))->text(),
                  QStringLiteral("To: ") + formatDateTime(state.query.to));
+    }
+
+    // A custom range picked from the keyboard: the empty pickers are typed into, To before From
+    // is refused with the message under the pickers and Generate off; set right, the report runs
+    // for exactly the hours picked.
+    void customRangeIsPickedFromTheKeyboard() {
+        auto node = storeReport(reportNode("r7", "Usage", usageConfig()));
+        ReportPage page(node, false);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        chooseComboEntry(page.form()->findChild<QComboBox*>(QStringLiteral("reportRange")), QStringLiteral("Custom range"));
+        ReportConfigForm* form = page.form();
+        QWidget* from = form->findChild<QWidget*>(QStringLiteral("reportFrom"));
+        QWidget* to = form->findChild<QWidget*>(QStringLiteral("reportTo"));
+        QLabel* message = form->findChild<QLabel*>(QStringLiteral("reportRangeMessage"));
+        QVERIFY(from && to && message);
+        QTRY_VERIFY(from->isVisible() && to->isVisible());  // laid out and shown
+        QVERIFY(!form->generateButton()->isEnabled());  // nothing picked yet
+        QVERIFY(!message->isVisible());
+
+        // Entered and left without typing, an empty box stays empty.
+        auto* toEdit = to->findChild<QDateTimeEdit*>();
+        QTest::mouseClick(toEdit->childAt(20, toEdit->height() / 2), Qt::LeftButton);
+        QVERIFY(toEdit->hasFocus());
+        QTest::keyClick(toEdit, Qt::Key_Tab);
+        QCOMPARE(toEdit->text(), QStringLiteral(" "));
+
+        const QDate today = QDate::currentDate();
+        const QDateTime start(today.addDays(-2), QTime(8, 0));
+        typeDateTime(from, start);
+        QVERIFY(!form->generateButton()->isEnabled());  // no end yet
+        typeDateTime(to, QDateTime(today.addDays(-3), QTime(17, 0)));
+        QCOMPARE(page.form(), form);  // the pickers change the range in place
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->text(), QStringLiteral("From must not after to"));
+        QVERIFY(!form->generateButton()->isEnabled());
+
+        const QDateTime end(today.addDays(-1), QTime(17, 0));
+        typeDateTime(to, end);
+        QTRY_VERIFY(!message->isVisible());
+        QVERIFY(form->generateButton()->isEnabled());
+        QTest::mouseClick(form->generateButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
+        const auto& state = std::get<ReportResultState>(page.controller()->state());
+        QCOMPARE(state.query.from, start);
+        QCOMPARE(state.query.to, end);
+        QCOMPARE(page.result()->findChild<QLabel*>(QStringLiteral("reportResultTo"))->text(),
+                 QStringLiteral("To: ") + formatDateTime(end));
+        const qint64 used = interpolatedHundredths(end.toMSecsSinceEpoch(), kWh) - interpolatedHundredths(start.toMSecsSinceEpoch(), kWh);
+        QCOMPARE(hundredths(rawValue(page.result()->grid(), 0, 2)), used);
+        QCOMPARE(cellText(page.result()->grid(), 0, 3), QStringLiteral("1d 9h"));
     }
 
     void exportWritesTheWorkbookOrShowsTheFailure() {
