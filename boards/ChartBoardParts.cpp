@@ -16,11 +16,15 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QtCharts/QAbstractAxis>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <map>
 #include <set>
 
 #include <qcoro/qcorofuture.h>
@@ -87,6 +91,131 @@ BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QO
     parts.note->setAlignment(Qt::AlignCenter);
     parts.note->setAttribute(Qt::WA_TransparentForMouseEvents);
     return parts;
+}
+
+namespace {
+// The usual steps of each interval type, in its units.
+QList<int> unitSteps(IntervalType type) {
+    switch (type) {
+    case IntervalType::years: return {1, 2, 5, 10, 20, 50, 100};
+    case IntervalType::months: return {1, 2, 3, 6, 12};
+    case IntervalType::days: return {1, 2, 7, 14};
+    case IntervalType::hours: return {1, 2, 3, 6, 12, 24};
+    case IntervalType::minutes:
+    case IntervalType::seconds: return {1, 2, 5, 10, 15, 30, 60};
+    case IntervalType::milliseconds: return {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+    case IntervalType::auto_: break;
+    }
+    return {1};
+}
+
+// The usual length of one unit, for spacing the labels.
+double unitMillis(IntervalType type) {
+    switch (type) {
+    case IntervalType::years: return 365.25 * 86'400'000.0;
+    case IntervalType::months: return 30.44 * 86'400'000.0;
+    case IntervalType::days: return 86'400'000.0;
+    case IntervalType::hours: return 3'600'000.0;
+    case IntervalType::minutes: return 60'000.0;
+    case IntervalType::seconds: return 1000.0;
+    case IntervalType::milliseconds:
+    case IntervalType::auto_: break;
+    }
+    return 1.0;
+}
+
+// The start of the unit that holds t, and the unit's index used for aligning steps.
+QDateTime unitStart(const QDateTime& t, IntervalType type) {
+    const QDate d = t.date();
+    const QTime c = t.time();
+    switch (type) {
+    case IntervalType::years: return QDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
+    case IntervalType::months: return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
+    case IntervalType::days: return QDateTime(d, QTime(0, 0));
+    case IntervalType::hours: return QDateTime(d, QTime(c.hour(), 0));
+    case IntervalType::minutes: return QDateTime(d, QTime(c.hour(), c.minute()));
+    case IntervalType::seconds: return QDateTime(d, QTime(c.hour(), c.minute(), c.second()));
+    case IntervalType::milliseconds:
+    case IntervalType::auto_: break;
+    }
+    return t;
+}
+
+QDateTime nextUnit(const QDateTime& t, IntervalType type, int count) {
+    switch (type) {
+    case IntervalType::years: return t.addYears(count);
+    case IntervalType::months: return t.addMonths(count);
+    case IntervalType::days: return t.addDays(count);
+    case IntervalType::hours: return t.addSecs(3600LL * count);
+    case IntervalType::minutes: return t.addSecs(60LL * count);
+    case IntervalType::seconds: return t.addSecs(count);
+    case IntervalType::milliseconds:
+    case IntervalType::auto_: break;
+    }
+    return t.addMSecs(count);
+}
+
+// Whether a unit start lies on the step's grid.
+bool onStep(const QDateTime& t, IntervalType type, int step) {
+    const QDate d = t.date();
+    const QTime c = t.time();
+    switch (type) {
+    case IntervalType::years: return d.year() % step == 0;
+    case IntervalType::months: return (d.month() - 1) % step == 0;
+    case IntervalType::days: return step == 7 || step == 14 ? true : (d.day() - 1) % step == 0;
+    case IntervalType::hours: return c.hour() % step == 0;
+    case IntervalType::minutes: return (c.hour() * 60 + c.minute()) % step == 0;
+    case IntervalType::seconds: return c.msecsSinceStartOfDay() / 1000 % step == 0;
+    case IntervalType::milliseconds: return c.msecsSinceStartOfDay() % step == 0;
+    case IntervalType::auto_: break;
+    }
+    return true;
+}
+}  // namespace
+
+QList<qint64> timeAxisLabelTimes(qint64 from, qint64 to, IntervalType type, double plotWidth, int labelWidth) {
+    QList<qint64> times;
+    if (to <= from) return times;
+    if (type == IntervalType::auto_) {
+        for (int i = 0; i < 5; ++i) times.append(from + (to - from) * i / 4);
+        return times;
+    }
+    // The first usual step whose labels do not crowd; past the last, its multiples.
+    const double pixelsPerMs = plotWidth > 0 ? plotWidth / double(to - from) : 0;
+    const double wanted = labelWidth + 12;
+    const QList<int> steps = unitSteps(type);
+    int step = steps.last();
+    bool found = false;
+    for (int candidate : steps)
+        if (candidate * unitMillis(type) * pixelsPerMs >= wanted) {
+            step = candidate;
+            found = true;
+            break;
+        }
+    if (!found) {
+        const double stepPixels = steps.last() * unitMillis(type) * pixelsPerMs;
+        const double factor = stepPixels > 0 ? std::ceil(wanted / stepPixels) : double(to - from);
+        step = int(std::min(double(steps.last()) * factor, 1e6));
+    }
+    const bool weekly = type == IntervalType::days && (step == 7 || step == 14);
+    QDateTime t = unitStart(QDateTime::fromMSecsSinceEpoch(from), type);
+    if (t.toMSecsSinceEpoch() < from) t = nextUnit(t, type, 1);
+    // Weeks start at the first whole day in range; other steps at the first unit on their grid.
+    for (int guard = 0; !weekly && !onStep(t, type, step) && guard < 1000; ++guard) t = nextUnit(t, type, 1);
+    for (int guard = 0; t.toMSecsSinceEpoch() <= to && guard < 10'000; ++guard) {
+        times.append(t.toMSecsSinceEpoch());
+        t = nextUnit(t, type, step);
+    }
+    return times;
+}
+
+void setCategoryLabels(QCategoryAxis* axis, const QList<std::pair<QString, double>>& labels) {
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+    std::map<QString, int> seen;
+    for (const auto& [text, position] : labels) {
+        const int repeats = seen[text]++;
+        axis->append(text + QString(repeats, QChar(0x200B)), position);
+    }
 }
 
 LocalText chartEmptyText() { return LocalText(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }

@@ -217,14 +217,14 @@ void ColumnChart::applyLabels() {
     }
     const double slotWidth = m_chart->plotArea().width() / (m_last - m_first + 1);
     const int stride = slotWidth > 0 ? std::max(1, int(std::ceil((widest + 12) / slotWidth))) : 1;
-    std::map<QString, int> seen;
+    QList<std::pair<QString, double>> shown;
     for (qsizetype k = 0; k < texts.size(); ++k) {
         const int slot = labelSlots.at(k);
         if (stride > 1 && (slot - m_first) % stride != 0) continue;
-        const int repeats = seen[texts.at(k)]++;
-        m_xAxis->append(texts.at(k) + QString(repeats, QChar(0x200B)), slot);
+        shown.append({texts.at(k), double(slot)});
         m_labels.append(texts.at(k));
     }
+    setCategoryLabels(m_xAxis, shown);
 }
 
 QStringList ColumnChart::visibleLabels() const { return m_labels; }

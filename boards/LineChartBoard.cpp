@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -65,13 +66,20 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    m_xAxis = new QDateTimeAxis;
-    m_xAxis->setTickCount(5);
-    const BoardChartParts parts = newBoardChart(m_xAxis, QStringLiteral("lineBoard"), this);
+    // The lines are mapped by a date-time axis that is not drawn; the time axis shown is a
+    // category axis whose labels stand at the starts of the format's interval units.
+    m_timeLabels = new QCategoryAxis;
+    m_timeLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const BoardChartParts parts = newBoardChart(m_timeLabels, QStringLiteral("lineBoard"), this);
     m_chart = parts.chart;
     m_chartView = parts.view;
     m_yAxis = parts.valueAxis;
     m_note = parts.note;
+    m_xAxis = new QDateTimeAxis;
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_xAxis->setVisible(false);
+    connect(m_xAxis, &QDateTimeAxis::rangeChanged, this, [this] { applyTimeLabels(); });
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { applyTimeLabels(); });
     applyTextStyle(m_note, appThemeOf(this).darkBodyStyle());
     TimeChartInteraction::Hooks hooks;
     hooks.range = [this] { return m_range; };
@@ -133,7 +141,6 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
         const auto range = std::make_shared<PresetTimeRange>(preset);
         for (const ParamItem& item : std::as_const(m_board.params))
             m_loaders.append(std::make_shared<ParamSeriesLoader>(range, m_format->mode, item));
-        m_xAxis->setFormat(qtDateTimeFormat(m_format->format));
     }
     rebuildSeries();
     startChain(generation, m_format.has_value());
@@ -173,8 +180,8 @@ std::pair<qint64, qint64> LineBoardView::visibleRange() const { return m_plot->v
 
 void LineBoardView::updateEmptyState() {
     const bool data = hasData();
-    m_xAxis->setLabelsVisible(data && m_format);
     m_yAxis->setLabelsVisible(data && m_format);
+    applyTimeLabels();
     showChartNote(m_note, !m_format, data);
     m_note->setGeometry(m_chartView->rect());
 }
@@ -187,6 +194,39 @@ void LineBoardView::rebuildLegend() {
 }
 
 QStringList LineBoardView::legendTexts() const { return m_legend->texts(); }
+
+void LineBoardView::applyTimeLabels() {
+    const qint64 from = m_xAxis->min().toMSecsSinceEpoch(), to = m_xAxis->max().toMSecsSinceEpoch();
+    m_timeLabels->setRange(double(from), double(to));
+    // A short plot takes fewer value labels, so that none is cut to an ellipsis.
+    const QRectF plot = m_chart->plotArea();
+    m_yAxis->setTickCount(std::clamp(int(plot.height() / 24) + 1, 2, 5));
+    // Labels are built again only when what they depend on changed (building them may lay the
+    // chart out again, which calls here).
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(from).arg(to).arg(int(plot.width()))
+                            .arg(m_format ? m_format->format + enumName(m_format->intervalType) : QString())
+                            .arg(hasData()).arg(int(currentLanguage().kind()));
+    if (key == m_labelKey) return;
+    m_labelKey = key;
+    m_labelTimes.clear();
+    QList<std::pair<QString, double>> labels;
+    // While there is nothing to show, the axis has no label texts.
+    if (m_format && hasData()) {
+        const QString pattern = qtDateTimeFormat(m_format->format);
+        const int widest = QFontMetrics(m_timeLabels->labelsFont()).horizontalAdvance(QDateTime::fromMSecsSinceEpoch(to).toString(pattern));
+        m_labelTimes = timeAxisLabelTimes(from, to, m_format->intervalType, plot.width(), widest);
+        for (qint64 t : std::as_const(m_labelTimes))
+            labels.append({QDateTime::fromMSecsSinceEpoch(t).toString(pattern), double(t)});
+    }
+    setCategoryLabels(m_timeLabels, labels);
+}
+
+QStringList LineBoardView::timeLabelTexts() const {
+    QStringList texts;
+    for (qint64 t : m_labelTimes) texts << QDateTime::fromMSecsSinceEpoch(t).toString(qtDateTimeFormat(m_format->format));
+    return texts;
+}
 
 void LineBoardView::setShiftPressed(bool pressed) { m_plot->setShiftPressed(pressed); }
 

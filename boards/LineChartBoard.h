@@ -28,6 +28,7 @@ class BoardCard;
 class ChartLegend;
 class QChart;
 class QChartView;
+class QCategoryAxis;
 class QDateTimeAxis;
 class QHBoxLayout;
 class QLabel;
@@ -55,6 +56,9 @@ public:
     bool zoomEnabled() const { return m_plot->zoomEnabled(); }
     // The series drawn for each line (one per run of values), for tests.
     QList<int> runCounts() const;
+    // The time labels under the plot: their times (epoch milliseconds) and texts.
+    QList<qint64> timeLabelTimes() const { return m_labelTimes; }
+    QStringList timeLabelTexts() const;
     QChartView* chartView() const { return m_chartView; }
     // The "configuration error" note, when the configuration has no format for the range.
     bool showsConfigurationError() const;
@@ -84,6 +88,7 @@ private:
     void rebuildSeries();
     void rebuildLegend();
     void updateEmptyState();
+    void applyTimeLabels();
 
     LineBoard m_board;
     AllFilterEnum m_range = AllFilterEnum::today;
@@ -93,7 +98,10 @@ private:
 
     QChart* m_chart = nullptr;
     QChartView* m_chartView = nullptr;
-    QDateTimeAxis* m_xAxis = nullptr;
+    QDateTimeAxis* m_xAxis = nullptr;      // maps the lines; not drawn
+    QCategoryAxis* m_timeLabels = nullptr;  // the drawn time axis: labels at the format's intervals
+    QList<qint64> m_labelTimes;
+    QString m_labelKey;
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_note = nullptr;
     std::unique_ptr<ChartLegend> m_legend;

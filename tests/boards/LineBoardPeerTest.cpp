@@ -6,6 +6,7 @@
 #include "boards/BoardCard.h"
 #include "boards/ChartTooltipContent.h"
 #include "boards/LineChartBoard.h"
+#include "core/app/Formatting.h"
 #include "boards/TimeRanges.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
@@ -169,6 +170,39 @@ private Q_SLOTS:
         QCOMPARE(view.legendTexts(), QStringList({"Item k (kWh)", "Item gone !!!"}));
         QCOMPARE(view.card()->stripColour(), boardStripColour(false));
         QCOMPARE(view.findChild<QLabel*>(u"lineBoardNote"_qs)->text(), u"Empty"_qs);
+        QVERIFY(view.timeLabelTexts().isEmpty());  // no label texts without data
+    }
+
+    // The time axis labels the starts of the units of the range format's interval type: whole
+    // hours for today ("HH:mm", hours), midnights for the last 7 days ("dd/MM", days).
+    void theTimeAxisFollowsTheFormatsInterval() {
+        setHistory("value", 120, 60'000);
+        const qint64 weekStart = presetWindow(AllFilterEnum::last7d).start->toMSecsSinceEpoch();
+        const qint64 hours = (timeRangeNow().toMSecsSinceEpoch() - weekStart) / 3'600'000 + 1;
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "aggregated"}, {"count", hours}, {"start", weekStart}, {"step", 3'600'000}});
+        LineBoardView view(lineBoard({item("k", 1, "kWh")}), {});
+        view.resize(700, 360);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value() && view.hasData(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.timeLabelTimes().size() >= 2, 2000);
+        for (qint64 t : view.timeLabelTimes()) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(t);
+            QVERIFY2(at.time().minute() == 0 && at.time().second() == 0 && at.time().msec() == 0, qPrintable(at.toString()));
+            QVERIFY(t >= view.visibleRange().first && t <= view.visibleRange().second);
+        }
+        QCOMPARE(view.timeLabelTexts().first(), QDateTime::fromMSecsSinceEpoch(view.timeLabelTimes().first()).toString(u"HH:mm"_qs));
+        // Labels keep whole steps apart, wide enough for their texts.
+        const qint64 step = view.timeLabelTimes().at(1) - view.timeLabelTimes().at(0);
+        QCOMPARE(step % 3'600'000, 0);
+
+        view.selectRange(AllFilterEnum::last7d);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && view.hasData(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.timeLabelTimes().isEmpty(), 2000);
+        for (qint64 t : view.timeLabelTimes())
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(t).time(), QTime(0, 0));
+        QCOMPARE(view.timeLabelTexts().first(),
+                 QDateTime::fromMSecsSinceEpoch(view.timeLabelTimes().first()).toString(u"dd/MM"_qs));
     }
 
     void missingValuesLeaveGaps_data() {

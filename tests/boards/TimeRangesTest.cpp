@@ -2,6 +2,7 @@
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/TestRegistry.h"
+#include "boards/ChartBoardParts.h"
 #include "boards/TimeRanges.h"
 
 #include <QTemporaryDir>
@@ -326,6 +327,73 @@ private Q_SLOTS:
         QVERIFY(reportRangeChoices(ReportType::param, std::nullopt).isEmpty());
         QVERIFY(reportRangeChoices(ReportConfig(MonitoringReportConfig{})).isEmpty());
         QCOMPARE(reportRangeChoices(ReportConfig(UsageReportConfig{})).size(), 10);
+    }
+
+    // The time axis' labels stand at the starts of the interval type's units, every n-th one so
+    // that labels do not crowd the plot.
+    void timeAxisLabels_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<IntervalType>("type");
+        QTest::addColumn<double>("plotWidth");
+        QTest::addColumn<int>("labelWidth");
+        QTest::addColumn<QStringList>("labels");  // local times, "yyyy-MM-dd HH:mm:ss.zzz"
+        const auto day = [](const char* hours) {
+            QStringList list;
+            for (const QString& h : QString::fromLatin1(hours).split(u' '))
+                list << u"2025-06-10 "_qs + h + u":00:00.000"_qs;
+            return list;
+        };
+        QTest::newRow("hours, every 2") << "2025-06-10 00:00:00.000" << "2025-06-10 16:12:00.000" << IntervalType::hours
+                                        << 600.0 << 36 << day("00 02 04 06 08 10 12 14 16");
+        QTest::newRow("hours, narrow plot: every 6") << "2025-06-10 00:00:00.000" << "2025-06-10 16:12:00.000"
+                                                     << IntervalType::hours << 200.0 << 36 << day("00 06 12");
+        QTest::newRow("hours from mid-hour") << "2025-06-10 09:30:00.000" << "2025-06-10 14:00:00.000" << IntervalType::hours
+                                             << 600.0 << 36 << day("10 11 12 13 14");
+        // 02:00 does not exist that night: the hour after 01:00 is 03:00.
+        QTest::newRow("hours over the clock change")
+            << "2025-03-30 00:00:00.000" << "2025-03-30 06:00:00.000" << IntervalType::hours << 600.0 << 36
+            << QStringList{"2025-03-30 00:00:00.000", "2025-03-30 01:00:00.000", "2025-03-30 03:00:00.000",
+                           "2025-03-30 04:00:00.000", "2025-03-30 05:00:00.000", "2025-03-30 06:00:00.000"};
+        QTest::newRow("minutes, every 5 from the first on the grid")
+            << "2025-06-10 10:07:30.000" << "2025-06-10 10:31:00.000" << IntervalType::minutes << 300.0 << 36
+            << QStringList{"2025-06-10 10:10:00.000", "2025-06-10 10:15:00.000", "2025-06-10 10:20:00.000",
+                           "2025-06-10 10:25:00.000", "2025-06-10 10:30:00.000"};
+        QTest::newRow("days of a week") << "2025-06-09 00:00:00.000" << "2025-06-15 23:59:59.999" << IntervalType::days
+                                        << 600.0 << 70
+                                        << QStringList{"2025-06-09 00:00:00.000", "2025-06-10 00:00:00.000",
+                                                       "2025-06-11 00:00:00.000", "2025-06-12 00:00:00.000",
+                                                       "2025-06-13 00:00:00.000", "2025-06-14 00:00:00.000",
+                                                       "2025-06-15 00:00:00.000"};
+        QTest::newRow("months of a year, quarterly") << "2025-01-01 00:00:00.000" << "2025-12-31 23:59:59.999"
+                                                     << IntervalType::months << 300.0 << 40
+                                                     << QStringList{"2025-01-01 00:00:00.000", "2025-04-01 00:00:00.000",
+                                                                    "2025-07-01 00:00:00.000", "2025-10-01 00:00:00.000"};
+        QTest::newRow("years, every 5") << "2000-06-01 00:00:00.000" << "2026-06-01 00:00:00.000" << IntervalType::years
+                                        << 300.0 << 30
+                                        << QStringList{"2005-01-01 00:00:00.000", "2010-01-01 00:00:00.000",
+                                                       "2015-01-01 00:00:00.000", "2020-01-01 00:00:00.000",
+                                                       "2025-01-01 00:00:00.000"};
+        // Past the longest usual step its multiples are taken: 15 days of hours.
+        QTest::newRow("hours over a month on a tiny plot")
+            << "2025-06-01 00:00:00.000" << "2025-06-30 23:00:00.000" << IntervalType::hours << 100.0 << 36
+            << QStringList{"2025-06-01 00:00:00.000", "2025-06-16 00:00:00.000"};
+        QTest::newRow("auto: five, evenly") << "2025-06-10 00:00:00.000" << "2025-06-10 04:00:00.000" << IntervalType::auto_
+                                            << 600.0 << 36 << day("00 01 02 03 04");
+        QTest::newRow("empty range") << "2025-06-10 04:00:00.000" << "2025-06-10 04:00:00.000" << IntervalType::hours
+                                     << 600.0 << 36 << QStringList{};
+    }
+    void timeAxisLabels() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(IntervalType, type);
+        QFETCH(double, plotWidth);
+        QFETCH(int, labelWidth);
+        QFETCH(QStringList, labels);
+        QStringList shown;
+        for (qint64 t : timeAxisLabelTimes(at(from).toMSecsSinceEpoch(), at(to).toMSecsSinceEpoch(), type, plotWidth, labelWidth))
+            shown << QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        QCOMPARE(shown, labels);
     }
 };
 
