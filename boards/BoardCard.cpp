@@ -19,6 +19,22 @@
 #include <algorithm>
 
 namespace {
+// The card's title: its whole text while it fits, else cut with an ellipsis where the header's
+// controls leave it less room (its tooltip holds the whole text).
+class CardTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
 constexpr int kStripHeight = 4;
 constexpr qreal kCornerRadius = 6;
 }  // namespace
@@ -60,7 +76,7 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16, 4);
     row->setSpacing(4);
-    m_title = new QLabel(header);
+    m_title = new CardTitle(header);
     m_title->setObjectName(QStringLiteral("boardCardTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setMinimumWidth(0);
