@@ -28,7 +28,9 @@
 #include <QFloat16>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
+#include <array>
 #include <set>
 
 using testsupport::awaitTask;
@@ -37,8 +39,23 @@ namespace {
 qint64 peerHundredths(qint64 index, const QString& param) {
     return ((index * 37 + param.size() * 11) % 1000) * 10 + 25;
 }
-qint64 interpolatedHundredths(const QDateTime& at, const QString& param) {
-    return peerHundredths(at.toMSecsSinceEpoch() / 1000, param);
+// The sample plant's meters (energy "kWh", water "Total") count up: a rate for each hour of the
+// day (UTC) in thousandths of the unit a second, from zero at the start of 2020; a reading is the
+// counter at the whole second, cut to hundredths.
+qint64 meterHundredths(const QString& param, qint64 msecs) {
+    static const std::array<qint64, 24> energy{4,  4,  4,  4,  4,  4,  4,  9, 14, 16, 16, 15,
+                                               12, 15, 16, 16, 14, 11, 10, 9, 8,  6,  5,  4};
+    static const std::array<qint64, 24> water{1, 1, 1, 1, 1, 1, 3, 5, 4, 3, 3, 3,
+                                              4, 5, 4, 3, 3, 3, 4, 5, 6, 5, 3, 2};
+    const auto& rates = param == u"kWh" ? energy : water;
+    const qint64 seconds = msecs / 1000 - QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 days = seconds / 86400, hour = seconds % 86400 / 3600;
+    qint64 thousandths = rates[hour] * (seconds % 3600);
+    for (int h = 0; h < 24; ++h) thousandths += rates[h] * 3600 * (days + (h < hour ? 1 : 0));
+    return thousandths / 10;
+}
+qint64 meterHundredths(const QString& param, const QDateTime& at) {
+    return meterHundredths(param, at.toMSecsSinceEpoch());
 }
 QVariant rawValue(ReportGridView* grid, int row, int column) {
     return grid->model()->index(row, column).data(ReportGridModel::SortRole);
@@ -216,15 +233,17 @@ private Q_SLOTS:
             QCOMPARE(qRound64(rawValue(grid, row, 5).toDouble() * 100), peerHundredths(firstIndex + row, QStringLiteral("PF")));
         }
 
-        // The pump's day: one aggregate, at yesterday noon.
+        // The pump's day: one aggregate, at yesterday noon; its energy is the mean of the meter's
+        // readings once a minute over the day.
         auto summary = generate(QStringLiteral("Pump by day 每日"));
         QVERIFY(summary && summary->result());
         grid = summary->result()->grid();
         QCOMPARE(grid->model()->rowCount(), 1);
-        const qint64 dayStart = peerState["aggregates"]["day"]["start"].get<qint64>();
-        const qint64 dayIndex = QDateTime::fromMSecsSinceEpoch(dayStart).date().daysTo(yesterday.date());
+        qint64 readings = 0;
+        for (qint64 t = yesterday.toMSecsSinceEpoch(); t < today.toMSecsSinceEpoch(); t += 60'000)
+            readings += meterHundredths(QStringLiteral("kWh"), t);
+        const qint64 mean = qRound64(double(readings) / yesterday.secsTo(today) * 60);
         // The report shows one decimal: the mean to within half of it.
-        const qint64 mean = peerHundredths(dayIndex, QStringLiteral("kWh")) + 50;
         QVERIFY(qAbs(qRound64(rawValue(grid, 0, 3).toDouble() * 100) - mean) <= 5);
 
         // Water used yesterday: the meter at its end against the one at midnight (one decimal).
@@ -232,8 +251,8 @@ private Q_SLOTS:
         QVERIFY(usage && usage->result());
         const QDateTime end = std::get<ReportResultState>(usage->controller()->state()).query.to;
         QCOMPARE(end, today.addMSecs(-1));
-        const qint64 used = interpolatedHundredths(end, QStringLiteral("Total")) -
-                            interpolatedHundredths(yesterday, QStringLiteral("Total"));
+        const qint64 used = meterHundredths(QStringLiteral("Total"), end) - meterHundredths(QStringLiteral("Total"), yesterday);
+        QVERIFY(used > 0);
         QVERIFY(qAbs(qRound64(rawValue(usage->result()->grid(), 0, 2).toDouble() * 100) - used) <= 5);
 
         // The feeder's cost: default price until 08:00, day and evening prices, default again.
@@ -248,8 +267,8 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), int(buckets.size()));
         for (int i = 0; i < buckets.size(); ++i) {
             const auto [from, to, price] = buckets[i];
-            const qint64 consumed =
-                interpolatedHundredths(to, QStringLiteral("kWh")) - interpolatedHundredths(from, QStringLiteral("kWh"));
+            const qint64 consumed = meterHundredths(QStringLiteral("kWh"), to) - meterHundredths(QStringLiteral("kWh"), from);
+            QVERIFY(consumed > 0);
             QCOMPARE(qRound64(rawValue(grid, i, 5).toDouble() * 100), consumed);
             // The amount to the cent.
             QVERIFY(qAbs(rawValue(grid, i, 7).toDouble() - double(consumed) / 100 * price) <= 0.005 + 1e-9);

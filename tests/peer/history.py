@@ -29,6 +29,25 @@ def sample_value(index: int, param: str) -> float:
     return round(((index * 37 + len(param) * 11) % 1000) / 10.0 + 0.25, 2)
 
 
+def interval_of(ms: int, mode: str):
+    """The local interval of a time mode that holds the time: (start, end) in epoch
+    milliseconds, the end being the start of the next interval."""
+    t = _time.localtime(ms / 1000.0)
+    year, month, day, hour, minute = t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min
+    if mode in MODE_MINUTES:
+        minute -= minute % MODE_MINUTES[mode]
+        start = _time.mktime((year, month, day, hour, minute, 0, 0, 0, -1))
+        return int(start * 1000), int(start * 1000) + MODE_MINUTES[mode] * 60000
+    if mode == "month":
+        first, after = (year, month, 1, 0), (year, month + 1, 1, 0)
+    elif mode == "day":
+        first, after = (year, month, day, 0), (year, month, day + 1, 0)
+    else:
+        first, after = (year, month, day, hour), (year, month, day, hour + 1)
+    start, end = (_time.mktime(f + (0, 0, 0, 0, -1)) for f in (first, after))
+    return int(start * 1000), int(end * 1000)
+
+
 class Series:
     """A live series keeps growing: a record is added at every step until now, so a client
     that refreshes sees new records arrive (count is then the number recorded so far). Alarm
@@ -90,8 +109,12 @@ def _now_ms() -> int:
     return int(_time.time() * 1000)
 
 
-def value_record(index, t, device_id, params):
-    return {"time": t, "deviceId": device_id, "data": {p: sample_value(index, p) for p in params}}
+def value_record(index, t, device_id, params, counters=None):
+    """A stored value record; the parameters the counters know read the meter at the record's
+    time, every other one the generator."""
+    return {"time": t, "deviceId": device_id,
+            "data": {p: counters.value(p, t) if counters and p in counters else sample_value(index, p)
+                     for p in params}}
 
 
 # The data of a value record repeats every 1000 records (sample_value goes by index mod 1000):
@@ -110,18 +133,24 @@ def _data_texts(params):
     return texts
 
 
-def value_page_text(series, indexes, device_id, params):
+def value_page_text(series, indexes, device_id, params, counters=None):
     """The JSON text of the value records of the indexes (as value_record builds them)."""
+    if counters and any(p in counters for p in params):
+        return json.dumps([value_record(i, series.time_of(i), int(device_id), params, counters) for i in indexes],
+                          ensure_ascii=False, separators=(",", ":"))
     data = _data_texts(params)
     middle = ',"deviceId":%d,"data":' % int(device_id)
     return "[" + ",".join('{"time":%d%s%s}' % (series.time_of(i), middle, data[i % 1000]) for i in indexes) + "]"
 
 
-def aggregated_record(index, t, device_id, params, mode):
+def aggregated_record(index, t, device_id, params, mode, counters=None):
     def point(offset, value):
         return {"time": t + offset, "value": value}
     data = {}
     for p in params:
+        if counters and p in counters:
+            data[p] = counters.aggregate(p, *interval_of(t, mode))
+            continue
         v = sample_value(index, p)
         data[p] = {"beginData": point(0, v), "endData": point(1000, v + 1.0),
                    "minData": point(0, v), "maxData": point(1000, v + 1.0), "avg": v + 0.5}

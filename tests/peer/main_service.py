@@ -157,9 +157,8 @@ def build_app(state):
     async def value_read(request):
         device_id = int_arg(request, "deviceId")
         params = request.query.getall("param", [])
-        index = now_ms() // 1000
-        return reply({"time": now_ms(), "deviceId": device_id,
-                      "data": {p: history.sample_value(index, p) for p in params}})
+        at = now_ms()
+        return reply(history.value_record(at // 1000, at, device_id, params, state.counters))
 
     async def value_write(request):
         body = await request.json()
@@ -173,8 +172,7 @@ def build_app(state):
         params = request.query.getall("param", [])
         times = (await request.json()).get("times", [])
         def at(t):
-            return {"time": t, "deviceId": device_id,
-                    "data": {p: history.sample_value(t // 1000, p) for p in params}}
+            return history.value_record(t // 1000, t, device_id, params, state.counters)
         # One time answers one record per parameter; several answer a list per parameter.
         if len(times) == 1:
             return reply({p: at(times[0]) for p in params})
@@ -196,16 +194,18 @@ def build_app(state):
         series = state.aggregates.get(mode) or state.series[kind]
         indexes = series.page(*window(request))
         if mode:
-            return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode)
+            return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode,
+                                                    state.counters)
                           for i in indexes])
-        return web.Response(text=history.value_page_text(series, indexes, device_id, params),
+        return web.Response(text=history.value_page_text(series, indexes, device_id, params, state.counters),
                             content_type="application/json")
 
     async def monitor_list(request):
         device_id = int_arg(request, "deviceId")
         params = request.query.getall("param", [])
         series = state.series["monitor"]
-        return web.Response(text=history.value_page_text(series, series.page(*window(request)), device_id, params),
+        return web.Response(text=history.value_page_text(series, series.page(*window(request)), device_id, params,
+                                                     state.counters),
                             content_type="application/json")
 
     async def alarm_active(request):

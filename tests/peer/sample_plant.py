@@ -303,6 +303,46 @@ def report_pages():
     ]
 
 
+# The plant's meters count up: energy (kWh) and water (Total) read a counter that rises at a
+# rate set for each hour of the day (UTC), in thousandths of the unit a second, from zero at
+# the start of 2020. A reading is the counter at the whole second, cut to hundredths.
+COUNTER_ORIGIN_S = 1577836800
+COUNTER_RATES = {
+    "kWh": [4] * 7 + [9, 14, 16, 16, 15, 12, 15, 16, 16, 14, 11] + [10, 9, 8, 6, 5, 4],
+    "Total": [1] * 6 + [3, 5, 4, 3, 3, 3, 4, 5, 4, 3, 3, 3, 4, 5, 6, 5, 3, 2],
+}
+
+
+class Counters:
+    """The meters of the sample plant; the peer asks them for every parameter they know."""
+
+    def __contains__(self, param):
+        return param in COUNTER_RATES
+
+    @staticmethod
+    def hundredths(param, ms):
+        rates = COUNTER_RATES[param]
+        days, rest = divmod(ms // 1000 - COUNTER_ORIGIN_S, 86400)
+        hour, second = divmod(rest, 3600)
+        thousandths = days * sum(rates) * 3600 + sum(rates[:hour]) * 3600 + rates[hour] * second
+        return thousandths // 10
+
+    def value(self, param, ms):
+        return self.hundredths(param, ms) / 100.0
+
+    def aggregate(self, param, start, end):
+        """The aggregate of an interval read once a minute: the first and last readings, which
+        are its least and greatest, and their mean."""
+        minutes = range(start, end, 60000)
+        readings = [self.hundredths(param, t) for t in minutes]
+        first, last = readings[0], readings[-1]
+        return {"beginData": {"time": start, "value": first / 100.0},
+                "endData": {"time": minutes[-1], "value": last / 100.0},
+                "minData": {"time": start, "value": first / 100.0},
+                "maxData": {"time": minutes[-1], "value": last / 100.0},
+                "avg": round(sum(readings) / len(readings) / 100.0, 4)}
+
+
 def histories(now_ms):
     """The histories the sample plant serves beyond the base ones: a week of one-minute values
     that keeps growing (line boards, detail reports), and for the day mode one aggregate a day

@@ -156,12 +156,15 @@ class PeerState:
         self.series["aggregated"] = history.Series(count=48, step=3600000)
         # Aggregates of one time mode ("day", ...) served in place of the "aggregated" series.
         self.aggregates = {}
+        # Meters whose readings rise with time, by parameter name (none but in the sample plant).
+        self.counters = None
         self.gateway_status = None
         if sample == "plant":
             self.images.update(sample_plant.images())
             series, aggregates = sample_plant.histories(now_ms())
             self.series.update(series)
             self.aggregates.update(aggregates)
+            self.counters = sample_plant.Counters()
             # Hourly aggregates keep arriving too (the dashboard's column boards).
             self.series["aggregated"] = history.Series(count=48, step=3600000, live=True)
         if state_file and os.path.exists(state_file):
