@@ -25,6 +25,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -98,6 +99,15 @@ void typeDateTime(QWidget* field, const QDateTime& value) {
     QCOMPARE(edit->dateTime(), value);
 }
 
+// The price buckets of the cost configuration over a day: a weekend day is all at the weekly
+// price, a weekday at the daily price from 08:00 to 17:00 and the default price around it.
+QList<std::tuple<QDateTime, QDateTime, qint64>> costBucketsOf(const QDateTime& day, const QDateTime& to) {
+    if (day.date().dayOfWeek() >= 6) return {{day, to, 1}};
+    return {{day, day.addSecs(8 * 3600), 2}, {day.addSecs(8 * 3600), day.addSecs(17 * 3600), 3}, {day.addSecs(17 * 3600), to, 2}};
+}
+
+QString cellRef(int column, int row) { return QChar(u'A' + column) + QString::number(row); }
+
 QVariant rawValue(ReportGridView* grid, int row, int column) {
     return grid->model()->index(row, column).data(ReportGridModel::SortRole);
 }
@@ -153,11 +163,34 @@ private Q_SLOTS:
     }
     void init() { setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
 
-    // Configuration mode: the saved values read-only, then edited and saved to the service.
+    // Configuration mode: the saved values read-only, then edited and saved to the service. Each
+    // kind starts from a report of that kind with every field open; the fields are set as a
+    // user does (a choice in a list, a number typed), and what the service then stores is read.
+    void configurationIsEditedAndSaved_data() {
+        QTest::addColumn<QString>("initial");  // the stored configuration
+        QTest::addColumn<QStringList>("edits");  // "field=entry", in order
+        QTest::addColumn<QString>("stored");   // what the service holds afterwards (those keys)
+        QTest::newRow("usage") << R"({"deviceId": null, "fractionDigits": null, "params": null,
+                                      "timeAccuracy": null, "type": "usage"})"
+                               << QStringList{"reportDevice=Main feeder (ID 1)", "reportAccuracy=1 hour"}
+                               << R"({"deviceId": 1, "timeAccuracy": 3600})";
+        QTest::newRow("cost") << R"({"deviceId": null, "fractionDigits": null, "params": null, "currency": null,
+                                     "price": null, "priceExpressions": null, "timeAccuracy": null, "type": "cost"})"
+                              << QStringList{"reportDevice=Main feeder (ID 1)", "reportAccuracy=15 minutes",
+                                             "reportCurrency=VND", "reportPrice=0.15", "reportFractionDigits=0"}
+                              << R"({"deviceId": 1, "timeAccuracy": 900, "currency": "vnd", "price": 0.15,
+                                     "fractionDigits": 0})";
+        QTest::newRow("monitoring") << R"({"deviceId": null, "fractionDigits": null, "params": null,
+                                           "dataType": null, "type": "param"})"
+                                    << QStringList{"reportDevice=Main feeder (ID 1)", "reportDataType=Summary",
+                                                   "reportFractionDigits=1"}
+                                    << R"({"deviceId": 1, "dataType": "summary", "fractionDigits": 1})";
+    }
     void configurationIsEditedAndSaved() {
-        auto node = storeReport(reportNode("r1", "Usage", Json{{"deviceId", nullptr}, {"fractionDigits", nullptr},
-                                                               {"params", nullptr}, {"timeAccuracy", nullptr},
-                                                               {"type", "usage"}}));
+        QFETCH(QString, initial);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, stored);
+        auto node = storeReport(reportNode("r1", "Edited", Json::parse(initial.toStdString())));
         ReportPage page(node, true);
         page.resize(1000, 800);
         page.show();
@@ -168,19 +201,30 @@ private Q_SLOTS:
         QVERIFY(!form->findChild<QComboBox*>(QStringLiteral("reportRange")));
         QTest::mouseClick(static_cast<QAbstractButton*>(form->editButton()), Qt::LeftButton);
         QTRY_VERIFY(page.form() && page.form() != form && page.form()->saveButton());
-        form = page.form();
-        chooseComboEntry(form->findChild<SelectFieldBase*>(QStringLiteral("reportDevice"))->comboBox(),
-                         QStringLiteral("Main feeder (ID 1)"));
-        QTRY_VERIFY(page.form()->findChild<SelectFieldBase*>(QStringLiteral("reportAccuracy")));
-        chooseComboEntry(page.form()->findChild<SelectFieldBase*>(QStringLiteral("reportAccuracy"))->comboBox(),
-                         QStringLiteral("1 hour"));
+        for (const QString& edit : edits) {
+            const QString name = edit.section(u'=', 0, 0), entry = edit.section(u'=', 1);
+            // A choice may build the form again: the field is looked up in the form as it stands.
+            QTRY_VERIFY(page.form()->findChild<QWidget*>(name));
+            QWidget* field = page.form()->findChild<QWidget*>(name);
+            if (auto* select = qobject_cast<SelectFieldBase*>(field)) {
+                chooseComboEntry(select->comboBox(), entry);
+            } else {
+                auto* text = qobject_cast<AppTextField*>(field);
+                QVERIFY2(text, qPrintable(name));
+                QTest::mouseClick(text->lineEdit(), Qt::LeftButton);
+                QTest::keyClicks(text->lineEdit(), entry);
+            }
+        }
         QTest::mouseClick(page.form()->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page.form() && !page.form()->saveButton(), 10000);
         reload();
         const auto saved = std::dynamic_pointer_cast<ReportItemNode>(configRepository->nodesOf(FeatureType::report).first());
-        const auto& usage = std::get<UsageReportConfig>(saved->content.config);
-        QCOMPARE(usage.deviceId, std::optional<qint64>(1));
-        QCOMPARE(usage.timeAccuracy, std::optional<qint64>(3600));
+        const Json config = std::visit([](const auto& c) { return c.toJson(); }, saved->content.config);
+        const Json expected = Json::parse(stored.toStdString());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const Json actual = config.contains(it.key()) ? config[it.key()] : Json();
+            QVERIFY2(actual == it.value(), (it.key() + ": " + actual.dump()).c_str());
+        }
     }
 
     // Normal mode: Generate waits for a range, then the cost grid of yesterday follows the
@@ -201,13 +245,7 @@ private Q_SLOTS:
         QCOMPARE(state.query.from, day);
         ReportGridView* grid = result->grid();
         QVERIFY(grid);
-        // Yesterday is a weekend day (the weekly price holds all day) or a weekday (daily 08-17).
-        const bool weekend = day.date().dayOfWeek() >= 6;
-        const QList<std::tuple<QDateTime, QDateTime, qint64>> buckets =
-            weekend ? QList<std::tuple<QDateTime, QDateTime, qint64>>{{day, state.query.to, 1}}
-                    : QList<std::tuple<QDateTime, QDateTime, qint64>>{{day, day.addSecs(8 * 3600), 2},
-                                                                      {day.addSecs(8 * 3600), day.addSecs(17 * 3600), 3},
-                                                                      {day.addSecs(17 * 3600), state.query.to, 2}};
+        const auto buckets = costBucketsOf(day, state.query.to);
         QCOMPARE(grid->model()->rowCount(), int(buckets.size()));
         qint64 total = 0;
         for (int i = 0; i < buckets.size(); ++i) {
@@ -362,6 +400,83 @@ private Q_SLOTS:
         QTRY_VERIFY(!visibleToastTitles(page.get()).isEmpty());
         QCOMPARE(visibleToastTitles(page.get()), QStringList{"Failed"});
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // The workbook of a cost and of monitoring reports: the label row names the grid's columns,
+    // then a row a grid row with the figures of the peer, and the total line under them.
+    void exportedWorkbookHoldsTheFigures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cost") << "cost";
+        QTest::newRow("monitoring details") << "details";
+        QTest::newRow("monitoring summary") << "summary";
+    }
+    void exportedWorkbookHoldsTheFigures() {
+        QFETCH(QString, kind);
+        const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+        const QDateTime firstDay(QDate::currentDate().addDays(-20), QTime(0, 0));
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "value"}, {"count", 3000}, {"start", yesterday.toMSecsSinceEpoch()}, {"step", 60'000}});
+        m_peer->control("POST", QStringLiteral("/_control/history"),
+                        Json{{"kind", "aggregated"}, {"count", 30}, {"start", firstDay.toMSecsSinceEpoch()}, {"step", 86'400'000}});
+        const Json config = kind == u"cost" ? costConfig() : monitoringConfig(kind.toUtf8().constData());
+        auto page = generated(storeReport(reportNode("r8", "Export", config)),
+                              kind == u"summary" ? QStringLiteral("Last 7 days") : QStringLiteral("Yesterday"));
+        QVERIFY(page->result() && page->result()->exportButton());
+        const QString path = m_dir.path() + QStringLiteral("/export-") + kind;
+        fileDialogs().saveFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().confirmOverwrite = [](const QString&) { return true; };
+        QTest::mouseClick(static_cast<QAbstractButton*>(page->result()->exportButton()), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path + QStringLiteral(".xlsx")), 10000);
+        const testsupport::XlsxBook book = testsupport::readXlsx(path + QStringLiteral(".xlsx"));
+        QCOMPARE(book.sheets.size(), 1);
+        const testsupport::XlsxSheet& sheet = book.sheets[0];
+
+        ReportGridView* grid = page->result()->grid();
+        const int rows = grid->model()->rowCount(), columns = grid->model()->columnCount();
+        QVERIFY(rows > 0);
+        const QLabel* total = page->result()->findChild<QLabel*>(QStringLiteral("reportResultTotal"));
+        QCOMPARE(total != nullptr, kind == u"cost");
+        const int labelRow = sheet.lastRow - rows - (total ? 1 : 0);
+        QVERIFY(labelRow == 1 || labelRow == 2);  // under the group row where columns are grouped
+        for (int c = 0; c < columns; ++c)
+            QCOMPARE(sheet.text(cellRef(c, labelRow)), grid->model()->headerData(c, Qt::Horizontal).toString());
+        const auto figure = [&](int row, int column) { return qRound64(sheet.number(cellRef(column, labelRow + 1 + row)) * 100); };
+
+        if (kind == u"cost") {
+            const auto& state = std::get<ReportResultState>(page->controller()->state());
+            const auto buckets = costBucketsOf(yesterday, state.query.to);
+            QCOMPARE(rows, int(buckets.size()));
+            qint64 sum = 0;
+            for (int i = 0; i < rows; ++i) {
+                const auto [start, end, price] = buckets[i];
+                const qint64 a = interpolatedHundredths(start.toMSecsSinceEpoch(), kWh);
+                const qint64 b = interpolatedHundredths(end.toMSecsSinceEpoch(), kWh);
+                QCOMPARE(figure(i, 3), a);
+                QCOMPARE(figure(i, 4), b);
+                QCOMPARE(figure(i, 5), b - a);
+                QCOMPARE(figure(i, 7), (b - a) * price);
+                sum += (b - a) * price;
+            }
+            QCOMPARE(sheet.text(cellRef(0, sheet.lastRow)), total->text());
+            QCOMPARE(qRound64(total->text().mid(QStringLiteral("Total: $").size()).toDouble() * 100), sum);
+        } else if (kind == u"details") {
+            QCOMPARE(rows, int(yesterday.secsTo(QDateTime(QDate::currentDate(), QTime(0, 0))) / 60));
+            for (int i = 0; i < rows; ++i) {
+                QCOMPARE(sheet.text(cellRef(0, labelRow + 1 + i)), QString::number(i + 1));
+                QCOMPARE(figure(i, 2), peerHundredths(i, kWh));
+                QCOMPARE(figure(i, 3), peerHundredths(i, QStringLiteral("V")));
+            }
+        } else {
+            QVERIFY(rows >= 7);
+            for (int i = 0; i < rows; ++i) {
+                const QDate date = QDate::fromString(cellText(grid, i, 1), QStringLiteral("yyyy-MM-dd"));
+                QVERIFY(date.isValid());
+                const qint64 v = peerHundredths(firstDay.date().daysTo(date), kWh);
+                QCOMPARE(figure(i, 2), v);
+                QCOMPARE(figure(i, 3), v + 50);
+                QCOMPARE(figure(i, 4), v + 100);
+            }
+        }
     }
 
     void screenshots_data() {
