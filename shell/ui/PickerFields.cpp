@@ -13,6 +13,10 @@
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -299,6 +303,28 @@ public:
     }
 
 protected:
+    // With its calendar the box is hit-tested as a combo box, and the combo box's frame shares
+    // its sub-control value with the spin box's up button: a press on the padding beside the
+    // text would step the value up. Anywhere but the drop-down it puts the cursor in the text.
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        QLineEdit* text = lineEdit();
+        if (calendarPopup() && event->button() == Qt::LeftButton && !text->geometry().contains(at)) {
+            QStyleOptionComboBox option;
+            option.initFrom(this);
+            option.editable = true;
+            option.subControls = QStyle::SC_All;
+            if (style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, at, this) != QStyle::SC_ComboBoxArrow) {
+                event->accept();
+                setFocus(Qt::MouseFocusReason);
+                const QRect field = text->geometry();
+                const QPoint inside(std::clamp(at.x(), field.left(), field.right()) - field.left(), field.height() / 2);
+                text->setCursorPosition(text->cursorPositionAt(inside));
+                return;
+            }
+        }
+        QDateTimeEdit::mousePressEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override {
         QDateTimeEdit::paintEvent(event);
         if (!calendarPopup()) return;

@@ -2,6 +2,7 @@
 #include "core/model/Options.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SmallViews.h"
+#include "shell/ui/AppTheme.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
@@ -431,6 +433,37 @@ private Q_SLOTS:
         Q_EMIT day->activated(2);  // Wednesday
         QCOMPARE(reported, QList<QDateTime>{QDateTime(DateTimeField::weekReference().addDays(2), QTime(8, 15))});
         QVERIFY(!field.frame()->noteShown());
+    }
+
+    // A click on the box's left padding, beside the text, puts the keyboard there at the first
+    // part and changes nothing; the drop-down at the right still opens the calendar.
+    void clickOnTheDatePaddingOnlyPlacesTheCursor() {
+        applyAppTheme(*qApp);
+        QList<QDateTime> reported;
+        const QDateTime start(QDate(2026, 3, 14), QTime(9, 0));
+        DateTimeField field(QStringLiteral("From"), start, [&reported](const QDateTime& d) { reported << d; },
+                            {.kind = SmartPickerType::dateTime, .partsShown = DateTimeField::year | DateTimeField::month |
+                                                                                  DateTimeField::day | DateTimeField::hour});
+        field.resize(300, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        auto* edit = qobject_cast<QDateTimeEdit*>(field.editor());
+        auto* text = edit->findChild<QLineEdit*>();
+        QVERIFY(edit && text);
+        const QPoint padding(3, edit->height() / 2);
+        QVERIFY(!text->geometry().contains(padding));  // the press lands on the box, not its text
+        for (int click = 0; click < 3; ++click) QTest::mouseClick(edit, Qt::LeftButton, {}, padding);
+        QCOMPARE(edit->dateTime(), start);
+        QVERIFY(reported.isEmpty());
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(text->cursorPosition(), 0);
+        QCOMPARE(edit->currentSection(), QDateTimeEdit::YearSection);
+        QTest::keyClick(edit, Qt::Key_Up);  // the keyboard is on the year
+        QCOMPARE(edit->dateTime(), start.addYears(1));
+
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 12, edit->height() / 2));
+        QTRY_VERIFY(edit->calendarWidget()->isVisible());
+        edit->calendarWidget()->window()->hide();
     }
 
     void dateTimeFieldWorksOutItsMessageOnEveryPick() {
