@@ -5,6 +5,7 @@ from aiohttp import web
 
 import history
 import hostile
+import sample_plant
 from protocol import reply
 from state import FaultRule, SERVICES, json_text
 
@@ -73,6 +74,12 @@ def add_routes(app, state, hubs):
         if kind == "aggregated":
             state.aggregates.clear()  # the series set here serves every time mode
         return reply(state.series[kind].to_json())
+
+    async def set_meters(request):
+        # Counting meters: energy and water read the sample plant's rising counters.
+        counting = bool((await body(request)).get("counting", False))
+        state.counters = sample_plant.Counters() if counting else None
+        return reply({"counting": counting})
 
     async def set_gateway_clock(request):
         spec = await body(request)
@@ -146,6 +153,7 @@ def add_routes(app, state, hubs):
     r.add_get("/_control/remote", get_remote)
     r.add_post("/_control/remote", change_remote)
     r.add_post("/_control/history", set_history)
+    r.add_post("/_control/meters", set_meters)
     r.add_post("/_control/gateway-clock", set_gateway_clock)
     r.add_post("/_control/session", session)
     r.add_get("/_control/sockets", sockets)

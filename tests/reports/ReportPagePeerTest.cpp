@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -490,6 +491,11 @@ private Q_SLOTS:
         QFETCH(KVLocalizations::Kind, kind);
         QFETCH(QString, suffix);
         setCurrentLanguage(KVLocalizations(kind));
+        // The pictures show meters that count up, as a plant's do.
+        m_peer->control("POST", QStringLiteral("/_control/meters"), Json{{"counting", true}});
+        const auto generatorAgain = qScopeGuard([this] {
+            m_peer->control("POST", QStringLiteral("/_control/meters"), Json{{"counting", false}});
+        });
         const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
         QDir().mkpath(folder);
         const QList<std::pair<const char*, Json>> reports{{"cost", costConfig()},
