@@ -9,6 +9,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
+#include "core/model/LocalTimeCache.h"
 #include "core/service/ApiError.h"
 #include "shell/GateController.h"
 #include "shell/ui/Dialogs.h"
@@ -54,8 +55,10 @@ bool allSameTimeMode(const QList<BoardExportSeries>& series) {
 }
 
 qint64 alignmentKeyOf(const QDateTime& dateTime, TimeMode mode) {
-    const QDate d = dateTime.date();
-    const QTime t = dateTime.time();
+    return alignmentKeyOf(dateTime.date(), dateTime.time(), mode);
+}
+
+qint64 alignmentKeyOf(const QDate& d, const QTime& t, TimeMode mode) {
     QList<int> parts;
     if (mode == TimeMode::month) parts << d.month();
     if (mode == TimeMode::month || mode == TimeMode::day) parts << d.day();
@@ -85,10 +88,13 @@ const QList<AggregatedValueRecord>& aggregatesOf(const BoardExportSeries& s) {
     throw std::runtime_error("Aggregated values expected for " + s.item.param.toStdString());
 }
 
-QDateTime stepTime(const AggregatedValueRecord& record) {
-    const std::optional<QDateTime> t = timeKeyToDateTime(record.time, record.mode);
-    if (!t) throw std::runtime_error("Invalid time key " + std::to_string(record.time));
-    return *t;  // whole minutes: a time key holds no seconds
+// The start of a record's step as an instant in UTC, which the writer shows in local time (a
+// local date-time would convert as it is made, once for every row).
+QDateTime stepTime(const AggregatedValueRecord& record, LocalTimeCache& clock) {
+    const std::optional<std::pair<QDate, QTime>> wall = timeKeyWallClock(record.time, record.mode);
+    const QDateTime t = wall ? clock.instant(wall->first, wall->second) : QDateTime();
+    if (!t.isValid()) throw std::runtime_error("Invalid time key " + std::to_string(record.time));
+    return t;  // whole minutes: a time key holds no seconds
 }
 
 SpreadsheetRow rowOf(qsizetype columns) { return SpreadsheetRow(columns, SpreadsheetCell()); }
@@ -118,7 +124,7 @@ SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, c
     qint64 k = 0;
     for (auto& [seconds, row] : rows) {
         row[0] = double(++k);
-        row[1] = QDateTime::fromSecsSinceEpoch(seconds);
+        row[1] = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);  // shown in local time by the writer
         sheet.rows.append(std::move(row));
     }
     sheet.headerRows = 1;
@@ -148,6 +154,7 @@ SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int dig
         if (!columnOf.contains(series[j].item.id)) columnOf.insert(series[j].item.id, c);
     }
     std::map<qint64, SpreadsheetRow> rows;
+    LocalTimeCache clock;
     for (const BoardExportSeries& s : series) {
         const qsizetype column = columnOf.value(s.item.id);
         for (const AggregatedValueRecord& record : aggregatesOf(s)) {
@@ -158,7 +165,7 @@ SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int dig
             auto [at, inserted] = rows.try_emplace(minuteTimeKey(record.time, record.mode), SpreadsheetRow());
             if (inserted) {
                 at->second = rowOf(columns);
-                at->second[1] = stepTime(record);
+                at->second[1] = stepTime(record, clock);
             }
             putAggregate(at->second, column, *aggregate, digits);
         }
@@ -192,6 +199,7 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
     // (time within the period, how many earlier records of the same series had that time): two
     // records of one series never share a row, and the periods line up by their order.
     std::map<std::pair<qint64, int>, SpreadsheetRow> rows;
+    LocalTimeCache clock;
     for (qsizetype j = 0; j < n; ++j) {
         const qsizetype c = 1 + 4 * j;
         QHash<qint64, int> seen;
@@ -200,10 +208,11 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         for (const AggregatedValueRecord& record : aggregatesOf(series[j])) {
             const ParamAggregate* aggregate = record.aggregateOf(series[j].item.param);
             if (!aggregate) continue;
-            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepTime(record), aggregate));
+            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepTime(record, clock), aggregate));
         }
         for (const auto& [time, entry] : ordered) {
-            const qint64 key = alignmentKeyOf(entry.first, mode);
+            const auto [date, wallTime] = clock.wallClock(entry.first);  // a time in a gap has moved on
+            const qint64 key = alignmentKeyOf(date, wallTime, mode);
             const int occurrence = seen.value(key, 0);
             seen.insert(key, occurrence + 1);
             auto [at, inserted] = rows.try_emplace({key, occurrence}, rowOf(columns));

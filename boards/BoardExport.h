@@ -49,6 +49,7 @@ bool allSameTimeMode(const QList<BoardExportSeries>& series);
 // The parts of the date-time within its period, as decimal digits pairs: month, day, hour,
 // minute, second for month mode; day … second for day mode; hour, minute, second otherwise.
 qint64 alignmentKeyOf(const QDateTime& dateTime, TimeMode mode);
+qint64 alignmentKeyOf(const QDate& date, const QTime& time, TimeMode mode);
 
 // Raw series anywhere: live; else aligned for a comparison of one item in one mode; else
 // aggregated.

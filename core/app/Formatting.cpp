@@ -42,10 +42,8 @@ QString formatDuration(qint64 seconds, const KVLocalizations& language) {
 namespace {
 QString padded(qint64 value, qsizetype width) { return QString::number(value).rightJustified(width, u'0'); }
 
-QString field(const QDateTime& t, QChar letter, qsizetype count) {
+QString field(const QDate& d, const QTime& time, QChar letter, qsizetype count) {
     static const QLocale names(QLocale::English, QLocale::UnitedStates);
-    const QDate d = t.date();
-    const QTime time = t.time();
     switch (letter.unicode()) {
     case u'y':
         return count == 2 ? padded(d.year() % 100, 2) : padded(d.year(), count);
@@ -54,7 +52,7 @@ QString field(const QDateTime& t, QChar letter, qsizetype count) {
         if (count == 3) return names.monthName(d.month(), QLocale::ShortFormat);
         return padded(d.month(), count);
     case u'L':
-        return field(t, u'M', count);
+        return field(d, time, u'M', count);
     case u'd':
         return padded(d.day(), count);
     case u'E':
@@ -124,9 +122,13 @@ QList<DatePatternToken> datePatternTokens(const QString& pattern) {
 
 QString formatWithPattern(const QDateTime& dateTime, const QString& pattern) {
     const QDateTime t = dateTime.toLocalTime();
+    return formatWallClock(t.date(), t.time(), datePatternTokens(pattern));
+}
+
+QString formatWallClock(const QDate& date, const QTime& time, const QList<DatePatternToken>& tokens) {
     QString out;
-    for (const DatePatternToken& token : datePatternTokens(pattern))
-        out += token.letter.isNull() ? token.literal : field(t, token.letter, token.count);
+    for (const DatePatternToken& token : tokens)
+        out += token.letter.isNull() ? token.literal : field(date, time, token.letter, token.count);
     return out;
 }
 

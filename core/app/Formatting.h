@@ -46,6 +46,9 @@ struct DatePatternToken {
 // The pattern cut into field runs and literal text. Letters that are no field of formatWithPattern
 // come out as literal text, so every converter copies them rather than reading them as a field.
 QList<DatePatternToken> datePatternTokens(const QString& pattern);
+// A local date and time in a pattern already cut into tokens, as formatWithPattern writes them
+// (for writers of many dates: nothing converted, the pattern cut once).
+QString formatWallClock(const QDate& date, const QTime& time, const QList<DatePatternToken>& tokens);
 
 // The same pattern as a QDateTime::toString / QDateTimeEdit / chart-axis format (English names,
 // as formatWithPattern writes them). A 12-hour "h" without "a" shows 0-23, as Qt has no other way.

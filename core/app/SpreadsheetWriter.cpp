@@ -1,6 +1,7 @@
 #include "core/app/SpreadsheetWriter.h"
 
 #include "core/app/Formatting.h"
+#include "core/model/LocalTimeCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,12 +49,19 @@ struct WorkbookCloser {
     }
 };
 
-lxw_datetime cellDateTime(const QDateTime& value) {
-    const QDateTime t = value.toLocalTime();
-    const QDate d = t.date();
-    const QTime time = t.time();
-    return lxw_datetime{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
-}
+// Date cells of one workbook: written as their local wall clock, the pattern cut once and the
+// time zone asked once an hour of the dates (a workbook may hold hundreds of thousands).
+struct DateCellWriter {
+    QList<DatePatternToken> pattern;
+    LocalTimeCache clock;
+
+    // The cell's value and its text as the sheet shows it.
+    std::pair<lxw_datetime, QString> operator()(const QDateTime& value) {
+        const auto [d, time] = clock.wallClock(value);
+        return {lxw_datetime{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0},
+                formatWallClock(d, time, pattern)};
+    }
+};
 
 // The cell formats of one look (plain or centred).
 struct CellFormats {
@@ -101,7 +109,7 @@ const SpreadsheetMerge* mergeAt(const QList<const SpreadsheetMerge*>& merges, qs
 // their rows; the block itself is declared at its last row, where the library's own writes of
 // the earlier rows change nothing.
 void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const CellFormats& formats,
-                const QString& datePattern) {
+                DateCellWriter& dateCell) {
     lxw_format* bold = formats.bold;
     lxw_format* boldDate = formats.boldDate;
     lxw_format* date = formats.date;
@@ -165,8 +173,8 @@ void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const Cel
                 }
             } else if (const auto* dateTime = std::get_if<QDateTime>(&cell)) {
                 if (dateTime->isValid()) {
-                    lxw_datetime value = cellDateTime(*dateTime);
-                    shown = formatWithPattern(*dateTime, datePattern);
+                    auto [value, text] = dateCell(*dateTime);
+                    shown = std::move(text);
                     check(worksheet_write_datetime(sheet, rowIndex, colIndex, &value, header ? boldDate : date), "write date");
                 }
             }
@@ -224,6 +232,7 @@ void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& 
         const CellFormats plainFormats = addFormats(workbook.get(), numberFormat, false);
         const CellFormats centredFormats = addFormats(workbook.get(), numberFormat, true);
         const SpreadsheetSheet empty;
+        DateCellWriter dateCell{datePatternTokens(datePattern), LocalTimeCache()};
 
         QSet<QString> used;
         for (qsizetype i = 0; i < std::max<qsizetype>(sheets.size(), 1); ++i) {
@@ -231,7 +240,7 @@ void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& 
             const QByteArray name = sheetNameOf(content.name, int(i), used).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), name.constData());
             if (!sheet) throw SpreadsheetError("cannot add the sheet " + name.toStdString());
-            writeSheet(sheet, content, content.centred ? centredFormats : plainFormats, datePattern);
+            writeSheet(sheet, content, content.centred ? centredFormats : plainFormats, dateCell);
         }
         lxw_error closed = workbook_close(workbook.release());
         check(closed, "write the workbook");

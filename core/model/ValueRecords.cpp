@@ -53,7 +53,7 @@ qint64 packTimeKey(const QDateTime& t, TimeMode mode) {
     return key;
 }
 
-std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode) {
+std::optional<std::pair<QDate, QTime>> timeKeyWallClock(qint64 key, TimeMode mode) {
     if (key <= 0) return std::nullopt;
     const int parts = partCount(mode);
     QList<qint64> taken;  // right to left
@@ -74,7 +74,13 @@ std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode) {
     const QDate date(int(year), int(part(1, 1)), int(part(2, 1)));
     const QTime time(int(part(3, 0)), int(part(4, 0)));
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    const QDateTime result = localDateTime(date, time);
+    return std::make_pair(date, time);
+}
+
+std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode) {
+    const std::optional<std::pair<QDate, QTime>> wall = timeKeyWallClock(key, mode);
+    if (!wall) return std::nullopt;
+    const QDateTime result = localDateTime(wall->first, wall->second);
     if (!result.isValid()) return std::nullopt;
     return result;
 }

@@ -34,6 +34,8 @@ qint64 packTimeKey(const QDateTime& t, TimeMode mode);
 // The local start of the step a key names; none for a key of 0 or below, or one that does not
 // make a valid date and time.
 std::optional<QDateTime> timeKeyToDateTime(qint64 key, TimeMode mode);
+// The local date and time a key names, before timeKeyToDateTime converts them.
+std::optional<std::pair<QDate, QTime>> timeKeyWallClock(qint64 key, TimeMode mode);
 // A key of any mode widened to yyyymmddhhmi (a missing month or day is 1, a missing hour or
 // minute 0): keys of every mode then order as the local times they name, without converting them.
 qint64 minuteTimeKey(qint64 key, TimeMode mode);

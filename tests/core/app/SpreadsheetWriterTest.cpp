@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <memory>
 
 // The spreadsheet writer: what lands in the workbook (texts, numbers, date cells in the
@@ -137,6 +138,39 @@ private Q_SLOTS:
         QCOMPARE(y.columnWidths, x.columnWidths);
         // "測試值 35" counts its wide characters twice: 9, plus 2 (the file adds the cell padding)
         QVERIFY2(y.columnWidths.value(5) >= 11 && y.columnWidths.value(5) < 12, qPrintable(QString::number(y.columnWidths.value(5))));
+    }
+
+    // A date cell shows the local wall clock of its instant whatever zone the date-time is held
+    // in, across both of the year's transitions (every 10 minutes over the Berlin nights, at odd
+    // seconds): the same serials for the local, UTC and fixed-offset forms, and the serials of
+    // the local date and time QDateTime gives.
+    void dateCellsShowTheLocalWallClock() {
+        SpreadsheetSheet sheet;
+        QList<QDateTime> instants;
+        for (const QDateTime& night : {QDateTime(QDate(2025, 3, 29), QTime(22, 0), Qt::UTC), QDateTime(QDate(2025, 10, 25), QTime(22, 0), Qt::UTC)})
+            for (int k = 0; k < 36; ++k) instants << night.addSecs(k * 600 + 17);
+        for (const QDateTime& t : instants)
+            sheet.rows << SpreadsheetRow{t.toLocalTime(), t, t.toOffsetFromUtc(-7 * 3600)};
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("dates.xlsx"));
+        writeSpreadsheet(path, {sheet}, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const testsupport::XlsxBook book = testsupport::readXlsx(path);
+        QCOMPARE(book.sheets.size(), 1);
+        const testsupport::XlsxSheet& written = book.sheets[0];
+        const QDate serialZero(1899, 12, 30);
+        for (qsizetype i = 0; i < instants.size(); ++i) {
+            const QDateTime local = instants[i].toLocalTime();
+            const double serial = serialZero.daysTo(local.date()) + local.time().msecsSinceStartOfDay() / 86'400'000.0;
+            const QString row = QString::number(i + 1);
+            for (const char* column : {"A", "B", "C"}) {
+                const QString ref = QString::fromLatin1(column) + row;
+                QVERIFY2(std::fabs(written.number(ref) - serial) < 1e-9,
+                         qPrintable(ref + u' ' + written.text(ref) + QStringLiteral(" for ") + local.toString(Qt::ISODate)));
+            }
+        }
+        // The texts were measured in the pattern: "2025-03-30 03:00:17" is 19 wide, plus 2.
+        QVERIFY2(written.columnWidths.value(2) >= 21 && written.columnWidths.value(2) < 22,
+                 qPrintable(QString::number(written.columnWidths.value(2))));
     }
 
     void failureKeepsTheOldFile() {
