@@ -11,7 +11,5 @@ public:
 
 protected:
     LocalText tapMenuTitle() const override;
-    QWidget* buildRows(const ControlBoard& board, double scale, QWidget* parent) override;
-    QCoro::Task<std::optional<ControlBoard>> editBoard(LocalText title, double x, double y,
-                                                       std::optional<ControlBoard> board) override;
+    void buildRows(const ControlBoard& board, double scale, QVBoxLayout* column) override;
 };

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionSpinBox>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -305,6 +306,31 @@ void WholeNumberBox::keyPressEvent(QKeyEvent* event) {
     QAbstractSpinBox::keyPressEvent(event);
 }
 
+QRect WholeNumberBox::spinButtonRect(bool up) const {
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_SpinBox, &option, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, this);
+}
+
+void WholeNumberBox::paintEvent(QPaintEvent* event) {
+    QAbstractSpinBox::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const StepEnabled enabled = stepEnabled();
+    for (const bool up : {true, false}) {
+        const QRectF button = spinButtonRect(up);
+        if (button.isEmpty()) continue;
+        const bool active = isEnabled() && enabled.testFlag(up ? StepUpEnabled : StepDownEnabled);
+        p.setBrush(palette().color(active ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        // A small triangle in the middle of the button, pointing up or down.
+        const double half = std::min(button.width(), button.height() * 2) * 0.22;
+        const QPointF c = button.center();
+        const double tip = up ? -half / 2 : half / 2;
+        p.drawPolygon(QPolygonF{QPointF(c.x() - half, c.y() - tip), QPointF(c.x() + half, c.y() - tip), QPointF(c.x(), c.y() + tip)});
+    }
+}
+
 QAbstractSpinBox::StepEnabled WholeNumberBox::stepEnabled() const {
     if (m_minimum > m_maximum) return StepNone;
     const std::optional<qint64> current = number();
@@ -450,16 +476,97 @@ LocalText titleOf(const ParamItem& item) {
 }
 }  // namespace
 
+// ---- ControlTile ----
+
+ControlTile::ControlTile(ControlItem item, ControlTileHandover handover, QWidget* parent)
+    : QWidget(parent),
+      m_item(std::move(item)),
+      m_value(handover.value),
+      m_writing(handover.writing),
+      m_dialog(handover.dialog),
+      m_owner(handover.owner ? std::move(handover.owner) : std::make_shared<QPointer<ControlTile>>()) {
+    *m_owner = this;
+}
+
+ControlTile::~ControlTile() {
+    if (m_dialog) delete m_dialog.data();
+}
+
+void ControlTile::setUp(ValueTile* row, qint64 intervalSeconds) {
+    m_row = row;
+    const ControlItem asControl = m_item;
+    m_cycle = new TileReadCycle(
+        paramItemOf(m_item), intervalSeconds, [asControl] { return isControlValid(asControl); },
+        [this](double read) {
+            m_value = roundedDeviceValue(read);
+            showValue();
+        },
+        this);
+    if (m_writing) {
+        // A write handed over runs on: reads that start before it ends are dropped.
+        m_cycle->writeStarted();
+        if (QWidget* c = control()) c->setEnabled(false);
+    }
+    showValue();
+    m_cycle->start();
+}
+
+ControlTileHandover ControlTile::handOver() {
+    ControlTileHandover handover{m_value, m_dialog, m_owner, m_writing};
+    m_dialog = nullptr;
+    m_handedOver = true;
+    return handover;
+}
+
+ContentDialog* ControlTile::openDialog() {
+    if (m_writing || m_dialog) return m_dialog;
+    const std::shared_ptr<QPointer<ControlTile>> owner = m_owner;
+    m_dialog = makeDialog(
+        [owner](qint64 value) {
+            if (ControlTile* tile = *owner) tile->write(value);
+        },
+        [owner] {
+            if (ControlTile* tile = *owner; tile && tile->m_dialog) tile->m_dialog->close();
+        });
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->open();
+    return m_dialog;
+}
+
+QCoro::Task<> ControlTile::write(qint64 value) {
+    if (m_writing) co_return;
+    m_writing = true;
+    // The tile may be built again while the write runs: its end goes to the item's newest tile.
+    const std::shared_ptr<QPointer<ControlTile>> owner = m_owner;
+    m_cycle->writeStarted();
+    if (QWidget* c = control()) c->setEnabled(false);
+    setWriteDialogSending(m_dialog, true);
+    const ParamItem item = paramItemOf(m_item);
+    const WriteOutcome outcome = co_await writeAndLog(item, value);
+    const std::exception_ptr failure = outcome.failure;
+    ControlTile* tile = *owner;
+    if (!tile) co_return;
+    tile->m_writing = false;
+    tile->m_cycle->writeEnded();
+    if (QWidget* c = tile->control()) c->setEnabled(true);
+    if (!failure) {
+        tile->m_value = value;
+        tile->showValue();
+    }
+    reportWrite(tile, failure);
+    if (tile->m_dialog) tile->m_dialog->close();
+}
+
 // ---- BinaryControlTile ----
 
 BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent,
-                                     std::optional<qint64> value)
-    : QWidget(parent), m_item(std::move(item)), m_value(value) {
+                                     ControlTileHandover handover)
+    : ControlTile(item, std::move(handover), parent), m_binary(std::move(item)) {
     setObjectName(QStringLiteral("binaryControlTile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_row = new ValueTile(
-        m_item, scale, std::nullopt, 0,
+    auto* row = new ValueTile(
+        m_binary, scale, std::nullopt, 0,
         [this](const AppTextStyle& style, QWidget* where) -> QWidget* {
             auto* toggle = new TileSwitch(where);
             const int height = std::max(12, int(std::lround(measureText(QStringLiteral("0"), style).height() * 0.9)));
@@ -469,80 +576,35 @@ BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeco
             return toggle;
         },
         {}, this);
-    column->addWidget(m_row);
-    const ControlItem asControl = m_item;
-    m_cycle = new TileReadCycle(
-        m_item, intervalSeconds, [asControl] { return isControlValid(asControl); },
-        [this](double read) {
-            m_value = roundedDeviceValue(read);
-            showValue();
-        },
-        this);
-    showValue();
-    m_cycle->start();
-}
-
-BinaryControlTile::~BinaryControlTile() {
-    if (m_dialog) delete m_dialog.data();
+    column->addWidget(row);
+    setUp(row, intervalSeconds);
 }
 
 void BinaryControlTile::showValue() {
     m_row->setValue(m_value ? std::optional<double>(double(*m_value)) : std::nullopt);
-    if (m_switch) m_switch->setChecked(m_value && *m_value == m_item.onValue);
+    if (m_switch) m_switch->setChecked(m_value && *m_value == m_binary.onValue);
 }
 
-ContentDialog* BinaryControlTile::openDialog() {
-    if (m_writing || m_dialog) return m_dialog;
-    QPointer<BinaryControlTile> self(this);
-    m_dialog = makeBinaryWriteDialog(
-        this, titleOf(m_item), m_switch && m_switch->isChecked(),
-        [self](bool on) {
-            if (self) self->send(on);
-        },
-        [self] {
-            if (self && self->m_dialog) self->m_dialog->close();
-        });
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog->open();
-    return m_dialog;
+ContentDialog* BinaryControlTile::makeDialog(std::function<void(qint64)> send, std::function<void()> cancel) {
+    const qint64 on = m_binary.onValue;
+    const qint64 off = m_binary.offValue;
+    return makeBinaryWriteDialog(
+        this, titleOf(m_binary), m_switch && m_switch->isChecked(),
+        [send = std::move(send), on, off](bool switchedOn) { send(switchedOn ? on : off); }, std::move(cancel));
 }
 
-template <typename Tile, typename Item, typename Control>
-QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control) {
-    if (tile->m_writing) co_return;
-    tile->m_writing = true;
-    QPointer<Tile> self(tile);
-    tile->m_cycle->writeStarted();
-    if (tile->*control) (tile->*control)->setEnabled(false);
-    setWriteDialogSending(tile->m_dialog, true);
-    const WriteOutcome outcome = co_await writeAndLog(item, value);
-    const std::exception_ptr failure = outcome.failure;
-    if (!self) co_return;
-    tile->m_writing = false;
-    tile->m_cycle->writeEnded();
-    if (tile->*control) (tile->*control)->setEnabled(true);
-    if (!failure) {
-        tile->m_value = value;
-        tile->showValue();
-    }
-    reportWrite(tile, failure);
-    if (tile->m_dialog) tile->m_dialog->close();
-}
-
-QCoro::Task<> BinaryControlTile::send(bool on) {
-    return writeFromTile(this, m_item, on ? m_item.onValue : m_item.offValue, &BinaryControlTile::m_switch);
-}
+QCoro::Task<> BinaryControlTile::send(bool on) { return write(on ? m_binary.onValue : m_binary.offValue); }
 
 // ---- ValueControlTile ----
 
 ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent,
-                                   std::optional<qint64> value)
-    : QWidget(parent), m_item(std::move(item)), m_value(value) {
+                                   ControlTileHandover handover)
+    : ControlTile(item, std::move(handover), parent), m_valueItem(std::move(item)) {
     setObjectName(QStringLiteral("valueControlTile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_row = new ValueTile(
-        m_item, scale, std::nullopt, 0, {},
+    auto* row = new ValueTile(
+        m_valueItem, scale, std::nullopt, 0, {},
         [this](const AppTextStyle& style, QWidget* where) -> QWidget* {
             const int size = std::max(8, int(std::lround(style.size)));
             m_edit = new IconButton(Glyph::edit, size, style.color, [this] { openDialog(); }, where);
@@ -550,44 +612,18 @@ ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds
             return m_edit;
         },
         this);
-    column->addWidget(m_row);
-    const ControlItem asControl = m_item;
-    m_cycle = new TileReadCycle(
-        m_item, intervalSeconds, [asControl] { return isControlValid(asControl); },
-        [this](double read) {
-            m_value = roundedDeviceValue(read);
-            showValue();
-        },
-        this);
-    showValue();
-    m_cycle->start();
-}
-
-ValueControlTile::~ValueControlTile() {
-    if (m_dialog) delete m_dialog.data();
+    column->addWidget(row);
+    setUp(row, intervalSeconds);
 }
 
 void ValueControlTile::showValue() { m_row->setValue(m_value ? std::optional<double>(double(*m_value)) : std::nullopt); }
 
-ContentDialog* ValueControlTile::openDialog() {
-    if (m_writing || m_dialog) return m_dialog;
-    QPointer<ValueControlTile> self(this);
-    m_dialog = makeValueWriteDialog(
-        this, titleOf(m_item), m_item.minValue, m_item.maxValue, m_item.step, m_value,
-        [self](qint64 value) {
-            if (self) self->send(value);
-        },
-        [self] {
-            if (self && self->m_dialog) self->m_dialog->close();
-        });
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog->open();
-    return m_dialog;
+ContentDialog* ValueControlTile::makeDialog(std::function<void(qint64)> send, std::function<void()> cancel) {
+    return makeValueWriteDialog(this, titleOf(m_valueItem), m_valueItem.minValue, m_valueItem.maxValue, m_valueItem.step,
+                                m_value, std::move(send), std::move(cancel));
 }
 
-QCoro::Task<> ValueControlTile::send(qint64 value) {
-    return writeFromTile(this, m_item, value, &ValueControlTile::m_edit);
-}
+QCoro::Task<> ValueControlTile::send(qint64 value) { return write(value); }
 
 // ---- DiagramValueRow ----
 

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -139,8 +140,8 @@ protected:
     void nextCheckState() override {}
 };
 
-// A whole-number box over the full 64-bit range: spin buttons inline, the arrows step by the
-// small change, Page Up and Page Down by the large change, typed text restricted to what can
+// A whole-number box over the full 64-bit range: spin buttons inline (their arrows drawn by the
+// box, as the theme's style sheet draws none), the buttons and the arrow keys step by the small change, Page Up and Page Down by the large change, typed text restricted to what can
 // still become a number within the limits. Empty is a state of its own (no value).
 class WholeNumberBox : public QAbstractSpinBox {
     Q_OBJECT
@@ -151,12 +152,15 @@ public:
     void setNumber(std::optional<qint64> value);
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
+    // Where the up and down buttons are.
+    QRect spinButtonRect(bool up) const;
 
 Q_SIGNALS:
     void numberChanged(std::optional<qint64> value);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     StepEnabled stepEnabled() const override;
 
 private:
@@ -168,79 +172,108 @@ private:
     qint64 m_large;
 };
 
-// One write of a control tile: the tile's control and reads pause while it runs, the value is
-// shown once written, the outcome reported and the tile's open dialog closed.
-template <typename Tile, typename Item, typename Control>
-QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
+class ControlTile;
+
+// What a control tile hands to the tile built for the same item when the boards are built again
+// (at a new scale): the value it showed, its open write dialog with what was typed or switched
+// in it, and a write still running, whose end the new tile then shows.
+struct ControlTileHandover {
+    std::optional<qint64> value;
+    QPointer<ContentDialog> dialog;
+    // The tile the dialog's buttons and a running write answer to: the newest of the item's tiles.
+    std::shared_ptr<QPointer<ControlTile>> owner;
+    bool writing = false;
+};
+
+// What the binary and value tiles share: the row, the read cycle, the value shown, the write
+// dialog and the one write at a time. The tile's control (switch or edit button) and the
+// dialog's "Send" are disabled while the write runs; the value is shown once written, the
+// outcome reported and the dialog closed.
+class ControlTile : public QWidget {
+    Q_OBJECT
+public:
+    ~ControlTile() override;
+
+    const ControlItem& controlItem() const { return m_item; }
+    ValueTile* row() const { return m_row; }
+    std::optional<qint64> value() const { return m_value; }
+    TileReadCycle* cycle() const { return m_cycle; }
+    bool writing() const { return m_writing; }
+    // Opens the write dialog (what the tile's switch or edit button does); the open dialog.
+    ContentDialog* openDialog();
+    ContentDialog* dialog() const { return m_dialog; }
+    // Gives the value, the open dialog and a running write to the tile built in this one's
+    // place; the dialog then answers that tile, and this one keeps no dialog.
+    ControlTileHandover handOver();
+    bool handedOver() const { return m_handedOver; }
+
+protected:
+    ControlTile(ControlItem item, ControlTileHandover handover, QWidget* parent);
+    // Sets the row up and starts reading.
+    void setUp(ValueTile* row, qint64 intervalSeconds);
+    // Writes the value; nothing while a write runs.
+    QCoro::Task<> write(qint64 value);
+    virtual void showValue() = 0;
+    // The switch or edit button (none until the row has built it).
+    virtual QWidget* control() const = 0;
+    // The kind's write dialog; send and cancel go to the item's newest tile.
+    virtual ContentDialog* makeDialog(std::function<void(qint64)> send, std::function<void()> cancel) = 0;
+
+    ControlItem m_item;
+    std::optional<qint64> m_value;
+    ValueTile* m_row = nullptr;
+
+private:
+    bool m_writing = false;
+    bool m_handedOver = false;
+    TileReadCycle* m_cycle = nullptr;
+    QPointer<ContentDialog> m_dialog;
+    std::shared_ptr<QPointer<ControlTile>> m_owner;
+};
 
 // The binary tile: its row's value is a switch, on when the value equals onValue. The switch
 // opens the binary write dialog; "Send" writes onValue or offValue.
-class BinaryControlTile : public QWidget {
+class BinaryControlTile : public ControlTile {
     Q_OBJECT
 public:
-    // value: what a tile of the item showed before the boards were built again at a new scale
-    // (shown at once; the tile reads again 100 ms later all the same).
+    // handover: from the tile of the item before the boards were built again at a new scale (its
+    // value shown at once; the tile reads again 100 ms later all the same).
     BinaryControlTile(BinaryControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr,
-                      std::optional<qint64> value = std::nullopt);
-    ~BinaryControlTile() override;
+                      ControlTileHandover handover = {});
 
-    ValueTile* row() const { return m_row; }
-    std::optional<qint64> value() const { return m_value; }
     ToggleSwitch* toggle() const { return m_switch; }
-    TileReadCycle* cycle() const { return m_cycle; }
-    bool writing() const { return m_writing; }
-    // Opens the dialog (what the switch does); the open dialog.
-    ContentDialog* openDialog();
-    ContentDialog* dialog() const { return m_dialog; }
     // Writes onValue (on) or offValue (off); nothing while a write runs.
     QCoro::Task<> send(bool on);
 
+protected:
+    void showValue() override;
+    QWidget* control() const override { return m_switch; }
+    ContentDialog* makeDialog(std::function<void(qint64)> send, std::function<void()> cancel) override;
+
 private:
-    template <typename Tile, typename Item, typename Control>
-    friend QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
-
-    void showValue();
-
-    BinaryControlItem m_item;
-    std::optional<qint64> m_value;
-    bool m_writing = false;
-    ValueTile* m_row;
+    BinaryControlItem m_binary;
     ToggleSwitch* m_switch = nullptr;
-    TileReadCycle* m_cycle;
-    QPointer<ContentDialog> m_dialog;
 };
 
 // The value tile: its row shows the value without decimals and, after it, an edit button that
 // opens the value write dialog; "Send" writes the entered number.
-class ValueControlTile : public QWidget {
+class ValueControlTile : public ControlTile {
     Q_OBJECT
 public:
     ValueControlTile(ValueControlItem item, qint64 intervalSeconds, double scale, QWidget* parent = nullptr,
-                     std::optional<qint64> value = std::nullopt);
-    ~ValueControlTile() override;
+                     ControlTileHandover handover = {});
 
-    ValueTile* row() const { return m_row; }
-    std::optional<qint64> value() const { return m_value; }
     QAbstractButton* editButton() const { return m_edit; }
-    TileReadCycle* cycle() const { return m_cycle; }
-    bool writing() const { return m_writing; }
-    ContentDialog* openDialog();
-    ContentDialog* dialog() const { return m_dialog; }
     QCoro::Task<> send(qint64 value);
 
+protected:
+    void showValue() override;
+    QWidget* control() const override { return m_edit; }
+    ContentDialog* makeDialog(std::function<void(qint64)> send, std::function<void()> cancel) override;
+
 private:
-    template <typename Tile, typename Item, typename Control>
-    friend QCoro::Task<> writeFromTile(Tile* tile, Item item, qint64 value, Control* Tile::*control);
-
-    void showValue();
-
-    ValueControlItem m_item;
-    std::optional<qint64> m_value;
-    bool m_writing = false;
-    ValueTile* m_row;
+    ValueControlItem m_valueItem;
     QAbstractButton* m_edit = nullptr;
-    TileReadCycle* m_cycle;
-    QPointer<ContentDialog> m_dialog;
 };
 
 // One parameter item of a diagram board: reads like a tile, shows the value as read with the

@@ -11,7 +11,5 @@ public:
 
 protected:
     LocalText tapMenuTitle() const override;
-    QWidget* buildRows(const DiagramBoard& board, double scale, QWidget* parent) override;
-    QCoro::Task<std::optional<DiagramBoard>> editBoard(LocalText title, double x, double y,
-                                                       std::optional<DiagramBoard> board) override;
+    void buildRows(const DiagramBoard& board, double scale, QVBoxLayout* column) override;
 };

@@ -1,10 +1,12 @@
 #include "boards/ImageBoardPage.h"
 
+#include "boards/BoardEditors.h"
 #include "boards/BoardStyles.h"
 #include "boards/PageImages.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
+#include "core/model/ConfigRepository.h"
 #include "core/service/ApiError.h"
 #include "shell/PageTreeEditors.h"
 #include "shell/ui/AppTheme.h"
@@ -454,12 +456,28 @@ QList<std::pair<QWidget*, QPointF>> ImageBoardPageOf<Node>::buildBoards(double s
                 if (self) self->duplicateBoard(board);
             };
         }
-        QWidget* rows = buildRows(board, scale, nullptr);
+        auto* rows = new QWidget;
+        auto* column = new QVBoxLayout(rows);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        buildRows(board, scale, column);
         auto* view = new ImageBoardView(board.name, board.style, board.layoutData, rows, callbacks, parent);
         view->setProperty("boardId", board.id);
         views.append({view, QPointF(board.x, board.y)});
     }
     return views;
+}
+
+template <typename Node>
+QCoro::Task<std::optional<typename ImageBoardPageOf<Node>::Board>> ImageBoardPageOf<Node>::editBoard(
+    LocalText title, double x, double y, std::optional<Board> board) {
+    const QList<Device> devices = configRepository->devicesWithParams();
+    std::optional<Board> edited;
+    if constexpr (std::is_same_v<Board, ControlBoard>)
+        edited = co_await showControlBoardEditor(this, devices, title, x, y, board);
+    else
+        edited = co_await showDiagramBoardEditor(this, devices, title, x, y, board);
+    co_return edited;
 }
 
 template <typename Node>

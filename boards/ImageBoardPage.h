@@ -10,6 +10,7 @@
 #include "core/model/BoardRecords.h"
 #include "core/model/DeviceRecords.h"
 #include "shell/GateController.h"
+#include "shell/PlaceholderPages.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -144,6 +145,7 @@ private:
 template <typename Node>
 class ImageBoardPageOf : public ImageBoardPage {
 public:
+    using NodeType = Node;
     using Board = typename ImageBoardList<Node>::Board;
 
     std::shared_ptr<Node> node() const { return m_node; }
@@ -166,16 +168,27 @@ protected:
     QCoro::Task<bool> runAddBoard(QPointF percent) override;
     QCoro::Task<bool> runSetImage(QByteArray bytes) override;
 
-    // The board's rows (name excluded) at the scale.
-    virtual QWidget* buildRows(const Board& board, double scale, QWidget* parent) = 0;
-    // The kind's board editor: a new board at x, y, or the given board.
-    virtual QCoro::Task<std::optional<Board>> editBoard(LocalText title, double x, double y,
-                                                        std::optional<Board> board) = 0;
+    // Adds the board's rows (name excluded) at the scale to the column (of a widget of its own).
+    virtual void buildRows(const Board& board, double scale, QVBoxLayout* column) = 0;
+    // The kind's board editor over the devices with parameters: a new board at x, y, or the
+    // given board.
+    virtual QCoro::Task<std::optional<Board>> editBoard(LocalText title, double x, double y, std::optional<Board> board);
 
 private:
     std::shared_ptr<Node> m_origin;
     std::shared_ptr<Node> m_node;
 };
+
+// Registers the page kind for the tree: the page of the first node of its type among those
+// given (an empty widget without one).
+template <typename Page>
+bool registerImageBoardPage(FeatureType kind) {
+    return registerNodePageFactory(kind, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
+        for (const PageNodePtr& node : nodes)
+            if (auto item = std::dynamic_pointer_cast<typename Page::NodeType>(node)) return new Page(item, editable, parent);
+        return new QWidget(parent);
+    });
+}
 
 // "Add Board", "Update Board" and the other texts of these pages, in the current language.
 namespace imagePageText {

@@ -312,6 +312,47 @@ private Q_SLOTS:
         delete dialog.data();
     }
 
+    // The number box shows its spin buttons inline, each with its arrow drawn (greyed at a
+    // limit); a press on them and the up and down keys step by the item's step.
+    void valueDialogSpinButtons() {
+        QPointer<ContentDialog> dialog =
+            makeValueWriteDialog(m_bench->context(), u"Speed"_qs, 0, 100, 5, 95, {}, {});
+        dialog->open();
+        auto* box = dialog->findChild<WholeNumberBox*>();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 1000);
+        QCOMPARE(box->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+        const QRect up = box->spinButtonRect(true);
+        const QRect down = box->spinButtonRect(false);
+        QVERIFY2(up.width() >= 12 && up.height() >= 8 && box->rect().contains(up), qPrintable(QStringLiteral("%1 %2").arg(up.width()).arg(up.height())));
+        QVERIFY(down.width() >= 12 && down.height() >= 8 && box->rect().contains(down));
+        QVERIFY(up.bottom() <= down.top());
+        // Pixels of the text colour inside each button: its arrow.
+        const auto arrowPixels = [box](const QRect& area, QPalette::ColorGroup group) {
+            const QImage image = box->grab().toImage();
+            const QColor ink = box->palette().color(group, QPalette::Text);
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x * image.width() / box->width(), y * image.height() / box->height());
+                    count += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 40;
+                }
+            return count;
+        };
+        QVERIFY(arrowPixels(up, QPalette::Active) >= 4);
+        QVERIFY(arrowPixels(down, QPalette::Active) >= 4);
+        QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+        QCOMPARE(box->number(), std::optional<qint64>(100));
+        QCOMPARE(arrowPixels(up, QPalette::Active), 0);  // at the maximum: greyed
+        QVERIFY(arrowPixels(up, QPalette::Disabled) >= 4);
+        QTest::mouseClick(box, Qt::LeftButton, {}, down.center());
+        QCOMPARE(box->number(), std::optional<qint64>(95));
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->number(), std::optional<qint64>(90));
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->number(), std::optional<qint64>(95));
+        delete dialog.data();
+    }
+
     // Typing: a leading "-" only when the minimum is negative; nothing beyond the limits.
     void valueDialogTyping_data() {
         QTest::addColumn<qint64>("min");

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -267,6 +268,83 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tiles[0]->value(), std::optional<qint64>(8), 2000);
         QTest::qWait(300);
         QCOMPARE(reads, 2);
+    }
+
+    // A write dialog open while the window is resized stays open on the tile built for its item
+    // at the new scale, with what was entered in it; "Send" then writes once and the new tile
+    // shows the value. A write running during the resize ends on the new tile the same way.
+    void resizeKeepsTheWriteDialog_data() {
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<bool>("sendBeforeResize");
+        QTest::newRow("value, entered") << false << false;
+        QTest::newRow("value, write running") << false << true;
+        QTest::newRow("binary, switched") << true << false;
+        QTest::newRow("binary, write running") << true << true;
+    }
+    void resizeKeepsTheWriteDialog() {
+        QFETCH(bool, binary);
+        QFETCH(bool, sendBeforeResize);
+        QList<qint64> writes;
+        tileValueAccess() = TileValueAccess{[](ParamItem) -> QCoro::Task<std::optional<double>> { co_return 1.0; },
+                                            [&writes](ParamItem, qint64 value) -> QCoro::Task<void> {
+                                                writes.append(value);
+                                                co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+                                            }};
+        Json item = valueJson("k", "Speed", "V", 1);
+        if (binary) {
+            item = paramJson("k", "Run", "V", 1);
+            item["onValue"] = 1;
+            item["offValue"] = 0;
+            item["type"] = "binary";
+        }
+        auto node = setUpControl(m_pictureName, 2.0, Json::array({boardJson("b1", "Pumps", Json::array({item}), 50, 25)}));
+        auto* page = show(new ControlPage(node, false, m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<ControlTile*>() && page->findChild<ControlTile*>()->value() == 1, 3000);
+        QPointer<ControlTile> former = page->findChild<ControlTile*>();
+        if (binary) QTest::mouseClick(static_cast<BinaryControlTile*>(former.data())->toggle(), Qt::LeftButton);
+        else QTest::mouseClick(static_cast<ValueControlTile*>(former.data())->editButton(), Qt::LeftButton);
+        QPointer<ContentDialog> dialog = former->dialog();
+        QVERIFY(dialog && dialog->isVisible());
+        // What the user enters: 42 in the box, or the switch turned off.
+        const qint64 entered = binary ? 0 : 42;
+        if (binary) {
+            QTest::mouseClick(dialog->findChild<ToggleSwitch*>(u"writeSwitch"_qs), Qt::LeftButton);
+        } else {
+            auto* box = dialog->findChild<WholeNumberBox*>();
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, u"42"_qs);
+            QCOMPARE(box->number(), std::optional<qint64>(42));
+        }
+        auto* send = dialog->findChild<QPushButton*>(u"writeSend"_qs);
+        if (sendBeforeResize) {
+            QTest::mouseClick(send, Qt::LeftButton);
+            QCOMPARE(writes, QList<qint64>{entered});
+        }
+        const double scale = page->scale();
+        m_window->resize(1400, 700);
+        page->setGeometry(m_window->rect());
+        QTRY_VERIFY_WITH_TIMEOUT(page->scale() != scale && !former, 3000);
+        ControlTile* tile = page->findChild<ControlTile*>();
+        QVERIFY(tile);
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(tile->dialog(), dialog.data());
+        if (binary) QCOMPARE(dialog->findChild<ToggleSwitch*>(u"writeSwitch"_qs)->isChecked(), false);
+        else QCOMPARE(dialog->findChild<WholeNumberBox*>()->number(), std::optional<qint64>(42));
+        if (sendBeforeResize) {
+            QVERIFY(tile->writing());
+            QVERIFY(!send->isEnabled());  // still sending: a second press sends nothing
+            QTest::mouseClick(send, Qt::LeftButton);
+        } else {
+            QVERIFY(send->isEnabled());
+            QTest::mouseClick(send, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3000);
+        QCOMPARE(writes, QList<qint64>{entered});
+        QCOMPARE(tile->value(), std::optional<qint64>(entered));
+        QVERIFY(!tile->writing());
+        QCOMPARE(visibleToasts(m_window.get()).size(), 1);
+        QCOMPARE(visibleToasts(m_window.get()).last()->kind(), MessageType::success);
     }
 
     // A tap on the image opens the menu titled with the page kind; "Add Board" opens the

@@ -173,11 +173,29 @@ private Q_SLOTS:
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
         auto* page = open(new DiagramPage(node, false, m_window.get()));
         QTRY_COMPARE_WITH_TIMEOUT(page->canvas() ? page->canvas()->boardViews().size() : 0, 2, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW") >= 1, 3000);
+        // Counted from a known point: the page at its settled scale (the rows are built again
+        // when it settles, and read again then) and each kW row done with a read, its next one
+        // armed at the board interval (5 s).
+        QList<QPointer<DiagramValueRow>> rows;
+        const auto settled = [&] {
+            rows.clear();
+            if (!page->canvas() || page->scale() != page->canvas()->width() / 1592.0) return false;
+            for (DiagramValueRow* row : page->canvas()->findChildren<DiagramValueRow*>()) {
+                if (row->row()->item().param != u"kW"_qs) continue;
+                if (row->cycle()->reading() || !row->cycle()->timer().isActive() ||
+                    row->cycle()->timer().intervalAsDuration() != std::chrono::seconds(5))
+                    return false;
+                rows << row;
+            }
+            return !rows.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
         const int first = countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW");
+        QVERIFY(first >= rows.size());
         QTest::qWait(3000);
         QCOMPARE(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW"), first);  // not before 5 s
-        QTRY_VERIFY_WITH_TIMEOUT(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW") == first + 1, 4000);
+        for (const QPointer<DiagramValueRow>& row : rows) QVERIFY(row);  // the same rows: no rebuild meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(countRequests(m_peer->requests(u"main"_qs), "/value/read", "kW") == first + rows.size(), 4000);
 
         for (const QSize size : {QSize(1300, 900), QSize(900, 700), QSize(1600, 1000)}) {
             m_window->resize(size);
