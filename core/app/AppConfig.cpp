@@ -1,5 +1,6 @@
 #include "core/app/AppConfig.h"
 
+#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"

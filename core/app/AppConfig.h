@@ -4,7 +4,7 @@
 // Service addresses fall back to the built-in AppDefaults; every other choice falls back, key by
 // key, to the default file.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/model/Enums.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "core/app/Crypto.h"
 
+#include "core/app/Json.h"
 #include "BuildSecrets.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,5 @@
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 #include <QByteArray>
 

@@ -1,32 +1,18 @@
 #pragma once
-// The JSON layer shared by every record: an order-keeping document type that keeps integers
-// and reals apart and holds 64-bit integers exactly, with QString read and written directly.
+// Reading and writing JSON text, behind one compiled unit (Json.cpp). Every text read goes
+// through one reader that refuses input larger than a size cap or nested deeper than a depth
+// limit before any tree is built, and whose cost is linear in the size of the text whatever its
+// shape (objects of many keys included), so text from outside (replies, socket messages,
+// decrypted snapshots, stored values) can crash, stall or flood nothing.
 //
-// Reading and writing text live in Json.cpp. Every text read goes through one reader that
-// refuses input larger than a size cap or nested deeper than a depth limit before any tree is
-// built, and whose cost is linear in the size of the text whatever its shape (objects of many
-// keys included), so text from outside (replies, socket messages, decrypted snapshots, stored
-// values) can crash, stall or flood nothing.
+// The document type itself is named in core/app/JsonFwd.h and defined in core/app/JsonValue.h.
+
+#include "core/app/JsonFwd.h"
 
 #include <QByteArray>
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
-
-using Json = nlohmann::ordered_json;
-
-namespace nlohmann {
-template <>
-struct adl_serializer<QString> {
-    static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
-    static void to_json(json& j, const QString& s) { j = s.toStdString(); }
-    template <typename BasicJson>
-    static void from_json(const BasicJson& j, QString& s) {
-        s = QString::fromStdString(j.template get<std::string>());
-    }
-};
-}  // namespace nlohmann
 
 // Limits of one text read. No record we read nests deeper than a handful of levels; the size
 // cap is far above the largest configuration or history page a service sends.

@@ -1,5 +1,6 @@
 #include "core/app/ServiceSessionFile.h"
 
+#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
 #include "core/app/Log.h"

@@ -16,7 +16,7 @@
 //         return Device{readString(j, "id"), readInt(j, "deviceId"), ...};
 //     }
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 #include <QList>
 #include <QString>

@@ -18,7 +18,7 @@
 //    first), so the list sent never erases what the service stored meanwhile. A change to a
 //    record that changed meanwhile fails with DbErrorCode::conflict instead of overwriting it.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ChangeQueue.h"
 #include "core/model/ConfigFailure.h"

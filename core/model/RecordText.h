@@ -8,7 +8,7 @@
 // text), else recordText of its textJson() when it has one (records that carry passwords, keys,
 // session secrets or verification codes leave them out there), else of its toJson().
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "core/model/SnapshotRecords.h"
 
+#include "core/app/Json.h"
 #include "core/app/Crypto.h"
 
 #include <stdexcept>

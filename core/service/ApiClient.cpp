@@ -1,5 +1,6 @@
 #include "core/service/ApiClient.h"
 
+#include "core/app/Json.h"
 #include "core/app/Log.h"
 #include "core/service/RequestKinds.h"
 

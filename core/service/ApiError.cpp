@@ -1,5 +1,6 @@
 #include "core/service/ApiError.h"
 
+#include "core/app/Json.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 

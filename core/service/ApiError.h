@@ -2,7 +2,7 @@
 // The outcome of a back-end call: ApiResult for a reply with a 2xx status, ApiError for every
 // failure (the HTTP status, or one of the client's own codes below).
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/model/Enums.h"
 
 #include <QByteArray>

@@ -8,7 +8,7 @@
 // sealed body appears sealed, and nothing of a session file (private key, session secret) is
 // ever part of a request.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 #include <QDateTime>
 #include <QString>

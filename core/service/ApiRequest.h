@@ -3,7 +3,7 @@
 // time-out and its own log. The abstract kinds here fix what a whole family of calls shares:
 // the service, signing, sealing. The concrete kinds are in RequestKinds.h.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/model/Enums.h"
 #include "core/service/ApiLogInterceptor.h"
 #include "core/service/ServiceLinks.h"

@@ -1,5 +1,6 @@
 #include "core/service/HistoryPages.h"
 
+#include "core/app/Json.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
 #include "core/service/ApiError.h"

@@ -1,5 +1,7 @@
 #include "core/service/RequestKinds.h"
 
+#include "core/app/Json.h"
+
 namespace {
 Json nameList(const QStringList& names) {
     Json list = Json::array();
@@ -42,3 +44,20 @@ void AggregatedValueQuery::addQueryKeys(Json& query) const {
     ValueListQuery::addQueryKeys(query);
     query["mode"] = m_mode;
 }
+
+ConfigListUpdateRequest::ConfigListUpdateRequest(QString list, const Json& items)
+    : ConfigUpdateRequest(jsonText(items)), m_list(std::move(list)) {}
+
+TitleSettingUpdateRequest::TitleSettingUpdateRequest(const Json& titleSetting) : ConfigUpdateRequest(jsonText(titleSetting)) {}
+
+BackupExportRequest::BackupExportRequest(const Json& option) : SealedMainRequest(jsonText(option)) {}
+
+RestoreRequest::RestoreRequest(const QString& backupText, const Json& option)
+    : ConfigUpdateRequest(jsonText(Json{{"data", backupText}, {"option", option}})) {}
+
+RemoteBackupExportRequest::RemoteBackupExportRequest(const Json& option) : SealedGatewayRequest(jsonText(option)) {}
+
+RemotePathRequest::RemotePathRequest(QString path, const Json& payload)
+    : RemoteUserRequest(jsonText(payload)), m_path(std::move(path)) {}
+
+RemoteUserInviteRequest::RemoteUserInviteRequest(const QString& id) : SealedGatewayRequest(jsonText(Json{{"id", id}})) {}

@@ -2,6 +2,7 @@
 // Every request the client sends to the main service and the gateway. Payloads are taken as
 // JSON (the records' own JSON); the operations in BackendOperations.h build them from records.
 
+#include "core/app/JsonValue.h"
 #include "core/service/ApiRequest.h"
 
 #include <QStringList>
@@ -21,8 +22,7 @@ public:
 // A whole configuration list sent to "/config/<list>", answered with the new snapshot.
 class ConfigListUpdateRequest : public ConfigUpdateRequest {
 public:
-    ConfigListUpdateRequest(QString list, const Json& items)
-        : ConfigUpdateRequest(jsonText(items)), m_list(std::move(list)) {}
+    ConfigListUpdateRequest(QString list, const Json& items);
     QString path() const override { return QStringLiteral("/config/") + m_list; }
 
 private:
@@ -52,13 +52,13 @@ public:
 
 class TitleSettingUpdateRequest : public ConfigUpdateRequest {
 public:
-    explicit TitleSettingUpdateRequest(const Json& titleSetting) : ConfigUpdateRequest(jsonText(titleSetting)) {}
+    explicit TitleSettingUpdateRequest(const Json& titleSetting);
     QString path() const override { return QStringLiteral("/config/setting"); }
 };
 
 class BackupExportRequest : public SealedMainRequest {
 public:
-    explicit BackupExportRequest(const Json& option) : SealedMainRequest(jsonText(option)) {}
+    explicit BackupExportRequest(const Json& option);
     QString path() const override { return QStringLiteral("/config/backup"); }
 };
 
@@ -71,8 +71,7 @@ public:
 
 class RestoreRequest : public ConfigUpdateRequest {
 public:
-    RestoreRequest(const QString& backupText, const Json& option)
-        : ConfigUpdateRequest(jsonText(Json{{"data", backupText}, {"option", option}})) {}
+    RestoreRequest(const QString& backupText, const Json& option);
     QString path() const override { return QStringLiteral("/config/restore"); }
 };
 
@@ -242,7 +241,7 @@ public:
 
 class RemoteBackupExportRequest : public SealedGatewayRequest {
 public:
-    explicit RemoteBackupExportRequest(const Json& option) : SealedGatewayRequest(jsonText(option)) {}
+    explicit RemoteBackupExportRequest(const Json& option);
     QString path() const override { return QStringLiteral("/config/backup"); }
 };
 
@@ -255,7 +254,7 @@ public:
 // A sealed gateway request on a fixed path answered with the remote configuration envelope.
 class RemotePathRequest : public RemoteUserRequest {
 public:
-    RemotePathRequest(QString path, const Json& payload) : RemoteUserRequest(jsonText(payload)), m_path(std::move(path)) {}
+    RemotePathRequest(QString path, const Json& payload);
     QString path() const override { return m_path; }
 
 private:
@@ -296,7 +295,7 @@ public:
 // Answered with nothing the client reads.
 class RemoteUserInviteRequest : public SealedGatewayRequest {
 public:
-    explicit RemoteUserInviteRequest(const QString& id) : SealedGatewayRequest(jsonText(Json{{"id", id}})) {}
+    explicit RemoteUserInviteRequest(const QString& id);
     QString path() const override { return QStringLiteral("/user/send-invite-email"); }
     bool readsReply() const override { return false; }
 };

@@ -1,5 +1,6 @@
 #include "core/service/ServiceListener.h"
 
+#include "core/app/Json.h"
 #include "core/app/Crypto.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/Log.h"

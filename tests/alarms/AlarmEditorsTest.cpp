@@ -3,9 +3,10 @@
 // of a failed Save.
 
 #include "alarms/AlarmEditorForms.h"
+#include "core/app/Json.h"
 #include "alarms/AlarmEditors.h"
 #include "core/app/Formatting.h"
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/Options.h"
 #include "shell/ui/AppTheme.h"

@@ -4,13 +4,14 @@
 // node page's add, update and delete flows storing the sealed alarm page list.
 
 #include "alarms/AlarmHistories.h"
+#include "core/app/Json.h"
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmNodePage.h"
 #include "alarms/AlarmRecordViews.h"
 #include "boards/TimeRanges.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"

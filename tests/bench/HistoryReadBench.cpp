@@ -11,6 +11,7 @@
 // The end-to-end figure against the Python peer is GetListBench's.
 
 #include "core/service/ApiClient.h"
+#include "core/app/Json.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/HistoryPages.h"
 #include "core/service/PagedList.h"

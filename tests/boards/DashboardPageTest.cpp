@@ -3,6 +3,7 @@
 // another, a failed save showing the stored layout again, and add, edit, duplicate and delete
 // through the card's menu and the board editor, checked against what reached the service.
 #include "boards/BoardCard.h"
+#include "core/app/Json.h"
 #include "boards/DashboardPage.h"
 #include "boards/TextBoard.h"
 #include "core/app/Log.h"

@@ -3,6 +3,7 @@
 // what the request log holds.
 
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/service/ApiClient.h"

@@ -4,6 +4,7 @@
 // the login page after a logout and the message dialog on a wrong password.
 
 #include "core/app/AppConfig.h"
+#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/AppStartup.h"
 #include "shell/AppWiring.h"

@@ -3,6 +3,7 @@
 // store directly, as the gateway would hand it out.
 
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/app/GlobalReset.h"
 #include "settings/RemoteAccessPage.h"
 #include "settings/RemoteUserDetailPage.h"

@@ -7,7 +7,7 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/KeyValueStore.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"

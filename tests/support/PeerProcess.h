@@ -4,6 +4,7 @@
 // control() talks to its control channel synchronously.
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 #include <QCoreApplication>
 #include <QDir>

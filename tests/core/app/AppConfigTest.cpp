@@ -1,4 +1,5 @@
 #include "core/app/AppConfig.h"
+#include "core/app/Json.h"
 #include "core/app/Formatting.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"

@@ -1,3 +1,4 @@
+#include "core/app/JsonValue.h"
 #include "core/app/Json.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,4 +1,5 @@
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
 #include "tests/core/app/LogCapture.h"

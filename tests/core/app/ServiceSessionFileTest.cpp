@@ -1,4 +1,5 @@
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/app/ServiceSessionFile.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"

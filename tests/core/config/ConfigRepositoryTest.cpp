@@ -1,4 +1,5 @@
 #include "core/app/Log.h"
+#include "core/app/Json.h"
 #include "tests/core/config/AsyncOutcome.h"
 #include "tests/core/config/FakeConfigService.h"
 #include "tests/support/LogFolder.h"

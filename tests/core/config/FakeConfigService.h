@@ -3,6 +3,7 @@
 // section it is sent, bumps its version and answers with an encrypted snapshot, the way the
 // service does. Tests can hold its answers or make it fail.
 
+#include "core/app/Json.h"
 #include "core/app/Crypto.h"
 #include "core/model/ConfigRepository.h"
 

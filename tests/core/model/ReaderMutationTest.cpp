@@ -1,4 +1,5 @@
 #include "tests/core/model/GoldenDocuments.h"
+#include "core/app/Json.h"
 #include "tests/core/model/RecordKinds.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,4 +1,5 @@
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/model/RecordText.h"
 #include "core/model/RemoteConfigStore.h"
 #include "tests/core/model/GoldenDocuments.h"

@@ -1,4 +1,5 @@
 #include "core/model/ValueRecords.h"
+#include "core/app/Json.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,4 +1,5 @@
 #include "core/app/Localization.h"
+#include "core/app/Json.h"
 #include "core/service/ApiError.h"
 #include "core/service/ApiLogInterceptor.h"
 #include "tests/support/TestRegistry.h"

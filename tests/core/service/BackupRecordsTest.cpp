@@ -1,4 +1,5 @@
 #include "core/model/RecordText.h"
+#include "core/app/Json.h"
 #include "core/service/BackupRecords.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,4 +1,5 @@
 #include "core/app/Log.h"
+#include "core/app/Json.h"
 #include "core/service/ApiError.h"
 #include "core/service/HistoryPages.h"
 #include "tests/support/LogFolder.h"

@@ -1,4 +1,5 @@
 #include "core/service/RequestKinds.h"
+#include "core/app/Json.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
