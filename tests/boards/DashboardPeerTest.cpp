@@ -12,6 +12,7 @@
 #include "boards/ParamSeriesLoader.h"
 #include "boards/TextBoard.h"
 #include "boards/ValueHistory.h"
+#include "core/app/Json.h"
 #include "core/app/Log.h"
 #include "shell/CollapsiblePanel.h"
 #include "shell/PageTreePanel.h"

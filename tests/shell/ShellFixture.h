@@ -2,7 +2,7 @@
 // The application globals the shell's pages read, set up in a temporary folder: a local settings
 // store and a configuration repository whose changes go to a fake main service.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
 #include "core/app/GlobalReset.h"
@@ -39,7 +39,7 @@ public:
         co_return envelope();
     }
     ConfigEnvelope envelope() const {
-        return ConfigEnvelope{QString::number(version), aesEncryptSalted(jsonText(config), kSecret)};
+        return ConfigEnvelope{QString::number(version), aesEncryptSalted(QString::fromStdString(config.dump()), kSecret)};
     }
 };
 

@@ -3,7 +3,6 @@
 // ports with its session files written into a data folder, stopped when the object goes away.
 // control() talks to its control channel synchronously.
 
-#include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 
 #include <QCoreApplication>
@@ -40,7 +39,7 @@ public:
         if (!m_process.waitForStarted(5000)) return false;
         for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
         if (!m_process.canReadLine()) return false;
-        const Json ports = parseJson(m_process.readLine());
+        const Json ports = peerJson(m_process.readLine());
         mainPort = ports.at("mainPort").get<int>();
         mainWsPort = ports.at("mainWsPort").get<int>();
         gatewayPort = ports.at("gatewayPort").get<int>();
@@ -71,7 +70,7 @@ public:
     Json clientConfig() const {
         QFile defaults(QStringLiteral(KORVANA_SOURCE_DIR "/assets/config.json"));
         if (!defaults.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read assets/config.json");
-        Json config = parseJson(defaults.readAll());
+        Json config = peerJson(defaults.readAll());
         config["serviceIp"] = "127.0.0.1";
         config["servicePort"] = mainPort;
         config["serviceWsPort"] = mainWsPort;
@@ -84,14 +83,14 @@ public:
     void writeClientConfig(const QString& folder) const {
         QFile file(folder + QStringLiteral("/config.json"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write config.json");
-        file.write(jsonText(clientConfig()).toUtf8());
+        file.write(QByteArray::fromStdString(clientConfig().dump()));
     }
 
     // One request to the control channel ("GET", "/_control/requests"); throws on failure.
     Json control(const QByteArray& method, const QString& path, const Json& body = nullptr) {
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(mainPort).arg(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QByteArray payload = body.is_null() ? QByteArray() : jsonText(body).toUtf8();
+        const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
         QNetworkReply* reply = m_network.sendCustomRequest(request, method, payload);
         QEventLoop loop;
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -101,7 +100,7 @@ public:
         const QByteArray bytes = reply->readAll();
         reply->deleteLater();
         if (!ok) throw std::runtime_error("control request failed: " + path.toStdString());
-        return bytes.isEmpty() ? Json() : parseJson(bytes);
+        return bytes.isEmpty() ? Json() : peerJson(bytes);
     }
 
     // The requests the peer received (of one service, or all).
@@ -116,6 +115,10 @@ public:
     int gatewayWsPort = 0;
 
 private:
+    // The peer's own texts, read with the library's reader (the client's bounded reader is for
+    // what the client receives).
+    static Json peerJson(const QByteArray& bytes) { return Json::parse(bytes.begin(), bytes.end()); }
+
     QString m_dataFolder;
     QProcess m_process;
     QNetworkAccessManager m_network;

@@ -3,7 +3,7 @@
 // section it is sent, bumps its version and answers with an encrypted snapshot, the way the
 // service does. Tests can hold its answers or make it fail.
 
-#include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Crypto.h"
 #include "core/model/ConfigRepository.h"
 
@@ -64,7 +64,7 @@ public:
     }
 
     ConfigEnvelope envelope(const QString& secret = kSecret) const {
-        return ConfigEnvelope{QStringLiteral("v%1").arg(version), aesEncryptSalted(jsonText(config), secret)};
+        return ConfigEnvelope{QStringLiteral("v%1").arg(version), aesEncryptSalted(QString::fromStdString(config.dump()), secret)};
     }
 
     static ConfigData decode(const ConfigEnvelope& envelope) { return envelope.decode(kSecret); }
