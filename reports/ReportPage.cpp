@@ -51,6 +51,9 @@ void ReportPage::showState() {
         m_shown = result;
     }
     layout()->addWidget(m_shown);
+    // A layout shows a widget added to a shown page only on a later turn of the event loop; the
+    // new state is shown now, so nothing (a grab, a key press) meets a page with nothing shown.
+    m_shown->show();
 }
 
 namespace {

@@ -114,7 +114,13 @@ class HostilePeerTest : public QObject {
 
     // Ample for the client with its configuration; a client that builds a tree of a 100 MB
     // reply or one refresh per flooded message goes far beyond it.
+    // AddressSanitizer keeps up to 256 MB of freed memory in quarantine (to catch late uses), so
+    // a sanitized client's peak stands higher by that much.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr qint64 kPeakLimitKb = (700 + 256) * 1024;
+#else
     static constexpr qint64 kPeakLimitKb = 700 * 1024;
+#endif
 
 private Q_SLOTS:
     // A configuration reply the client cannot use, three times; then the service answers well.

@@ -513,6 +513,7 @@ private Q_SLOTS:
             QTest::keyClick(range, Qt::Key_Down);  // the second choice: last 24 hours, or yesterday
             QTest::mouseClick(page.form()->generateButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
+            QVERIFY(page.result()->isVisible());
             QVERIFY(page.grab().save(folder + QStringLiteral("/report-%1-%2.png").arg(QLatin1String(name), suffix)));
         }
     }
