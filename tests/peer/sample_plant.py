@@ -127,22 +127,22 @@ def dashboard_pages():
             _item("t3", "Điện năng", 11, "kWh", show_unit=True),
         ], 100 * 4 / 12, 100 * 3 / 12, 0.0, 0.0, style=TITLE),
         _chart("line", "dash-trend", "Load today", [
-            _item("l1", "Main kW", 11, "kW"), _item("l2", "Chiller kW", 12, "kW"),
+            _item("l1", "Main kW", 11, "kW", style=_style(0xFF1565C0)), _item("l2", "Chiller kW", 12, "kW", style=_style(0xFFEF6C00)),
         ], 100 * 8 / 12, 100 * 3 / 12, 100 * 4 / 12, 0.0, monitor="value",
             marker={"isVisible": False, "width": 6.0, "height": 6.0, "borderWidth": 1.0}),
         _chart("column", "dash-compare", "Energy vs yesterday", [
             _item("c1", "Main kWh", 11, "kWh"),
         ], 50.0, 100 * 4 / 12, 0.0, 25.0, monitor="consumption"),
         _chart("column", "dash-split", "Energy by feeder 用電", [
-            _item("c2", "Main", 11, "kWh"), _item("c3", "Chiller", 12, "kWh"),
-            _item("c4", "Pump", 31, "kWh"),
+            _item("c2", "Main", 11, "kWh", style=_style(0xFF1565C0)), _item("c3", "Chiller", 12, "kWh", style=_style(0xFFEF6C00)),
+            _item("c4", "Pump", 31, "kWh", style=_style(0xFF2E7D32)),
         ], 50.0, 100 * 4 / 12, 50.0, 25.0, monitor="consumption"),
     ]
     water = [
         _chart("text", "dash-water", "Nước", [
             _item("w1", "Lưu lượng", 21, "Flow", show_unit=True), _item("w2", "Áp suất", 21, "Pressure"),
         ], 50.0, 25.0, None, None, digits=1),
-        _chart("line", "dash-flow", "Flow 流量", [_item("w3", "Flow", 21, "Flow")], 50.0, 25.0, None,
+        _chart("line", "dash-flow", "Flow 流量", [_item("w3", "Flow", 21, "Flow", style=_style(0xFF00838F))], 50.0, 25.0, None,
                None, monitor="value", marker=None),
     ]
     return [
