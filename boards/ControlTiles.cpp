@@ -494,6 +494,9 @@ ControlTile::~ControlTile() {
 
 void ControlTile::setUp(ValueTile* row, qint64 intervalSeconds) {
     m_row = row;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(row);
     const ControlItem asControl = m_item;
     m_cycle = new TileReadCycle(
         paramItemOf(m_item), intervalSeconds, [asControl] { return isControlValid(asControl); },
@@ -563,8 +566,6 @@ BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeco
                                      ControlTileHandover handover)
     : ControlTile(item, std::move(handover), parent), m_binary(std::move(item)) {
     setObjectName(QStringLiteral("binaryControlTile"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     auto* row = new ValueTile(
         m_binary, scale, std::nullopt, 0,
         [this](const AppTextStyle& style, QWidget* where) -> QWidget* {
@@ -576,7 +577,6 @@ BinaryControlTile::BinaryControlTile(BinaryControlItem item, qint64 intervalSeco
             return toggle;
         },
         {}, this);
-    column->addWidget(row);
     setUp(row, intervalSeconds);
 }
 
@@ -601,8 +601,6 @@ ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds
                                    ControlTileHandover handover)
     : ControlTile(item, std::move(handover), parent), m_valueItem(std::move(item)) {
     setObjectName(QStringLiteral("valueControlTile"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     auto* row = new ValueTile(
         m_valueItem, scale, std::nullopt, 0, {},
         [this](const AppTextStyle& style, QWidget* where) -> QWidget* {
@@ -612,7 +610,6 @@ ValueControlTile::ValueControlTile(ValueControlItem item, qint64 intervalSeconds
             return m_edit;
         },
         this);
-    column->addWidget(row);
     setUp(row, intervalSeconds);
 }
 

@@ -209,7 +209,7 @@ public:
 
 protected:
     ControlTile(ControlItem item, ControlTileHandover handover, QWidget* parent);
-    // Sets the row up and starts reading.
+    // Lays the row out as the tile's only content and starts reading.
     void setUp(ValueTile* row, qint64 intervalSeconds);
     // Writes the value; nothing while a write runs.
     QCoro::Task<> write(qint64 value);
