@@ -12,6 +12,7 @@
 #include "shell/ui/InputFormatters.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/Toast.h"
+#include "shell/ui/TurningWidget.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionSpinBox>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -66,21 +66,14 @@ LocalText controlTitleText() {
 
 namespace {
 // A small turning ring in a square of the given side.
-class SmallRing : public QWidget {
+class SmallRing : public TurningWidget {
 public:
-    SmallRing(int side, QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) {
+    SmallRing(int side, QColor color, QWidget* parent) : TurningWidget(parent), m_color(std::move(color)) {
         setObjectName(QStringLiteral("valueTileProgress"));
         setFixedSize(side, side);
-        m_spin.setStartValue(0.0);
-        m_spin.setEndValue(360.0);
-        m_spin.setDuration(1000);
-        m_spin.setLoopCount(-1);
-        connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
 protected:
-    void showEvent(QShowEvent*) override { m_spin.start(); }
-    void hideEvent(QHideEvent*) override { m_spin.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -89,13 +82,12 @@ protected:
         QPen pen(m_color, stroke);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
-        const int start = int(-m_spin.currentValue().toDouble() * 16);
+        const int start = int(-turnAngle() * 16);
         p.drawArc(box, start, 270 * 16);
     }
 
 private:
     QColor m_color;
-    QVariantAnimation m_spin;
 };
 
 QWidget* gapOf(const AppTextStyle& style, QWidget* parent) {

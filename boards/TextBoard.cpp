@@ -6,6 +6,7 @@
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/BackendOperations.h"
+#include "shell/ui/TurningWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -22,23 +22,15 @@ namespace {
 bool itemUsable(const ParamItem& item) { return configRepository.isSet() && isParamItemValid(*configRepository, item); }
 
 // The small turning ring a line shows until its first value arrives (stroke 3 px).
-class SmallRing : public QWidget {
+// A line that has its value hides it.
+class SmallRing : public TurningWidget {
 public:
-    SmallRing(int side, QWidget* parent) : QWidget(parent) {
+    SmallRing(int side, QWidget* parent) : TurningWidget(parent) {
         setObjectName(QStringLiteral("textBoardRing"));
         setFixedSize(side, side);
-        m_spin.setStartValue(0.0);
-        m_spin.setEndValue(360.0);
-        m_spin.setDuration(1000);
-        m_spin.setLoopCount(-1);
-        connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
 protected:
-    // It turns only while shown: a line that has its value hides it, and a hidden ring would
-    // still wake the UI thread sixty times a second.
-    void showEvent(QShowEvent*) override { m_spin.start(); }
-    void hideEvent(QHideEvent*) override { m_spin.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -46,11 +38,8 @@ protected:
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        p.drawArc(ring, int(-m_spin.currentValue().toReal() * 16), 100 * 16);
+        p.drawArc(ring, int(-turnAngle() * 16), 100 * 16);
     }
-
-private:
-    QVariantAnimation m_spin;
 };
 }  // namespace
 

@@ -23,39 +23,25 @@ void paintProgressRing(QPainter& p, QPointF centre, qreal angle, const AppTheme&
     p.drawArc(ring, int(-angle * 16), 100 * 16);
 }
 
-ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent) {
+ProgressRing::ProgressRing(QWidget* parent) : TurningWidget(parent) {
     setObjectName(QStringLiteral("progressRing"));
     setFixedSize(48, 48);
-    m_spin.setStartValue(0.0);
-    m_spin.setEndValue(360.0);
-    m_spin.setDuration(1000);
-    m_spin.setLoopCount(-1);
-    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_spin.start();
 }
 
 void ProgressRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintProgressRing(p, QRectF(rect()).center(), m_spin.currentValue().toReal(), appThemeOf(this));
+    paintProgressRing(p, QRectF(rect()).center(), turnAngle(), appThemeOf(this));
 }
 
 namespace {
 // The backdrop: dark grey at alpha 100 with a turning progress ring (stroke 4.5 px) in its centre.
-class Backdrop : public QWidget {
+// It is shown only while busy.
+class Backdrop : public TurningWidget {
 public:
-    explicit Backdrop(QWidget* parent) : QWidget(parent) {
+    explicit Backdrop(QWidget* parent) : TurningWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_NoSystemBackground);
-        m_spin.setStartValue(0.0);
-        m_spin.setEndValue(360.0);
-        m_spin.setDuration(1000);
-        m_spin.setLoopCount(-1);
-        connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-    void setRunning(bool running) {
-        if (running) m_spin.start();
-        else m_spin.stop();
     }
 
 protected:
@@ -82,11 +68,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), theme.busyBackdrop());
-        paintProgressRing(p, QRectF(rect()).center(), m_spin.currentValue().toReal(), theme);
+        paintProgressRing(p, QRectF(rect()).center(), turnAngle(), theme);
     }
-
-private:
-    QVariantAnimation m_spin;
 };
 
 bool isInputEvent(QEvent::Type type) {
@@ -126,7 +109,6 @@ BusyOverlay::~BusyOverlay() {
 void BusyOverlay::setBusy(bool busy) {
     if (busy == m_busy) return;
     m_busy = busy;
-    auto* backdrop = static_cast<Backdrop*>(m_backdrop);
     if (busy) {
         m_focusBefore = QApplication::focusWidget();
         qApp->installEventFilter(this);
@@ -135,10 +117,8 @@ void BusyOverlay::setBusy(bool busy) {
         m_backdrop->show();
         m_backdrop->raise();
         m_backdrop->setFocus(Qt::OtherFocusReason);
-        backdrop->setRunning(true);
     } else {
         qApp->removeEventFilter(this);
-        backdrop->setRunning(false);
         m_backdrop->hide();
         if (m_focusBefore && m_child->isAncestorOf(m_focusBefore)) m_focusBefore->setFocus(Qt::OtherFocusReason);
     }

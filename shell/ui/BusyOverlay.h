@@ -4,8 +4,9 @@
 // The application-wide one is the gate's (its busy flag is switched by showBusyOverlay and
 // hideBusyOverlay); lists use their own.
 
+#include "shell/ui/TurningWidget.h"
+
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 class AppTheme;
@@ -14,17 +15,14 @@ class QPainter;
 // The turning progress ring (40 px, stroke 4.5 px, accent arc over a light track) at a centre.
 void paintProgressRing(QPainter& p, QPointF centre, qreal angle, const AppTheme& theme);
 
-// A progress ring that turns while it exists.
-class ProgressRing : public QWidget {
+// A progress ring that turns while it is shown.
+class ProgressRing : public TurningWidget {
     Q_OBJECT
 public:
     explicit ProgressRing(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QVariantAnimation m_spin;
 };
 
 class BusyOverlay : public QWidget {

@@ -128,8 +128,11 @@ private Q_SLOTS:
         QSignalSpy activated(shortcut, &QShortcut::activated);
         edit->setFocus();
 
+        auto* ring = dynamic_cast<TurningWidget*>(overlay->backdrop());
+        QVERIFY(ring && !ring->isTurning());
         overlay->setBusy(true);
         QVERIFY(overlay->backdrop()->isVisible());
+        QVERIFY(ring->isTurning());
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClick(edit, Qt::Key_Return);
         button->setFocus();
@@ -142,12 +145,30 @@ private Q_SLOTS:
 
         overlay->setBusy(false);
         QVERIFY(!overlay->backdrop()->isVisible());
+        QVERIFY(!ring->isTurning());
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(&w.widget, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(edit->text(), QStringLiteral("abc"));
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(activated.count(), 1);
+    }
+
+    // A ring turns only while it can be seen: one left in a hidden page or closed dialog would
+    // wake the UI thread sixty times a second.
+    void progressRingTurnsOnlyWhileShown() {
+        Window w;
+        auto* holder = new QWidget(&w.widget);
+        auto* ring = new ProgressRing(holder);
+        QVERIFY(!ring->isTurning());  // the window is shown, the holder not yet
+        holder->show();
+        QVERIFY(ring->isTurning());
+        holder->hide();
+        QVERIFY(!ring->isTurning());
+        holder->show();
+        QVERIFY(ring->isTurning());
+        w.widget.hide();
+        QVERIFY(!ring->isTurning());
     }
 
     void confirmDialogResults_data() {
