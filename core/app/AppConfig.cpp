@@ -5,6 +5,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
 #include "core/model/DeviceRecords.h"
+#include "core/model/JsonReadValue.h"
 
 #include <QFile>
 #include <QFileInfo>

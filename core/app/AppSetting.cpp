@@ -1,6 +1,7 @@
 #include "core/app/AppSetting.h"
 
 #include "core/model/JsonRead.h"
+#include "core/model/JsonReadValue.h"
 
 AlarmSoundSetting AlarmSoundSetting::fromJson(const Json& j) {
     requireObject(j, "AlarmSoundSetting");

@@ -2,7 +2,7 @@
 // The state kept on this computer rather than in the installation: the interface language, the
 // alarm sounds and the observation period of active alarms, and the remembered login.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 #include "core/model/Enums.h"
 
 #include <QString>

@@ -5,6 +5,7 @@
 // alarm sounds.
 
 #include "core/app/AppSetting.h"
+#include "core/app/JsonValue.h"
 #include "core/app/KeyValueStore.h"
 #include "core/model/ChangeQueue.h"
 

@@ -3,7 +3,7 @@
 // client's requests and the session secret that seals request bodies. The client only reads them,
 // at their first use, and keeps the first session it reads for the rest of the run.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 
 #include <QByteArray>
 #include <QString>

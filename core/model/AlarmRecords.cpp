@@ -1,5 +1,6 @@
 #include "core/model/AlarmRecords.h"
 
+#include "core/model/JsonReadValue.h"
 #include "core/model/RecordText.h"
 
 #include <QHash>

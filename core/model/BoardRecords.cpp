@@ -1,5 +1,6 @@
 #include "core/model/BoardRecords.h"
 
+#include "core/model/JsonReadValue.h"
 #include "core/model/RecordText.h"
 
 namespace {

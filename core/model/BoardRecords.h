@@ -3,6 +3,7 @@
 // and control boards placed over a page image, and the trend board of a trend card, with the
 // text and frame styles they carry. Colours are 32-bit ARGB integers (alpha in the top byte).
 
+#include "core/app/JsonValue.h"
 #include "core/model/Enums.h"
 #include "core/model/JsonRead.h"
 

@@ -1,5 +1,7 @@
 #include "core/model/ConfigValidation.h"
 
+#include "core/app/JsonValue.h"
+
 #include <QHash>
 
 std::optional<DbErrorCode> validateAccounts(const QList<Account>& accounts) {

@@ -1,5 +1,7 @@
 #include "core/model/DeviceRecords.h"
 
+#include "core/model/JsonReadValue.h"
+
 TcpSettings TcpSettings::fromJson(const Json& j) {
     requireObject(j, "TcpSettings");
     return TcpSettings{readInt(j, "port"), readString(j, "ip")};

@@ -1,5 +1,7 @@
 #include "core/model/Enums.h"
 
+#include "core/model/JsonReadValue.h"
+
 namespace enum_detail {
 
 void throwMissingValue(const QStringList& names) {

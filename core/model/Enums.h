@@ -12,6 +12,7 @@
 //     enumValues<TimeMode>()                 → std::array of all values, declared order
 //     enumIndex(v) / enumAt<E>(i)            → declared index and back
 //     enumFromName<E>(u"hour")               → std::optional<E> (no failure)
+// and, in core/model/JsonReadValue.h (for the units that read and write records):
 //     enumToJson(v)                          → Json string of the value name
 //     enumFromJson<E>(json)                  → E, or throws JsonReadError:
 //         null           "A value must be provided. Supported values: a, b, c"
@@ -222,61 +223,6 @@ template <KorvanaEnum E>
 std::optional<E> enumFromName(QStringView name) {
     const QByteArray utf8 = name.toUtf8();
     return enumFromName<E>(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-}
-
-namespace enum_detail {
-[[noreturn]] void throwMissingValue(const QStringList& names);
-[[noreturn]] void throwUnknownValue(const Json& given, const QStringList& names);
-}  // namespace enum_detail
-
-template <KorvanaEnum E>
-Json enumToJson(E value) {
-    return Json(std::string(enumNameView(value)));
-}
-
-// Reads a required enumeration value; null fails with the missing-value message, any other
-// text (or non-text) with the unknown-value message.
-template <KorvanaEnum E>
-E enumFromJson(const Json& json) {
-    if (json.is_null()) enum_detail::throwMissingValue(enumNames<E>());
-    if (json.is_string()) {
-        if (const auto v = enumFromName<E>(std::string_view(json.get_ref<const std::string&>()))) return *v;
-    }
-    enum_detail::throwUnknownValue(json, enumNames<E>());
-}
-
-template <KorvanaEnum E>
-E readEnum(const Json& object, std::string_view key) {
-    const Json* v = jsonread::present(object, key);
-    return enumFromJson<E>(v ? *v : Json(nullptr));
-}
-
-template <KorvanaEnum E>
-std::optional<E> readOptionalEnum(const Json& object, std::string_view key) {
-    const Json* v = jsonread::present(object, key);
-    if (!v) return std::nullopt;
-    return enumFromJson<E>(*v);
-}
-
-template <KorvanaEnum E>
-Json optionalEnumJson(const std::optional<E>& value) {
-    return value ? enumToJson(*value) : Json(nullptr);
-}
-
-// A required list of enumeration names.
-template <KorvanaEnum E>
-QList<E> readEnumList(const Json& object, std::string_view key) {
-    return readList<E>(object, key, [](const Json& e) { return enumFromJson<E>(e); });
-}
-
-template <KorvanaEnum E>
-std::optional<QList<E>> readOptionalEnumList(const Json& object, std::string_view key) {
-    return readOptionalList<E>(object, key, [](const Json& e) { return enumFromJson<E>(e); });
-}
-
-template <KorvanaEnum E>
-Json enumListJson(const QList<E>& values) {
-    return listJson(values, [](E v) { return enumToJson(v); });
 }
 
 // ---- RestfulCode ----

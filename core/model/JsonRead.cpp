@@ -1,5 +1,7 @@
 #include "core/model/JsonRead.h"
 
+#include "core/app/JsonValue.h"
+
 #include <cmath>
 
 namespace {

@@ -9,14 +9,15 @@
 //   - integer fields accept any JSON number and keep its integer part (truncated toward zero);
 //     a number outside the 64-bit range fails;
 //   - real fields accept integers and reals.
-// Enumeration fields are read with readEnum / readOptionalEnum from Enums.h.
+// Enumeration fields are read with readEnum / readOptionalEnum, and lists with readList /
+// readOptionalList, from core/model/JsonReadValue.h (they need the whole document type).
 //
 //     Device Device::fromJson(const Json& j) {
 //         requireObject(j, "Device");
 //         return Device{readString(j, "id"), readInt(j, "deviceId"), ...};
 //     }
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 
 #include <QList>
 #include <QString>
@@ -70,45 +71,4 @@ const Json* readOptionalObject(const Json& object, std::string_view key);
 // The array under a required key (fails for another type).
 const Json& readArray(const Json& object, std::string_view key);
 
-// A required list whose elements are read with readElement(const Json&) → T.
-template <typename T, typename ReadElement>
-QList<T> readList(const Json& object, std::string_view key, ReadElement readElement) {
-    const Json& array = readArray(object, key);
-    QList<T> out;
-    out.reserve(qsizetype(array.size()));
-    for (const Json& element : array) out.push_back(readElement(element));
-    return out;
-}
-
-// An optional list (absent or null → std::nullopt).
-template <typename T, typename ReadElement>
-std::optional<QList<T>> readOptionalList(const Json& object, std::string_view key, ReadElement readElement) {
-    const Json* array = jsonread::present(object, key);
-    if (!array) return std::nullopt;
-    if (!array->is_array()) jsonread::wrongType(key, "list", *array);
-    QList<T> out;
-    out.reserve(qsizetype(array->size()));
-    for (const Json& element : *array) out.push_back(readElement(element));
-    return out;
-}
-
-// Writers of optional values: null when absent.
-template <typename T>
-Json optionalJson(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 Json stringListJson(const QStringList& list);
-
-// A JSON list of the elements, each written with toJson(element).
-template <typename T, typename ToJson>
-Json listJson(const QList<T>& list, ToJson toJson) {
-    Json out = Json::array();
-    for (const T& element : list) out.push_back(toJson(element));
-    return out;
-}
-
-// The same for an optional list (none → null).
-template <typename T, typename ToJson>
-Json optionalListJson(const std::optional<QList<T>>& list, ToJson toJson) {
-    return list ? listJson(*list, toJson) : Json(nullptr);
-}

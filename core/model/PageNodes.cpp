@@ -1,5 +1,6 @@
 #include "core/model/PageNodes.h"
 
+#include "core/model/JsonReadValue.h"
 #include "core/model/RecordText.h"
 
 #include <stdexcept>
@@ -29,6 +30,48 @@ Json TrendContent::toJson() const {
     j["board"] = board.toJson();
     return j;
 }
+
+template <typename Board>
+ImagePageContent<Board> ImagePageContent<Board>::fromJson(const Json& j) {
+    requireObject(j, "ImagePageContent");
+    ImagePageContent c;
+    c.imageName = readOptionalString(j, "imageName");
+    c.imageAspectRatio = readOptionalDouble(j, "imageAspectRatio");
+    c.boards = readList<Board>(j, "boards", &Board::fromJson);
+    return c;
+}
+
+template <typename Board>
+Json ImagePageContent<Board>::toJson() const {
+    Json j = Json::object();
+    j["imageName"] = optionalJson(imageName);
+    j["imageAspectRatio"] = optionalJson(imageAspectRatio);
+    j["boards"] = listJson(boards, [](const Board& b) { return b.toJson(); });
+    return j;
+}
+
+template struct ImagePageContent<DiagramBoard>;
+template struct ImagePageContent<ControlBoard>;
+
+template <typename Content, FeatureType Kind>
+Json ItemNodeOf<Content, Kind>::toJson() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["parentId"] = optionalJson(parentId);
+    j["name"] = name;
+    j["editable"] = editable;
+    j["icon"] = optionalJson(icon);
+    j["content"] = content.toJson();
+    j["type"] = enumToJson(Kind);
+    return j;
+}
+
+template class ItemNodeOf<DashboardContent, FeatureType::dashboard>;
+template class ItemNodeOf<DiagramContent, FeatureType::diagram>;
+template class ItemNodeOf<ControlContent, FeatureType::control>;
+template class ItemNodeOf<TrendContent, FeatureType::trend>;
+template class ItemNodeOf<AlarmContent, FeatureType::alarm>;
+template class ItemNodeOf<ReportContent, FeatureType::report>;
 
 TrendContent TrendContent::copyWith(const std::optional<TrendBoard>& newBoard) const {
     return TrendContent{newBoard ? *newBoard : board};

@@ -41,21 +41,9 @@ struct ImagePageContent {
     std::optional<double> imageAspectRatio;
     QList<Board> boards;
 
-    static ImagePageContent fromJson(const Json& j) {
-        requireObject(j, "ImagePageContent");
-        ImagePageContent c;
-        c.imageName = readOptionalString(j, "imageName");
-        c.imageAspectRatio = readOptionalDouble(j, "imageAspectRatio");
-        c.boards = readList<Board>(j, "boards", &Board::fromJson);
-        return c;
-    }
-    Json toJson() const {
-        Json j = Json::object();
-        j["imageName"] = optionalJson(imageName);
-        j["imageAspectRatio"] = optionalJson(imageAspectRatio);
-        j["boards"] = listJson(boards, [](const Board& b) { return b.toJson(); });
-        return j;
-    }
+    // Defined for the diagram and control boards in PageNodes.cpp.
+    static ImagePageContent fromJson(const Json& j);
+    Json toJson() const;
     ImagePageContent copyWith(const std::optional<std::optional<QString>>& newImageName = std::nullopt,
                               const std::optional<std::optional<double>>& newAspectRatio = std::nullopt,
                               const std::optional<QList<Board>>& newBoards = std::nullopt) const {
@@ -158,17 +146,8 @@ public:
 
     bool isFolder() const override { return false; }
 
-    Json toJson() const override {
-        Json j = Json::object();
-        j["id"] = id;
-        j["parentId"] = optionalJson(parentId);
-        j["name"] = name;
-        j["editable"] = editable;
-        j["icon"] = optionalJson(icon);
-        j["content"] = content.toJson();
-        j["type"] = enumToJson(Kind);
-        return j;
-    }
+    // Defined for the six item kinds in PageNodes.cpp.
+    Json toJson() const override;
 
     bool equals(const PageNode& other) const override {
         const auto* o = dynamic_cast<const ItemNodeOf*>(&other);
@@ -197,6 +176,16 @@ using ControlItemNode = ItemNodeOf<ControlContent, FeatureType::control>;
 using TrendItemNode = ItemNodeOf<TrendContent, FeatureType::trend>;
 using AlarmItemNode = ItemNodeOf<AlarmContent, FeatureType::alarm>;
 using ReportItemNode = ItemNodeOf<ReportContent, FeatureType::report>;
+
+// Instantiated once, in PageNodes.cpp.
+extern template struct ImagePageContent<DiagramBoard>;
+extern template struct ImagePageContent<ControlBoard>;
+extern template class ItemNodeOf<DashboardContent, FeatureType::dashboard>;
+extern template class ItemNodeOf<DiagramContent, FeatureType::diagram>;
+extern template class ItemNodeOf<ControlContent, FeatureType::control>;
+extern template class ItemNodeOf<TrendContent, FeatureType::trend>;
+extern template class ItemNodeOf<AlarmContent, FeatureType::alarm>;
+extern template class ItemNodeOf<ReportContent, FeatureType::report>;
 
 // "Device connection error" in the current language: the name of the built-in alarm node.
 QString connectionAlarmLabel(const KVLocalizations& language);

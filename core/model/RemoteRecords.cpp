@@ -1,5 +1,6 @@
 #include "core/model/RemoteRecords.h"
 
+#include "core/model/JsonReadValue.h"
 #include "core/model/RecordText.h"
 #include "core/model/SnapshotRecords.h"
 

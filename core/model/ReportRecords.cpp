@@ -1,5 +1,6 @@
 #include "core/model/ReportRecords.h"
 
+#include "core/model/JsonReadValue.h"
 #include "core/model/PeriodExpression.h"
 #include "core/model/RecordText.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/app/Json.h"
 #include "core/app/Crypto.h"
+#include "core/model/JsonReadValue.h"
 
 #include <stdexcept>
 

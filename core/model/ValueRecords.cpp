@@ -1,5 +1,7 @@
 #include "core/model/ValueRecords.h"
 
+#include "core/model/JsonReadValue.h"
+
 #include <algorithm>
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/service/BackupRecords.h"
 
 #include "core/model/JsonRead.h"
+#include "core/model/JsonReadValue.h"
 
 namespace {
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }

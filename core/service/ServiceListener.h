@@ -5,7 +5,7 @@
 // and connects again one second after any loss. Each loss (a failed connection, an error, the
 // end of the stream, or an error followed by the end of the stream) is reported once.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 #include "core/model/Enums.h"
 #include "core/service/ServiceLinks.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/model/ConfigFailure.h"
 #include "core/model/JsonRead.h"
+#include "core/model/JsonReadValue.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/HistoryPages.h"

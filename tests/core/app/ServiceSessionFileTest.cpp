@@ -1,5 +1,6 @@
 #include "core/app/Crypto.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/ServiceSessionFile.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"

@@ -1,4 +1,5 @@
 #include "core/model/ConfigLookups.h"
+#include "core/model/JsonReadValue.h"
 #include "tests/core/config/FakeConfigService.h"
 #include "tests/support/TestRegistry.h"
 

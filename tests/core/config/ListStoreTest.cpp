@@ -1,4 +1,5 @@
 #include "core/model/RecordStores.h"
+#include "core/model/JsonReadValue.h"
 #include "tests/core/config/AsyncOutcome.h"
 #include "tests/support/TestRegistry.h"
 

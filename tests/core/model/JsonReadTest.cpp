@@ -1,5 +1,6 @@
 #include "core/model/JsonRead.h"
 #include "core/app/Json.h"
+#include "core/model/JsonReadValue.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>

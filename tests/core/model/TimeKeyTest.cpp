@@ -1,5 +1,6 @@
 #include "core/model/ValueRecords.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/TestRegistry.h"
 
