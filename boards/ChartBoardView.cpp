@@ -73,6 +73,8 @@ QCoro::Task<> ChartBoardView::refreshSeries(bool first, quint64 generation) {
     m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
 }
 
+QCoro::Task<> ChartBoardView::prepareSeries(quint64) { co_return; }
+
 QCoro::Task<bool> ChartBoardView::reloadSeries(bool first, quint64 generation) {
     QPointer<ChartBoardView> self(this);
     if (first) {
@@ -82,6 +84,8 @@ QCoro::Task<bool> ChartBoardView::reloadSeries(bool first, quint64 generation) {
     const std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
     const QList<std::shared_ptr<ParamSeriesLoader>> loaders = roundLoaders();
     const bool ok = co_await loadSeriesInOrder(loaders, wanted);
+    if (!self || generation != m_generation) co_return false;
+    co_await prepareSeries(generation);
     if (!self || generation != m_generation) co_return false;
     // Boards whose loads end together draw one after the other, each in a turn of its own.
     const std::unique_ptr<BoardDrawTurn> turn = co_await takeBoardDrawTurn();

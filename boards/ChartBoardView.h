@@ -1,8 +1,9 @@
 #pragma once
 // What the dashboard's line and column boards share around their charts: the board card (strip,
 // title, item menu, export and the choice selector), and the refresh chain. A chain loads the
-// board's loaders in turn, rebuilds the board's series and arms its one-shot timer again:
-// kChartRefreshMs after a load, kChartRetryMs after a failure.
+// board's loaders in turn, lets the board prepare what it will draw on a worker, draws the
+// board's series in a draw turn of its own and arms its one-shot timer again: kChartRefreshMs
+// after a load, kChartRetryMs after a failure.
 //
 // Every chain carries a generation: a new choice starts a new one, and a load or timer of an
 // older generation changes nothing and arms nothing, so after any number of choices one chain
@@ -52,8 +53,15 @@ protected:
     virtual QList<std::shared_ptr<ParamSeriesLoader>> roundLoaders() const = 0;
     // What the export receives.
     virtual QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const = 0;
+    // Works out, off the UI thread, what the next seriesLoaded will draw from what the loaders
+    // hold, after a round's loads and before the board takes its draw turn (nothing by
+    // default). A view keeps what it prepared with the generation given, and draws it only
+    // while that generation is current().
+    virtual QCoro::Task<> prepareSeries(quint64 generation);
     // Draws the series from what the loaders hold; first: after the first load of a choice.
     virtual void seriesLoaded(bool first) = 0;
+    // The generation of the current choice.
+    quint64 currentGeneration() const { return m_generation; }
 
     BoardViewCallbacks m_callbacks;
 

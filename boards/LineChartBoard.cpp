@@ -15,6 +15,8 @@
 #include "shell/ui/LocalTexts.h"
 
 #include <QEvent>
+#include <QFuture>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -26,6 +28,9 @@
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 #include <limits>
@@ -137,28 +142,92 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
     m_plot->hideTrackball();
     m_format = lineChartFormatOf(preset, m_board.monitorType, m_board.id);
     m_loaders.clear();
+    m_prepared.reset();
     if (m_format) {
         const auto range = std::make_shared<PresetTimeRange>(preset);
-        for (const ParamItem& item : std::as_const(m_board.params))
-            m_loaders.append(std::make_shared<ParamSeriesLoader>(range, m_format->mode, item));
+        for (const ParamItem& item : std::as_const(m_board.params)) {
+            auto loader = std::make_shared<ParamSeriesLoader>(range, m_format->mode, item);
+            // The loader converts what it fetches to points on its worker, one tail at a time.
+            loader->keepChartPoints([monitorType = m_board.monitorType, item](const BoardHistory& records) {
+                return boardChartPoints(records, monitorType, item);
+            });
+            m_loaders.append(std::move(loader));
+        }
     }
-    rebuildSeries();
+    rebuildSeries(splitIntoRuns(loadedLines()));
     startChain(generation, m_format.has_value());
 }
 
-void LineBoardView::rebuildSeries() {
+std::vector<LineBoardView::LineData> LineBoardView::loadedLines() const {
+    std::vector<LineData> lines;
+    lines.reserve(size_t(m_board.params.size()));
+    for (qsizetype i = 0; i < m_board.params.size(); ++i) {
+        LineData line;
+        line.item = m_board.params.at(i);
+        if (i < m_loaders.size()) {
+            line.records = m_loaders.at(i)->records();
+            line.points = m_loaders.at(i)->points();
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<LineBoardView::LineData> LineBoardView::splitIntoRuns(std::vector<LineData> lines) {
+    for (LineData& line : lines) line.runs = valuedRuns(line.points, kMaxLineRuns);
+    return lines;
+}
+
+QCoro::Task<> LineBoardView::prepareSeries(quint64 generation) {
+    QPointer<LineBoardView> self(this);
+    std::vector<LineData> lines = loadedLines();
+    QFuture<std::vector<LineData>> work = QtConcurrent::run(&LineBoardView::splitIntoRuns, std::move(lines));
+    std::vector<LineData> prepared = co_await work;
+    // A round of an older choice, or of a board that went, leaves nothing behind.
+    if (!self || generation != currentGeneration()) co_return;
+    m_prepared = PreparedLines{generation, std::move(prepared)};
+}
+
+void LineBoardView::seriesLoaded(bool) {
+    std::optional<PreparedLines> prepared = std::exchange(m_prepared, std::nullopt);
+    // Every round prepares before it draws; what an older choice left is never drawn.
+    showLines(prepared && prepared->generation == currentGeneration() ? std::move(prepared->lines)
+                                                                      : splitIntoRuns(loadedLines()));
+}
+
+void LineBoardView::showLines(std::vector<LineData> lines) {
+    const bool sameRuns = lines.size() == m_lines.size() &&
+                          std::equal(lines.cbegin(), lines.cend(), m_lines.cbegin(), [](const LineData& data, const Line& line) {
+                              return data.item.id == line.item.id && size_t(data.runs.size()) == line.runs.size();
+                          });
+    if (!sameRuns) {
+        rebuildSeries(std::move(lines));
+        return;
+    }
+    m_plot->hideTrackball();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& line = m_lines[i];
+        line.records = std::move(lines[i].records);
+        line.points = std::move(lines[i].points);
+        for (size_t r = 0; r < line.runs.size(); ++r) line.runs[r]->setPoints(std::move(lines[i].runs[qsizetype(r)]));
+    }
+    m_plot->redraw();
+    rebuildLegend();
+}
+
+void LineBoardView::rebuildSeries(std::vector<LineData> lines) {
     m_plot->hideTrackball();
     m_chart->removeAllSeries();
     m_lines.clear();
-    for (qsizetype i = 0; i < m_board.params.size(); ++i) {
+    const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
+    for (LineData& data : lines) {
         Line line;
-        line.item = m_board.params.at(i);
-        if (i < m_loaders.size()) line.records = m_loaders.at(i)->records();
-        line.points = boardChartPoints(line.records, m_board.monitorType, line.item);
+        line.item = std::move(data.item);
+        line.records = std::move(data.records);
+        line.points = std::move(data.points);
         QPen pen(chartSeriesColour(line.item, this));
         pen.setWidthF(2);
-        const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
-        for (QList<ChartPoint>& run : valuedRuns(line.points, kMaxLineRuns)) {
+        for (QList<ChartPoint>& run : data.runs) {
             auto* series = new QLineSeries;
             series->setName(labelWithUnit(line.item));
             series->setPen(pen);

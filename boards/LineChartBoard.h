@@ -76,6 +76,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A line's data as a round leaves it: the loader's records and points, and the runs of its
+    // values (valuedRuns), worked out off the UI thread.
+    struct LineData {
+        ParamItem item;
+        BoardHistory records;
+        QList<ChartPoint> points;
+        QList<QList<ChartPoint>> runs;
+    };
+    struct PreparedLines {
+        quint64 generation = 0;
+        std::vector<LineData> lines;
+    };
     struct Line {
         ParamItem item;
         BoardHistory records;
@@ -84,8 +96,16 @@ private:
     };
     QList<std::shared_ptr<ParamSeriesLoader>> roundLoaders() const override { return m_loaders; }
     QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const override { return m_loaders; }
-    void seriesLoaded(bool) override { rebuildSeries(); }
-    void rebuildSeries();
+    QCoro::Task<> prepareSeries(quint64 generation) override;
+    void seriesLoaded(bool) override;
+    // The board's lines with what the loaders hold now (runs not split yet).
+    std::vector<LineData> loadedLines() const;
+    static std::vector<LineData> splitIntoRuns(std::vector<LineData> lines);
+    // Swaps in the lines: in place when every line keeps its number of runs (the series stay,
+    // their points are replaced), else through rebuildSeries.
+    void showLines(std::vector<LineData> lines);
+    // Removes every series and draws the lines anew, one series a run.
+    void rebuildSeries(std::vector<LineData> lines);
     void rebuildLegend();
     void updateEmptyState();
     void applyTimeLabels();
@@ -95,6 +115,7 @@ private:
     std::optional<ChartFormat> m_format;
     QList<std::shared_ptr<ParamSeriesLoader>> m_loaders;
     std::vector<Line> m_lines;
+    std::optional<PreparedLines> m_prepared;
 
     QChart* m_chart = nullptr;
     QChartView* m_chartView = nullptr;

@@ -56,6 +56,7 @@ QCoro::Task<std::optional<BoardHistory>> ParamSeriesLoader::load() {
     const std::shared_ptr<ParamSeriesLoader> self = shared_from_this();
     if (!isParamItemValid(*configRepository, m_item)) {
         std::visit([](auto& list) { list.clear(); }, m_records);
+        m_points.clear();
         co_return std::nullopt;
     }
     const std::optional<qint64> cut = cutOf(m_records, m_mode);
@@ -85,54 +86,52 @@ QCoro::Task<void> ParamSeriesLoader::mergeFetched(BoardHistory fetched) {
     if (isEmptyHistory(fetched)) co_return;
     const std::optional<qint64> minTime = rangeStartMs();
     const std::optional<qint64> maxTime = rangeEndMs();
-    const auto merge = [minTime, maxTime](BoardHistory existed, const BoardHistory& list) -> BoardHistory {
-        return std::visit(
+    struct Merged {
+        BoardHistory records;
+        QList<ChartPoint> points;
+    };
+    // The cache (and its points) are merged with the fetched records (and theirs); records and
+    // points stay aligned because both are cut at the same times.
+    const auto merge = [minTime, maxTime, pointsOf = m_pointsOf](BoardHistory existed, QList<ChartPoint> points,
+                                                                 BoardHistory list) -> Merged {
+        Merged merged;
+        if (pointsOf)
+            merged.points = mergeValueHistory(std::move(points), pointsOf(list), minTime, maxTime, std::nullopt);
+        merged.records = std::visit(
             [&](auto& cache) -> BoardHistory {
                 using List = std::decay_t<decltype(cache)>;
-                return mergeValueHistory(std::move(cache), std::get<List>(list), minTime, maxTime, std::nullopt);
+                return mergeValueHistory(std::move(cache), std::move(std::get<List>(list)), minTime, maxTime, std::nullopt);
             },
             existed);
+        return merged;
     };
     if (!m_mergeInBackground) {
-        m_records = merge(std::move(m_records), fetched);
+        Merged merged = merge(std::move(m_records), std::move(m_points), std::move(fetched));
+        m_records = std::move(merged.records);
+        m_points = std::move(merged.points);
         co_return;
     }
-    QFuture<BoardHistory> work = QtConcurrent::run(merge, m_records, fetched);
-    BoardHistory merged = co_await work;
-    m_records = std::move(merged);
+    // The worker gets shared copies: the cache stays whole here until the merged one replaces it.
+    QFuture<Merged> work = QtConcurrent::run(merge, m_records, m_points, std::move(fetched));
+    Merged merged = co_await work;
+    m_records = std::move(merged.records);
+    m_points = std::move(merged.points);
+}
+
+void ParamSeriesLoader::keepChartPoints(PointsOf pointsOf) {
+    m_pointsOf = std::move(pointsOf);
+    m_mergeInBackground = true;
 }
 
 TrendSeriesLoader::TrendSeriesLoader(TimeRangeRef range, ParamItem item)
-    : ParamSeriesLoader(std::move(range), std::nullopt, std::move(item), true) {}
+    : ParamSeriesLoader(std::move(range), std::nullopt, std::move(item), true) {
+    keepChartPoints([item = m_item](const BoardHistory& records) {
+        return chartPointsOf(std::get<QList<LiveValueRecord>>(records), item);
+    });
+}
 
 QCoro::Task<BoardHistory> TrendSeriesLoader::fetch(std::optional<qint64> from, std::optional<qint64> to) {
     const QStringList params(m_item.param);
     QList<LiveValueRecord> fetched = co_await fetchMonitorHistory(m_item.deviceId, from, params, to);
     co_return BoardHistory(std::move(fetched));
-}
-
-QCoro::Task<void> TrendSeriesLoader::mergeFetched(BoardHistory fetched) {
-    QList<LiveValueRecord> list = std::get<QList<LiveValueRecord>>(fetched);
-    if (list.isEmpty()) co_return;
-    const std::optional<qint64> minTime = rangeStartMs();
-    const std::optional<qint64> maxTime = rangeEndMs();
-    struct Merged {
-        QList<LiveValueRecord> records;
-        QList<ChartPoint> points;
-    };
-    // The cache and its points are handed to the worker and come back merged; the records and
-    // points stay aligned because both are cut at the same times.
-    QFuture<Merged> work = QtConcurrent::run(
-        [minTime, maxTime, item = m_item](QList<LiveValueRecord> records, QList<ChartPoint> points,
-                                          QList<LiveValueRecord> fetchedRecords) {
-            Merged merged;
-            merged.points = mergeValueHistory(std::move(points), chartPointsOf(fetchedRecords, item), minTime, maxTime,
-                                              std::nullopt);
-            merged.records = mergeValueHistory(std::move(records), std::move(fetchedRecords), minTime, maxTime, std::nullopt);
-            return merged;
-        },
-        std::get<QList<LiveValueRecord>>(m_records), m_points, list);
-    Merged merged = co_await work;
-    m_records = std::move(merged.records);
-    m_points = std::move(merged.points);
 }
