@@ -11,13 +11,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+constexpr qreal kRingDiameter = 40;
+constexpr qreal kRingStroke = 4.5;
+}  // namespace
+
 void paintProgressRing(QPainter& p, QPointF centre, qreal angle, const AppTheme& theme) {
-    const qreal d = 40;
+    const qreal d = kRingDiameter;
     const QRectF ring(centre.x() - d / 2, centre.y() - d / 2, d, d);
-    QPen track(colorWithOpacity(theme.palette().white(), 0.3), 4.5);
+    QPen track(colorWithOpacity(theme.palette().white(), 0.3), kRingStroke);
     p.setPen(track);
     p.drawEllipse(ring);
-    QPen arc(theme.palette().accent(), 4.5);
+    QPen arc(theme.palette().accent(), kRingStroke);
     arc.setCapStyle(Qt::RoundCap);
     p.setPen(arc);
     p.drawArc(ring, int(-angle * 16), 100 * 16);
@@ -69,6 +74,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), theme.busyBackdrop());
         paintProgressRing(p, QRectF(rect()).center(), turnAngle(), theme);
+    }
+    // Only the ring turns: the backdrop and what it dims are painted again only there.
+    QRect turningRect() const override {
+        const qreal half = kRingDiameter / 2 + kRingStroke / 2 + 2;  // the stroke and its antialiasing
+        const QPointF centre = QRectF(rect()).center();
+        return QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half).toAlignedRect() & rect();
     }
 };
 

@@ -5,7 +5,7 @@ TurningWidget::TurningWidget(QWidget* parent) : QWidget(parent) {
     m_turn.setEndValue(360.0);
     m_turn.setDuration(1000);
     m_turn.setLoopCount(-1);
-    connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(turningRect()); });
 }
 
 void TurningWidget::showEvent(QShowEvent* event) {

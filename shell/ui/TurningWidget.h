@@ -14,6 +14,9 @@ public:
 protected:
     // The current angle in degrees, 0 to 360.
     qreal turnAngle() const { return m_turn.currentValue().toReal(); }
+    // What a turn step paints again: the whole widget unless the turning part is smaller (a
+    // translucent widget repaints what lies under the area too, every step).
+    virtual QRect turningRect() const { return rect(); }
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
