@@ -11,8 +11,12 @@
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
-    static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
-    static void to_json(json& j, const QString& s) { j = s.toStdString(); }
+    // Templates like from_json: a plain overload for the unordered document would instantiate
+    // that document type in every unit that includes this header.
+    template <typename BasicJson>
+    static void to_json(BasicJson& j, const QString& s) {
+        j = s.toStdString();
+    }
     template <typename BasicJson>
     static void from_json(const BasicJson& j, QString& s) {
         s = QString::fromStdString(j.template get<std::string>());
