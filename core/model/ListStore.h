@@ -92,90 +92,21 @@ public:
     virtual std::optional<DbErrorCode> validate(const List& list) const = 0;
 
     // Adds a copy of the record under a fresh id (the given id is ignored); returns the copy.
-    QCoro::Task<T> add(T record) {
-        auto turn = co_await m_changes.next();
-        try {
-            checkRecordKind(record);
-            co_await m_sender.catchUp();
-            List next = m_list;
-            const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
-            const T added = Traits::withId(record, id);
-            next.push_back(added);
-            co_await validateAndPersist(std::move(next));
-            co_return added;
-        } catch (...) {
-            writeLog(QStringLiteral("add ") + m_typeName + QStringLiteral(" error: ") +
-                     failureText(std::current_exception()));
-            throw;
-        }
-    }
+    QCoro::Task<T> add(T record);
 
     // Replaces the record that has the same id; returns the record as given.
     // Fails with conflict when the service's record changed since this store last held it, and
     // when the held record is not `expected` (the stored record an editor started from).
-    QCoro::Task<T> update(T record, std::optional<T> expected = std::nullopt) {
-        auto turn = co_await m_changes.next();
-        const QString id = Traits::idOf(record);
-        const auto notFound = [this] {
-            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: not found"));
-            return DbErrorCode::notFound;
-        };
-        const qsizetype before = indexOf(m_list, id);
-        if (before < 0) throw notFound();
-        const Json base = Traits::jsonOf(m_list[before]);
-        try {
-            co_await m_sender.catchUp();
-        } catch (...) {
-            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
-                     failureText(std::current_exception()));
-            throw;
-        }
-        List next = m_list;
-        const qsizetype at = indexOf(next, id);
-        if (at < 0) throw notFound();  // another client removed it meanwhile
-        try {
-            if (Traits::jsonOf(next[at]) != base) throw DbErrorCode::conflict;
-            if (expected && Traits::jsonOf(*expected) != base) throw DbErrorCode::conflict;
-            checkRecordKind(record);
-            next[at] = record;
-            co_await validateAndPersist(std::move(next));
-            co_return record;
-        } catch (...) {
-            writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
-                     failureText(std::current_exception()));
-            throw;
-        }
-    }
+    QCoro::Task<T> update(T record, std::optional<T> expected = std::nullopt);
 
     // Removes every record with the id and returns the first of them; none, and nothing sent,
     // when no record has it. While the held list is invalid, removing an id that is not there
     // would leave the fault in place: it fails with the list's DbErrorCode.
-    QCoro::Task<std::optional<T>> removeById(QString id) {
-        auto turn = co_await m_changes.next();
-        if (indexOf(m_list, id) >= 0) co_await m_sender.catchUp();
-        const qsizetype at = indexOf(m_list, id);
-        if (at < 0) {
-            if (m_invalid) {
-                if (const auto code = validate(m_list)) throw *code;
-            }
-            co_return std::nullopt;
-        }
-        const T removed = m_list[at];
-        List next = m_list;
-        next.removeIf([&id](const T& r) { return Traits::idOf(r) == id; });
-        co_await validateAndPersist(std::move(next));
-        co_return removed;
-    }
+    QCoro::Task<std::optional<T>> removeById(QString id);
 
     // Validates the list (a DbErrorCode is thrown) and sends it. The list replaces the whole
     // held one, so it fails with conflict when the service's list changed since it was held.
-    QCoro::Task<void> save(List list) {
-        auto turn = co_await m_changes.next();
-        const quint64 held = m_generation;
-        co_await m_sender.catchUp();
-        if (m_generation != held) throw DbErrorCode::conflict;
-        co_await validateAndPersist(std::move(list));
-    }
+    QCoro::Task<void> save(List list);
 
     // Applying a snapshot, in two steps so the repository can read every list before it
     // replaces any: stage checks, commit holds the list as sent (a list that failed its check
@@ -184,42 +115,21 @@ public:
         List list;
         std::optional<QString> failure;
     };
-    Staged stage(List incoming) const {
-        std::optional<QString> failure;
-        try {
-            if (const auto code = validate(incoming)) failure = enumText(*code);
-        } catch (...) {
-            failure = failureText(std::current_exception());
-        }
-        return {std::move(incoming), std::move(failure)};
-    }
-    void commit(Staged staged) {
-        if (staged.failure)
-            writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
-        m_list = std::move(staged.list);
-        m_invalid = std::move(staged.failure);
-        ++m_generation;
-    }
+    Staged stage(List incoming) const;
+    void commit(Staged staged);
     void set(List list) { commit(stage(std::move(list))); }
 
 protected:
     // The path section the list is sent to.
     virtual QString section() const = 0;
     // The body sent for a list: the JSON array of its records.
-    virtual Json payloadOf(const List& list) const {
-        Json array = Json::array();
-        for (const T& record : list) array.push_back(Traits::jsonOf(record));
-        return array;
-    }
+    virtual Json payloadOf(const List& list) const;
     // Throws DbErrorCode::invalidData for a record this store cannot hold.
     virtual void checkRecordKind(const T&) const {}
 
     // Holds the store's turn while it runs; nothing local changes but through the answer.
-    QCoro::Task<void> validateAndPersist(List list) {
-        if (const auto code = validate(list)) throw *code;
-        co_await persist(std::move(list));
-    }
-    QCoro::Task<void> persist(List list) { co_await m_sender.sendAndApply(section(), payloadOf(list)); }
+    QCoro::Task<void> validateAndPersist(List list);
+    QCoro::Task<void> persist(List list);
 
     static qsizetype indexOf(const List& list, const QString& id) {
         for (qsizetype i = 0; i < list.size(); ++i)
@@ -240,3 +150,123 @@ private:
     ChangeQueue m_changes;
     quint64 m_generation = 0;  // lists held so far
 };
+
+// The members below are defined outside the class so that the stores of the configuration
+// (RecordStores.h, PageNodeStore.h) can instantiate them once, in their own units.
+
+template <typename T>
+QCoro::Task<T> ListStore<T>::add(T record) {
+    auto turn = co_await m_changes.next();
+    try {
+        checkRecordKind(record);
+        co_await m_sender.catchUp();
+        List next = m_list;
+        const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
+        const T added = Traits::withId(record, id);
+        next.push_back(added);
+        co_await validateAndPersist(std::move(next));
+        co_return added;
+    } catch (...) {
+        writeLog(QStringLiteral("add ") + m_typeName + QStringLiteral(" error: ") +
+                 failureText(std::current_exception()));
+        throw;
+    }
+}
+
+template <typename T>
+QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
+    auto turn = co_await m_changes.next();
+    const QString id = Traits::idOf(record);
+    const auto notFound = [this] {
+        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: not found"));
+        return DbErrorCode::notFound;
+    };
+    const qsizetype before = indexOf(m_list, id);
+    if (before < 0) throw notFound();
+    const Json base = Traits::jsonOf(m_list[before]);
+    try {
+        co_await m_sender.catchUp();
+    } catch (...) {
+        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
+                 failureText(std::current_exception()));
+        throw;
+    }
+    List next = m_list;
+    const qsizetype at = indexOf(next, id);
+    if (at < 0) throw notFound();  // another client removed it meanwhile
+    try {
+        if (Traits::jsonOf(next[at]) != base) throw DbErrorCode::conflict;
+        if (expected && Traits::jsonOf(*expected) != base) throw DbErrorCode::conflict;
+        checkRecordKind(record);
+        next[at] = record;
+        co_await validateAndPersist(std::move(next));
+        co_return record;
+    } catch (...) {
+        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
+                 failureText(std::current_exception()));
+        throw;
+    }
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> ListStore<T>::removeById(QString id) {
+    auto turn = co_await m_changes.next();
+    if (indexOf(m_list, id) >= 0) co_await m_sender.catchUp();
+    const qsizetype at = indexOf(m_list, id);
+    if (at < 0) {
+        if (m_invalid) {
+            if (const auto code = validate(m_list)) throw *code;
+        }
+        co_return std::nullopt;
+    }
+    const T removed = m_list[at];
+    List next = m_list;
+    next.removeIf([&id](const T& r) { return Traits::idOf(r) == id; });
+    co_await validateAndPersist(std::move(next));
+    co_return removed;
+}
+
+template <typename T>
+QCoro::Task<void> ListStore<T>::save(List list) {
+    auto turn = co_await m_changes.next();
+    const quint64 held = m_generation;
+    co_await m_sender.catchUp();
+    if (m_generation != held) throw DbErrorCode::conflict;
+    co_await validateAndPersist(std::move(list));
+}
+
+template <typename T>
+typename ListStore<T>::Staged ListStore<T>::stage(List incoming) const {
+    std::optional<QString> failure;
+    try {
+        if (const auto code = validate(incoming)) failure = enumText(*code);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    return {std::move(incoming), std::move(failure)};
+}
+
+template <typename T>
+void ListStore<T>::commit(Staged staged) {
+    if (staged.failure)
+        writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
+    m_list = std::move(staged.list);
+    m_invalid = std::move(staged.failure);
+    ++m_generation;
+}
+
+template <typename T>
+Json ListStore<T>::payloadOf(const List& list) const {
+    Json array = Json::array();
+    for (const T& record : list) array.push_back(Traits::jsonOf(record));
+    return array;
+}
+
+template <typename T>
+QCoro::Task<void> ListStore<T>::validateAndPersist(List list) {
+    if (const auto code = validate(list)) throw *code;
+    co_await persist(std::move(list));
+}
+
+template <typename T>
+QCoro::Task<void> ListStore<T>::persist(List list) { co_await m_sender.sendAndApply(section(), payloadOf(list)); }

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+template class ListStore<PageNodePtr>;
+
 PageNodePtr StoreRecordTraits<PageNodePtr>::copyOf(const PageNodePtr& node) {
     return node->copyNode(node->id, node->parentId);
 }

@@ -17,6 +17,9 @@ struct StoreRecordTraits<PageNodePtr> {
     static Json jsonOf(const PageNodePtr& node) { return node->toJson(); }
 };
 
+// The store's members are instantiated once, in PageNodeStore.cpp.
+extern template class ListStore<PageNodePtr>;
+
 // Unique ids, parents that are folders of the list, no cycle of parents, and every alarm rule
 // key at most once in the whole tree.
 std::optional<DbErrorCode> validatePageNodes(const QList<PageNodePtr>& nodes);

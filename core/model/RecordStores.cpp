@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+template class ListStore<Device>;
+template class ListStore<DeviceModel>;
+template class ListStore<Account>;
+
 QList<DeviceModel> ModelStore::sortedModels() const {
     QList<DeviceModel> sorted = list();
     std::stable_sort(sorted.begin(), sorted.end(),

@@ -5,6 +5,11 @@
 #include "core/model/DeviceRecords.h"
 #include "core/model/ListStore.h"
 
+// The stores' members are instantiated once, in RecordStores.cpp.
+extern template class ListStore<Device>;
+extern template class ListStore<DeviceModel>;
+extern template class ListStore<Account>;
+
 class DeviceStore : public ListStore<Device> {
 public:
     explicit DeviceStore(ConfigChangeSender& sender) : ListStore(sender, QStringLiteral("Device")) {}
