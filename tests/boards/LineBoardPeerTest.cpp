@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 
 #include <limits>
 
@@ -233,6 +235,43 @@ private Q_SLOTS:
             shown << texts.join(u' ');
         }
         QCOMPARE(shown.join(u'|'), runs);
+    }
+
+    // A refresh that brings new records to lines whose runs stay as they were keeps the series
+    // and hands them the new points.
+    void aRefreshKeepsTheSeriesAndDrawsTheNewRecords() {
+        const qint64 now = timeRangeNow().toMSecsSinceEpoch();
+        const qint64 start = std::max(presetWindow(AllFilterEnum::today).start->toMSecsSinceEpoch() + 1000, now - 40 * 60'000);
+        const qint64 step = std::min<qint64>(60'000, (now - start) / 40);
+        const auto history = [&](int count) {
+            m_peer->control("POST", QStringLiteral("/_control/history"),
+                            Json{{"kind", "value"}, {"count", count}, {"start", start}, {"step", step}});
+        };
+        history(30);
+        LineBoardView view(lineBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
+        view.resize(600, 360);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        const QList<QAbstractSeries*> series = view.chartView()->chart()->series();
+        QCOMPARE(series.size(), 2);
+        auto* first = qobject_cast<QLineSeries*>(series.first());
+        QVERIFY(first);
+        QCOMPARE(first->points().last().x(), double(start + 29 * step));
+
+        history(36);
+        for (QTimer* timer : view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->interval() == kChartRefreshMs) timer->start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(view.roundsFinished(), 2, 5000);
+        QCOMPARE(view.chartView()->chart()->series(), series);
+        QCOMPARE(view.runCounts(), QList<int>({1, 1}));
+        for (QAbstractSeries* s : series)
+            QCOMPARE(qobject_cast<QLineSeries*>(s)->points().last().x(), double(start + 35 * step));
+        // The tooltip reads the new newest record.
+        view.showTrackballAt(start + 35 * step);
+        QVERIFY(view.tooltip());
+        QVERIFY2(view.tooltip()->texts().first().contains(
+                     QDateTime::fromMSecsSinceEpoch(start + 35 * step).toString(chartTooltipPattern())),
+                 qPrintable(view.tooltip()->texts().join(u" | ")));
     }
 
     void aMissingFormatIsAConfigurationError() {

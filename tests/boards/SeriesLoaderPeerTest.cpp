@@ -3,6 +3,7 @@
 #include "core/service/ApiClient.h"
 #include "core/service/ApiError.h"
 #include "core/service/RequestKinds.h"
+#include "boards/LineChartBoard.h"
 #include "boards/ParamSeriesLoader.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
@@ -10,7 +11,11 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using testsupport::awaitTask;
+
+Q_DECLARE_METATYPE(MonitorType)
 
 namespace {
 constexpr qint64 kStart = 1'700'000'000'000;  // 14 Nov 2023, 22:13:20 UTC
@@ -39,6 +44,14 @@ ParamItem feederItem(qint64 deviceId = 1) {
     item.deviceId = deviceId;
     item.enabled = true;
     return item;
+}
+
+// The time and value of each point ("time=value", "nan" for a missing value).
+QStringList pointTexts(const QList<ChartPoint>& points) {
+    QStringList texts;
+    for (const ChartPoint& p : points)
+        texts << QString::number(p.rawTime) + u'=' + (std::isnan(p.value) ? QStringLiteral("nan") : QString::number(p.value, 'g', 17));
+    return texts;
 }
 
 QList<qint64> times(const QList<LiveValueRecord>& records) {
@@ -139,6 +152,49 @@ private Q_SLOTS:
         QVERIFY(failed);
         QCOMPARE(loader->liveRecords().size(), 10);
         QCOMPARE(loader->points().size(), 10);
+    }
+
+    // A loader that keeps chart points converts only the tail it fetched; after each load its
+    // points are still those of its whole cache, one per record, so a tooltip that finds a
+    // point by time reads the record of the same index: the newest aggregate fetched again
+    // replaces its point, records that fall out of a running window take their points along.
+    void keptPointsFollowTheRecords_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<bool>("hourly");
+        QTest::addColumn<MonitorType>("monitorType");
+        QTest::addColumn<qint64>("secondStart");  // the window's start at the second load, in steps
+        QTest::newRow("raw values") << "value" << kStep << false << MonitorType::value << qint64(0);
+        QTest::newRow("raw values, running window") << "value" << kStep << false << MonitorType::value << qint64(4);
+        QTest::newRow("hourly averages") << "aggregated" << qint64(3'600'000) << true << MonitorType::value << qint64(0);
+        QTest::newRow("hourly consumption, running window")
+            << "aggregated" << qint64(3'600'000) << true << MonitorType::consumption << qint64(2);
+    }
+    void keptPointsFollowTheRecords() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, step);
+        QFETCH(bool, hourly);
+        QFETCH(MonitorType, monitorType);
+        QFETCH(qint64, secondStart);
+        const QByteArray kindName = kind.toLatin1();
+        setHistory(kindName.constData(), 8, step);
+        const auto range = std::make_shared<FixedRange>(kStart - step, std::nullopt);
+        const ParamItem item = feederItem();
+        const auto loader = std::make_shared<ParamSeriesLoader>(range, hourly ? std::optional(TimeMode::hour) : std::nullopt, item);
+        loader->keepChartPoints([monitorType, item](const BoardHistory& records) { return boardChartPoints(records, monitorType, item); });
+        awaitTask(loader->load());
+        QCOMPARE(pointTexts(loader->points()), pointTexts(boardChartPoints(loader->records(), monitorType, item)));
+        QCOMPARE(loader->points().size(), 8);
+        // An aggregate stands at the start of its hour.
+        const qint64 first = loader->points().first().rawTime;
+
+        *range = FixedRange(first + secondStart * step, std::nullopt);
+        setHistory(kindName.constData(), 12, step);
+        awaitTask(loader->load());
+        const QList<ChartPoint> whole = boardChartPoints(loader->records(), monitorType, item);
+        QCOMPARE(pointTexts(loader->points()), pointTexts(whole));
+        QCOMPARE(loader->points().size(), 12 - secondStart);
+        QCOMPARE(loader->points().first().rawTime, first + secondStart * step);
     }
 
     // A plain loader of hourly aggregates fetches the newest cached hour again and replaces it.
