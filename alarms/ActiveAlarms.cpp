@@ -1,6 +1,7 @@
 #include "alarms/ActiveAlarms.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/JsonValue.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"

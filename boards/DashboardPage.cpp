@@ -8,6 +8,7 @@
 #include "boards/LineChartBoard.h"
 #include "boards/TextBoard.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
 #include "core/model/ConfigRepository.h"
@@ -108,7 +109,7 @@ QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& call
 QWidget* unknownBoardCard(const UnknownBoard& board, const std::function<void()>& onDelete, QWidget* parent) {
     // A board of a kind this client does not know: an error card in its place (it can only be
     // deleted), and the page goes on.
-    const QString failure = QStringLiteral("Unsupported model ") + recordText(board.stored);
+    const QString failure = QStringLiteral("Unsupported model ") + recordText(board.stored ? *board.stored : Json());
     writeLog(failure);
     auto* body = new QLabel;
     body->setObjectName(QStringLiteral("unknownBoardError"));

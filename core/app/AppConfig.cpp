@@ -267,8 +267,9 @@ QString AppConfigHolder::gatewayBaseUrl(const AppDefaults& builtIn) const {
     return urlOf(gatewayHost(builtIn), gatewayPort(builtIn));
 }
 
-template <typename T>
-T AppConfigHolder::choice(std::optional<T> AppConfig::*member, const char* key) const {
+template <typename Held>
+auto AppConfigHolder::choice(Held AppConfig::*member, const char* key) const
+    -> std::remove_cvref_t<decltype(*std::declval<const Held&>())> {
     if (m_user && (*m_user).*member) return *((*m_user).*member);
     if (m_default.*member) return *(m_default.*member);
     throw AppConfigError(std::string("no configuration sets \"") + key + "\"");

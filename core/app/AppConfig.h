@@ -4,7 +4,8 @@
 // Service addresses fall back to the built-in AppDefaults; every other choice falls back, key by
 // key, to the default file.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
+#include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@
 
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 // A configuration file that cannot be used, or a choice that neither file sets.
 class AppConfigError : public std::runtime_error {
@@ -75,20 +78,20 @@ struct AppConfig {
     std::optional<int> gatewayPort;
     std::optional<int> gatewayWsPort;
 
-    std::optional<Json> alarmObservationPeriod;
-    std::optional<Json> storeInterval;
-    std::optional<Json> readInterval;
-    std::optional<Json> readTimeout;
-    std::optional<Json> delayScanInterval;
-    std::optional<Json> reportTimeAccuracy;
-    std::optional<Json> unit;
-    std::optional<Json> symbol;
+    OptionalJson alarmObservationPeriod;
+    OptionalJson storeInterval;
+    OptionalJson readInterval;
+    OptionalJson readTimeout;
+    OptionalJson delayScanInterval;
+    OptionalJson reportTimeAccuracy;
+    OptionalJson unit;
+    OptionalJson symbol;
     std::optional<QList<quint32>> color;    // 32-bit ARGB
     std::optional<QList<quint32>> bgColor;  // 32-bit ARGB
     std::optional<QList<double>> fontSize;
     std::optional<QList<double>> borderRadius;
     std::optional<QList<double>> borderWidth;
-    std::optional<Json> fractionDigit;
+    OptionalJson fractionDigit;
 
     BoardSizeOptions textBoardSize;
     BoardSizeOptions lineBoardSize;
@@ -170,8 +173,10 @@ public:
     ChartFormat columnCompareFormatFor(CompareFilter comparison, MonitorType monitorType) const;
 
 private:
-    template <typename T>
-    T choice(std::optional<T> AppConfig::*member, const char* key) const;
+    // The user file's value of the member when it sets the key, else the default file's.
+    template <typename Held>
+    auto choice(Held AppConfig::*member, const char* key) const
+        -> std::remove_cvref_t<decltype(*std::declval<const Held&>())>;
 
     std::optional<AppConfig> m_user;
     AppConfig m_default;

@@ -1,6 +1,7 @@
 #include "core/app/LocalSettingsStore.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Crypto.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
@@ -16,6 +17,21 @@
 #include <algorithm>
 
 // ---- StoredItem ------------------------------------------------------------------------------
+
+AppSetting AppSettingCodec::fromJson(const Json& j) { return AppSetting::fromJson(j); }
+Json AppSettingCodec::toJson(const AppSetting& v) { return v.toJson(); }
+LoginSession LoginSessionCodec::fromJson(const Json& j) { return LoginSession::fromJson(j); }
+Json LoginSessionCodec::toJson(const LoginSession& v) { return v.toJson(); }
+
+namespace {
+struct AlarmReadStatusCodec {
+    using Value = Json;
+    static Json defaultValue() { return Json::object(); }
+    static Json fromJson(const Json& j) { return j; }
+    static Json toJson(const Json& v) { return v; }
+    static QString typeName() { return QStringLiteral("Map"); }
+};
+}  // namespace
 
 template <typename Codec>
 QString StoredItem<Codec>::encode(const Value& value) {
@@ -74,10 +90,28 @@ template class StoredItem<AlarmReadStatusCodec>;
 
 // ---- StoredAlarmReadStatus -------------------------------------------------------------------
 
+class StoredAlarmReadStatus::Item : public StoredItem<AlarmReadStatusCodec> {
+public:
+    using StoredItem::hold;
+    using StoredItem::StoredItem;
+};
+
+StoredAlarmReadStatus::StoredAlarmReadStatus(KeyValueStore& store, QString key)
+    : m_item(std::make_unique<Item>(store, std::move(key))) {}
+
+StoredAlarmReadStatus::~StoredAlarmReadStatus() = default;
+
+const QString& StoredAlarmReadStatus::key() const { return m_item->key(); }
+void StoredAlarmReadStatus::load() { m_item->load(); }
+void StoredAlarmReadStatus::clear() { m_item->clear(); }
+Json StoredAlarmReadStatus::valueOrDefault() const { return m_item->valueOrDefault(); }
+QString StoredAlarmReadStatus::encode(const Json& value) { return Item::encode(value); }
+Json StoredAlarmReadStatus::decode(const QString& text) { return Item::decode(text); }
+
 QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 nowMs, qint64 keepMs) {
     auto turn = co_await m_merges.next();
-    const bool held = cached().has_value();
-    Json map = valueOrDefault();
+    const bool held = m_item->cached().has_value();
+    Json map = m_item->valueOrDefault();
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) map[it.key().toStdString()] = it.value();
     const qint64 oldest = nowMs - std::max(keepMs, kKeepMs);
     for (auto it = map.begin(); it != map.end();) {
@@ -86,9 +120,9 @@ QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 n
         else ++it;
     }
     try {
-        co_await save(map);
+        co_await m_item->save(map);
     } catch (...) {
-        if (held) hold(std::move(map));
+        if (held) m_item->hold(std::move(map));
         throw;
     }
 }

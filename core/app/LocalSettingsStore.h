@@ -5,7 +5,7 @@
 // alarm sounds.
 
 #include "core/app/AppSetting.h"
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 #include "core/app/KeyValueStore.h"
 #include "core/model/ChangeQueue.h"
 
@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -57,37 +58,42 @@ private:
 struct AppSettingCodec {
     using Value = AppSetting;
     static AppSetting defaultValue() { return AppSetting{}; }
-    static AppSetting fromJson(const Json& j) { return AppSetting::fromJson(j); }
-    static Json toJson(const AppSetting& v) { return v.toJson(); }
+    static AppSetting fromJson(const Json& j);
+    static Json toJson(const AppSetting& v);
     static QString typeName() { return QStringLiteral("AppSetting"); }
 };
 
 struct LoginSessionCodec {
     using Value = LoginSession;
     static LoginSession defaultValue() { return LoginSession{}; }
-    static LoginSession fromJson(const Json& j) { return LoginSession::fromJson(j); }
-    static Json toJson(const LoginSession& v) { return v.toJson(); }
+    static LoginSession fromJson(const Json& j);
+    static Json toJson(const LoginSession& v);
     static QString typeName() { return QStringLiteral("LoginSession"); }
-};
-
-// Read marks of active alarms: alarm key → epoch milliseconds, as stored (a JSON object; an
-// entry that is no integer counts only where it is used).
-struct AlarmReadStatusCodec {
-    using Value = Json;
-    static Json defaultValue() { return Json::object(); }
-    static Json fromJson(const Json& j) { return j; }
-    static Json toJson(const Json& v) { return v; }
-    static QString typeName() { return QStringLiteral("Map"); }
 };
 
 using StoredSettings = StoredItem<AppSettingCodec>;
 using StoredSession = StoredItem<LoginSessionCodec>;
 
-class StoredAlarmReadStatus : public StoredItem<AlarmReadStatusCodec> {
+// Read marks of active alarms: alarm key → epoch milliseconds, as stored (a JSON object; an
+// entry that is no integer counts only where it is used). A stored item like the others, whose
+// value is the JSON object itself.
+class StoredAlarmReadStatus {
 public:
     static constexpr qint64 kKeepMs = 259'200'000;  // three days
 
-    using StoredItem::StoredItem;
+    StoredAlarmReadStatus(KeyValueStore& store, QString key);
+    ~StoredAlarmReadStatus();
+
+    const QString& key() const;
+    // As StoredItem: reads the key (failures logged), removes it.
+    void load();
+    void clear();
+    // The cached map, or an empty object.
+    Json valueOrDefault() const;
+    // The stored text of a map, and back, as StoredItem's.
+    static QString encode(const Json& value);
+    static Json decode(const QString& text);
+
     // Adds the marks (overwriting equal keys), drops marks whose alarm time lies more than
     // keepMs before now (never less than three days: an observation period longer than that
     // keeps its alarms markable), and saves the map. Merges run one after another, each
@@ -99,6 +105,8 @@ public:
     QMap<QString, qint64> marks() const;
 
 private:
+    class Item;
+    std::unique_ptr<Item> m_item;
     ChangeQueue m_merges;
 };
 

@@ -1,6 +1,7 @@
 #include "core/app/MainServiceConfig.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/JsonValue.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"

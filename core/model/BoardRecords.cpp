@@ -305,7 +305,7 @@ UnknownBoard UnknownBoard::fromJson(const Json& j) {
 }
 
 Json UnknownBoard::toJson() const {
-    Json j = stored;
+    Json j = stored ? *stored : Json();
     j["id"] = id;
     j["width"] = width;
     j["height"] = height;

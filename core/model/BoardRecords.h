@@ -3,7 +3,7 @@
 // and control boards placed over a page image, and the trend board of a trend card, with the
 // text and frame styles they carry. Colours are 32-bit ARGB integers (alpha in the top byte).
 
-#include "core/app/JsonValue.h"
+#include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
 #include "core/model/JsonRead.h"
 
@@ -143,7 +143,7 @@ struct ColumnBoard : ChartBoardFields {
 // parameters), and the board as stored, which is written back unchanged but for its id, place
 // and size, so saving a dashboard keeps it. Its view is an error card.
 struct UnknownBoard : ChartBoardFields {
-    Json stored;
+    OptionalJson stored;  // none only in a board built empty
 
     static UnknownBoard fromJson(const Json& j);
     Json toJson() const;

@@ -1,5 +1,6 @@
 #include "core/model/ConfigRepository.h"
 
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 

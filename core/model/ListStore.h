@@ -17,8 +17,11 @@
 //    (another client's change, or an earlier change of ours whose answer never came, is applied
 //    first), so the list sent never erases what the service stored meanwhile. A change to a
 //    record that changed meanwhile fails with DbErrorCode::conflict instead of overwriting it.
+//
+// The members that build documents are defined in core/model/ListStoreJson.h, which the unit
+// that instantiates a record type's store includes.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 #include "core/app/Log.h"
 #include "core/model/ChangeQueue.h"
 #include "core/model/ConfigFailure.h"
@@ -52,7 +55,7 @@ struct StoreRecordTraits {
     static const T& copyOf(const T& record) { return record; }
     static QString idOf(const T& record) { return record.id; }
     static T withId(const T& record, const QString& id) { return record.copyWithId(id); }
-    static Json jsonOf(const T& record) { return record.toJson(); }
+    static Json jsonOf(const T& record);
 };
 
 template <typename T>
@@ -130,6 +133,8 @@ protected:
     // Holds the store's turn while it runs; nothing local changes but through the answer.
     QCoro::Task<void> validateAndPersist(List list);
     QCoro::Task<void> persist(List list);
+    // Whether the two records have the same JSON.
+    static bool sameJson(const T& a, const T& b);
 
     static qsizetype indexOf(const List& list, const QString& id) {
         for (qsizetype i = 0; i < list.size(); ++i)
@@ -152,7 +157,8 @@ private:
 };
 
 // The members below are defined outside the class so that the stores of the configuration
-// (RecordStores.h, PageNodeStore.h) can instantiate them once, in their own units.
+// (RecordStores.h, PageNodeStore.h) can instantiate them once, in their own units; those that
+// build documents are in core/model/ListStoreJson.h.
 
 template <typename T>
 QCoro::Task<T> ListStore<T>::add(T record) {
@@ -183,7 +189,8 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
     };
     const qsizetype before = indexOf(m_list, id);
     if (before < 0) throw notFound();
-    const Json base = Traits::jsonOf(m_list[before]);
+    // The record as held now (a copy: what it is compared with after catching up).
+    const T base = Traits::copyOf(m_list[before]);
     try {
         co_await m_sender.catchUp();
     } catch (...) {
@@ -195,8 +202,8 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
     const qsizetype at = indexOf(next, id);
     if (at < 0) throw notFound();  // another client removed it meanwhile
     try {
-        if (Traits::jsonOf(next[at]) != base) throw DbErrorCode::conflict;
-        if (expected && Traits::jsonOf(*expected) != base) throw DbErrorCode::conflict;
+        if (!sameJson(next[at], base)) throw DbErrorCode::conflict;
+        if (expected && !sameJson(*expected, base)) throw DbErrorCode::conflict;
         checkRecordKind(record);
         next[at] = record;
         co_await validateAndPersist(std::move(next));
@@ -256,17 +263,7 @@ void ListStore<T>::commit(Staged staged) {
 }
 
 template <typename T>
-Json ListStore<T>::payloadOf(const List& list) const {
-    Json array = Json::array();
-    for (const T& record : list) array.push_back(Traits::jsonOf(record));
-    return array;
-}
-
-template <typename T>
 QCoro::Task<void> ListStore<T>::validateAndPersist(List list) {
     if (const auto code = validate(list)) throw *code;
     co_await persist(std::move(list));
 }
-
-template <typename T>
-QCoro::Task<void> ListStore<T>::persist(List list) { co_await m_sender.sendAndApply(section(), payloadOf(list)); }

@@ -1,5 +1,7 @@
 #include "core/model/PageNodeStore.h"
 
+#include "core/model/ListStoreJson.h"
+
 #include <QHash>
 
 template class ListStore<PageNodePtr>;
@@ -11,6 +13,8 @@ PageNodePtr StoreRecordTraits<PageNodePtr>::copyOf(const PageNodePtr& node) {
 PageNodePtr StoreRecordTraits<PageNodePtr>::withId(const PageNodePtr& node, const QString& id) {
     return node->copyNode(id);
 }
+
+Json StoreRecordTraits<PageNodePtr>::jsonOf(const PageNodePtr& node) { return node->toJson(); }
 
 std::optional<DbErrorCode> validatePageNodes(const QList<PageNodePtr>& nodes) {
     QList<PageNodeShape> shapes;

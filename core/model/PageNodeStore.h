@@ -14,7 +14,7 @@ struct StoreRecordTraits<PageNodePtr> {
     static PageNodePtr copyOf(const PageNodePtr& node);
     static QString idOf(const PageNodePtr& node) { return node->id; }
     static PageNodePtr withId(const PageNodePtr& node, const QString& id);
-    static Json jsonOf(const PageNodePtr& node) { return node->toJson(); }
+    static Json jsonOf(const PageNodePtr& node);
 };
 
 // The store's members are instantiated once, in PageNodeStore.cpp.

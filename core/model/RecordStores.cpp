@@ -1,5 +1,7 @@
 #include "core/model/RecordStores.h"
 
+#include "core/model/ListStoreJson.h"
+
 #include <algorithm>
 
 template class ListStore<Device>;

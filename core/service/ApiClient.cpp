@@ -1,6 +1,7 @@
 #include "core/service/ApiClient.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/service/RequestKinds.h"
 
@@ -85,7 +86,7 @@ ApiError transportError(QNetworkReply::NetworkError error, const QString& messag
 QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
     co_await request.prepare();
     const int timeoutSeconds = request.timeout();
-    const std::optional<Json> body = request.body();
+    const OptionalJson body = request.body();
     const std::optional<MultipartFile> file = request.multipartFile();
     const Json query = request.queryParameters();
     const QString contentType = request.contentType();

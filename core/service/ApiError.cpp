@@ -1,12 +1,13 @@
 #include "core/service/ApiError.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 
 #include <utility>
 
-QString jsonValueText(const std::optional<Json>& value) {
+QString jsonValueText(const OptionalJson& value) {
     if (!value || value->is_null()) return QStringLiteral("null");
     if (value->is_string()) return cutLogText(value->get<QString>());
     return jsonTextCut(*value, kLogTextLimit);
@@ -16,7 +17,7 @@ QString ApiResult::toString() const {
     return QStringLiteral("ApiResult(code: %1, data: %2)").arg(code).arg(jsonValueText(data));
 }
 
-ApiError::ApiError(int code, std::optional<QString> error, std::optional<Json> data)
+ApiError::ApiError(int code, std::optional<QString> error, OptionalJson data)
     : code(code), error(std::move(error)), data(std::move(data)) {
     m_what = toString().toStdString();
 }

@@ -2,7 +2,7 @@
 // The outcome of a back-end call: ApiResult for a reply with a 2xx status, ApiError for every
 // failure (the HTTP status, or one of the client's own codes below).
 
-#include "core/app/JsonValue.h"
+#include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ constexpr int kOther = 1010;
 
 struct ApiResult {
     int code = 200;
-    std::optional<Json> data;
+    OptionalJson data;
     // The reply's text, for the requests that read it themselves (ApiRequest::readsRawReply);
     // their data is then none.
     QByteArray raw;
@@ -36,11 +36,11 @@ struct ApiResult {
 
 class ApiError : public std::exception {
 public:
-    ApiError(int code, std::optional<QString> error = std::nullopt, std::optional<Json> data = std::nullopt);
+    ApiError(int code, std::optional<QString> error = std::nullopt, OptionalJson data = std::nullopt);
 
     int code;
     std::optional<QString> error;
-    std::optional<Json> data;
+    OptionalJson data;
 
     // "ApiError(code: <code>, error: <error>, data: <data>)"
     QString toString() const;
@@ -56,7 +56,7 @@ private:
 
 // The text form of an optional JSON value in log lines and messages: "null" when absent,
 // texts without quotes, everything else as compact JSON.
-QString jsonValueText(const std::optional<Json>& value);
+QString jsonValueText(const OptionalJson& value);
 
 // The text a failure toast shows: the code, then " | " and the reply data when there is any,
 // else the missing-connection message for 502 and 504, else the error text when there is one.

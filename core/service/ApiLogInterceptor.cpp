@@ -1,6 +1,7 @@
 #include "core/service/ApiLogInterceptor.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/service/ApiError.h"
 
@@ -56,7 +57,7 @@ bool ApiLogInterceptor::quietSinkWritesDetail() const {
     return !sink || *sink != &ApiLogInterceptor::quietSink;
 }
 
-void ApiLogInterceptor::onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes) {
+void ApiLogInterceptor::onResponse(int status, const OptionalJson& data, qint64 receivedBytes) {
     beginResponse(status);
     // The usual sink of a successful call writes the summary alone: the reply is not rendered for it.
     if (!quietSinkWritesDetail()) {

@@ -8,7 +8,7 @@
 // sealed body appears sealed, and nothing of a session file (private key, session secret) is
 // ever part of a request.
 
-#include "core/app/JsonValue.h"
+#include "core/app/OptionalJson.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,12 +39,12 @@ public:
         int receiveTimeoutSeconds = 30;
         std::vector<std::pair<QString, QString>> extra;
         std::vector<std::pair<QString, QString>> headers;
-        std::optional<Json> body;  // left out when the body is not JSON
+        OptionalJson body;  // left out when the body is not JSON
     };
 
     void onRequest(const RequestInfo& request);
     // receivedBytes, when known, is noted after a reply text cut for the log.
-    void onResponse(int status, const std::optional<Json>& data, qint64 receivedBytes = -1);
+    void onResponse(int status, const OptionalJson& data, qint64 receivedBytes = -1);
     // A reply read as text by its caller: the text is logged as received, cut.
     void onResponseText(int status, const QByteArray& text);
     // A reply whose text its caller could not read: the text is added to the detail, cut, and

@@ -1,6 +1,7 @@
 #include "core/service/ApiRequest.h"
 
 #include "core/app/Crypto.h"
+#include "core/app/JsonValue.h"
 #include "core/service/ApiError.h"
 #include "core/service/ServerClock.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<void> SignedGatewayRequest::prepare() { m_timestamp = co_await Serve
 
 Json SignedGatewayRequest::queryParameters() { return signedQuery(ServiceKind::gateway, m_timestamp); }
 
-std::optional<Json> SealedGatewayRequest::body() { return sealedBody(ServiceKind::gateway, m_payload); }
+OptionalJson SealedGatewayRequest::body() { return sealedBody(ServiceKind::gateway, m_payload); }
 
 QString MainServiceRequest::baseUrl() const { return serviceBaseUrl(ServiceKind::main); }
 
@@ -56,12 +57,14 @@ Json MainServiceRequest::queryParameters() {
     return signedQuery(ServiceKind::main, QDateTime::currentMSecsSinceEpoch());
 }
 
-std::optional<Json> SealedMainRequest::body() { return sealedBody(ServiceKind::main, m_payload); }
+OptionalJson SealedMainRequest::body() { return sealedBody(ServiceKind::main, m_payload); }
+
+DeviceParamQuery::DeviceParamQuery(qint64 deviceId, Json params) : m_deviceId(deviceId), m_params(std::move(params)) {}
 
 Json DeviceParamQuery::queryParameters() {
     Json query = Json::object();
     query["deviceId"] = m_deviceId;
-    query["param"] = m_params;
+    query["param"] = *m_params;
     return query;
 }
 

@@ -3,7 +3,8 @@
 // time-out and its own log. The abstract kinds here fix what a whole family of calls shares:
 // the service, signing, sealing. The concrete kinds are in RequestKinds.h.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
+#include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
 #include "core/service/ApiLogInterceptor.h"
 #include "core/service/ServiceLinks.h"
@@ -50,7 +51,7 @@ public:
     // A JSON object whose values are texts, numbers, booleans or lists of them (a list is sent
     // as the key repeated); null sends no query. May fail (a missing signing key).
     virtual Json queryParameters();
-    virtual std::optional<Json> body() { return std::nullopt; }
+    virtual OptionalJson body() { return std::nullopt; }
     virtual std::optional<MultipartFile> multipartFile() { return std::nullopt; }
     virtual QString contentType() const { return QString::fromLatin1(kJsonContentType); }
     // Whether the caller uses the reply body; a successful reply that is not JSON is then no
@@ -106,7 +107,7 @@ class SealedGatewayRequest : public SignedGatewayRequest {
 public:
     explicit SealedGatewayRequest(QString payload) : m_payload(std::move(payload)) {}
     ApiMethod method() const override { return ApiMethod::post; }
-    std::optional<Json> body() override;
+    OptionalJson body() override;
     const QString& payload() const { return m_payload; }
 
 private:
@@ -129,7 +130,7 @@ class SealedMainRequest : public MainServiceRequest {
 public:
     explicit SealedMainRequest(QString payload) : m_payload(std::move(payload)) {}
     ApiMethod method() const override { return ApiMethod::post; }
-    std::optional<Json> body() override;
+    OptionalJson body() override;
     const QString& payload() const { return m_payload; }
 
 private:
@@ -145,13 +146,13 @@ public:
 // Unsigned query {"deviceId", "param"} of one device's parameters.
 class DeviceParamQuery : public MainServiceRequest {
 public:
-    DeviceParamQuery(qint64 deviceId, Json params) : m_deviceId(deviceId), m_params(std::move(params)) {}
+    DeviceParamQuery(qint64 deviceId, Json params);
     Json queryParameters() override;
     qint64 deviceId() const { return m_deviceId; }
 
 protected:
     qint64 m_deviceId;
-    Json m_params;  // one name, or a list of names
+    OptionalJson m_params;  // one name, or a list of names (always held)
 };
 
 // Unsigned query of one page of a time window: {"order", "include", "limit", "from", "to"},

@@ -1,6 +1,7 @@
 // Configuration snapshots, backups and the gateway's remote configuration.
 
 #include "core/app/AppGlobals.h"
+#include "core/app/JsonValue.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"

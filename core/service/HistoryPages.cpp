@@ -1,6 +1,7 @@
 #include "core/service/HistoryPages.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
 #include "core/service/ApiError.h"

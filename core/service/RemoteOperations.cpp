@@ -1,6 +1,7 @@
 #include "core/service/RemoteOperations.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
 #include "core/model/ConfigRepository.h"

@@ -1,6 +1,7 @@
 #include "core/service/RequestKinds.h"
 
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 
 namespace {
 Json nameList(const QStringList& names) {
@@ -61,3 +62,30 @@ RemotePathRequest::RemotePathRequest(QString path, const Json& payload)
     : RemoteUserRequest(jsonText(payload)), m_path(std::move(path)) {}
 
 RemoteUserInviteRequest::RemoteUserInviteRequest(const QString& id) : SealedGatewayRequest(jsonText(Json{{"id", id}})) {}
+
+// ---- Bodies and queries that build documents ---------------------------------------------
+
+Json SerialScanRequest::queryParameters() { return nullptr; }
+
+OptionalJson ValueWriteRequest::body() { return Json{{"value", m_value}}; }
+
+OptionalJson InterpolationRequest::body() { return Json{{"times", m_times}}; }
+
+void ConnectionAlarmQuery::addQueryKeys(Json& query) const { query["deviceId"] = m_deviceIds; }
+
+RuleAlarmQuery::RuleAlarmQuery(QString path, Json configs) : m_path(std::move(path)), m_configs(std::move(configs)) {}
+
+OptionalJson RuleAlarmQuery::body() { return m_configs; }
+
+RangeAlarmQuery::RangeAlarmQuery(Json configs) : RuleAlarmQuery(QStringLiteral("/alarm/range"), std::move(configs)) {}
+
+UsageAlarmQuery::UsageAlarmQuery(Json configs) : RuleAlarmQuery(QStringLiteral("/alarm/usage"), std::move(configs)) {}
+
+RemoteRestoreRequest::RemoteRestoreRequest(const QString& backupText, const Json& option)
+    : RemotePathRequest(QStringLiteral("/config/restore"), Json{{"data", backupText}, {"option", option}}) {}
+
+RemoteUserResetRequest::RemoteUserResetRequest(const QString& id)
+    : RemotePathRequest(QStringLiteral("/user/reset"), Json{{"id", id}}) {}
+
+RemoteUserDeleteRequest::RemoteUserDeleteRequest(const QString& id)
+    : RemotePathRequest(QStringLiteral("/user/delete"), Json{{"id", id}}) {}

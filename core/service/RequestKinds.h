@@ -2,7 +2,7 @@
 // Every request the client sends to the main service and the gateway. Payloads are taken as
 // JSON (the records' own JSON); the operations in BackendOperations.h build them from records.
 
-#include "core/app/JsonValue.h"
+#include "core/app/JsonFwd.h"
 #include "core/service/ApiRequest.h"
 
 #include <QStringList>
@@ -94,7 +94,7 @@ private:
 class SerialScanRequest : public MainServiceRequest {
 public:
     QString path() const override { return QStringLiteral("/scan/serial"); }
-    Json queryParameters() override { return nullptr; }
+    Json queryParameters() override;
 };
 
 // ---- Main service: values ---------------------------------------------------------------
@@ -114,7 +114,7 @@ public:
     ValueWriteRequest(qint64 deviceId, const QString& param, qint64 value);
     QString path() const override { return QStringLiteral("/value/write"); }
     ApiMethod method() const override { return ApiMethod::post; }
-    std::optional<Json> body() override { return Json{{"value", m_value}}; }
+    OptionalJson body() override;
     bool readsReply() const override { return false; }
 
 private:
@@ -128,7 +128,7 @@ public:
     QString path() const override { return QStringLiteral("/value/linear-interpolation"); }
     ApiMethod method() const override { return ApiMethod::post; }
     Json queryParameters() override;
-    std::optional<Json> body() override { return Json{{"times", m_times}}; }
+    OptionalJson body() override;
 
 private:
     double m_toleranceSeconds;
@@ -162,7 +162,7 @@ public:
     QString path() const override { return QStringLiteral("/alarm/connection"); }
 
 protected:
-    void addQueryKeys(Json& query) const override { query["deviceId"] = m_deviceIds; }
+    void addQueryKeys(Json& query) const override;
 
 private:
     std::vector<qint64> m_deviceIds;
@@ -171,24 +171,24 @@ private:
 // The alarm rules asked about travel as the JSON body.
 class RuleAlarmQuery : public PagedQuery {
 public:
-    RuleAlarmQuery(QString path, Json configs) : m_path(std::move(path)), m_configs(std::move(configs)) {}
+    RuleAlarmQuery(QString path, Json configs);
     QString path() const override { return m_path; }
     ApiMethod method() const override { return ApiMethod::post; }
-    std::optional<Json> body() override { return m_configs; }
+    OptionalJson body() override;
 
 private:
     QString m_path;
-    Json m_configs;
+    OptionalJson m_configs;  // always held
 };
 
 class RangeAlarmQuery : public RuleAlarmQuery {
 public:
-    explicit RangeAlarmQuery(Json configs) : RuleAlarmQuery(QStringLiteral("/alarm/range"), std::move(configs)) {}
+    explicit RangeAlarmQuery(Json configs);
 };
 
 class UsageAlarmQuery : public RuleAlarmQuery {
 public:
-    explicit UsageAlarmQuery(Json configs) : RuleAlarmQuery(QStringLiteral("/alarm/usage"), std::move(configs)) {}
+    explicit UsageAlarmQuery(Json configs);
 };
 
 class ValueListQuery : public PagedQuery {
@@ -263,8 +263,7 @@ private:
 
 class RemoteRestoreRequest : public RemotePathRequest {
 public:
-    RemoteRestoreRequest(const QString& backupText, const Json& option)
-        : RemotePathRequest(QStringLiteral("/config/restore"), Json{{"data", backupText}, {"option", option}}) {}
+    RemoteRestoreRequest(const QString& backupText, const Json& option);
 };
 
 class RemoteUserCreateRequest : public RemotePathRequest {
@@ -279,12 +278,12 @@ public:
 
 class RemoteUserResetRequest : public RemotePathRequest {
 public:
-    explicit RemoteUserResetRequest(const QString& id) : RemotePathRequest(QStringLiteral("/user/reset"), Json{{"id", id}}) {}
+    explicit RemoteUserResetRequest(const QString& id);
 };
 
 class RemoteUserDeleteRequest : public RemotePathRequest {
 public:
-    explicit RemoteUserDeleteRequest(const QString& id) : RemotePathRequest(QStringLiteral("/user/delete"), Json{{"id", id}}) {}
+    explicit RemoteUserDeleteRequest(const QString& id);
 };
 
 class RemoteSettingSaveRequest : public RemotePathRequest {

@@ -2,6 +2,7 @@
 
 #include "core/app/Json.h"
 #include "core/app/Crypto.h"
+#include "core/app/JsonValue.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/Log.h"
 #include "core/service/BackendOperations.h"

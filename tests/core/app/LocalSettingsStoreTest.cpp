@@ -1,5 +1,6 @@
 #include "core/app/Crypto.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
 #include "tests/core/app/LogCapture.h"

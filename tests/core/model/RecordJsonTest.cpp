@@ -1,5 +1,6 @@
 #include "tests/core/model/GoldenDocuments.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "tests/core/model/RecordKinds.h"
 #include "tests/support/TestRegistry.h"
 

@@ -3,6 +3,7 @@
 // golden tables and the mutation test.
 
 #include "core/model/AlarmRecords.h"
+#include "core/app/JsonValue.h"
 #include "core/model/BoardRecords.h"
 #include "core/model/DeviceRecords.h"
 #include "core/model/PageNodes.h"

@@ -1,5 +1,6 @@
 #include "core/app/Localization.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/service/ApiError.h"
 #include "core/service/ApiLogInterceptor.h"
 #include "tests/support/TestRegistry.h"

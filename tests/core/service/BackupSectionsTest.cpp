@@ -1,4 +1,5 @@
 #include "core/service/BackupService.h"
+#include "core/app/JsonValue.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,5 +1,6 @@
 #include "core/app/Log.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "core/service/ApiError.h"
 #include "core/service/HistoryPages.h"
 #include "tests/support/LogFolder.h"

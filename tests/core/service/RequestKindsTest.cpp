@@ -1,5 +1,6 @@
 #include "core/service/RequestKinds.h"
 #include "core/app/Json.h"
+#include "core/app/JsonValue.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
