@@ -5,7 +5,8 @@
 #include "core/model/DeviceRecords.h"
 #include "core/model/ListStore.h"
 
-// The stores' members are instantiated once, in RecordStores.cpp.
+// The stores' members are instantiated once each, in RecordStores.cpp, ModelStore.cpp and
+// AccountStore.cpp.
 extern template class ListStore<Device>;
 extern template class ListStore<DeviceModel>;
 extern template class ListStore<Account>;
