@@ -1,10 +1,7 @@
 #include "core/service/HistoryPages.h"
 
 #include "core/app/Json.h"
-#include "core/app/JsonValue.h"
-#include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
-#include "core/service/ApiError.h"
+#include "core/service/HistoryPageReading.h"
 
 #include <simdjson.h>
 
@@ -21,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+using namespace historypage;
+
 namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -28,16 +27,6 @@ using simdjson::dom::element_type;
 // The parser keeps its buffers between pages of the UI thread; a page far larger than usual
 // gets a parser of its own, so the large buffers go with it.
 constexpr std::size_t kKeptCapacity = 2u * 1024u * 1024u;
-
-[[noreturn]] void notJson(const char* what) {
-    throw ApiError(apicode::kOther, QStringLiteral("The reply is not JSON: ") + QString::fromUtf8(what));
-}
-
-// The ordered document of one element, for the record's own reader.
-Json orderedOf(const element& e) {
-    const std::string text = simdjson::minify(e);
-    return parseJson(text.data(), text.size());
-}
 
 // A parameter name as QString; consecutive records name the same parameters, so the last
 // names are kept and shared instead of converted again.
@@ -284,48 +273,12 @@ bool readActive(const element& e, NameCache& names, ActiveAlarm& alarm) {
     return readAs(UsageAlarm{}, &readUsage);
 }
 
-// Appends the record an element's ordered document reads as, with the record reader's checks
-// and messages.
-template <typename Record>
-using AppendOrdered = void (*)(const Json&, QList<Record>&);
-
-template <typename Record, Record (*read)(const Json&)>
-void appendRead(const Json& j, QList<Record>& records) {
-    records.push_back(read(j));
-}
-
-void appendActiveAlarm(const Json& j, QList<ActiveAlarm>& alarms) {
-    try {
-        alarms.push_back(activeAlarmFromJson(j));
-    } catch (...) {
-        writeLog(QStringLiteral("Skipped an active alarm that cannot be read (") + failureText(std::current_exception()) +
-                 QStringLiteral("): ") + jsonText(j).left(300));
-    }
-}
-
-template <typename Record>
-backend::ReadPage<Record> readOrderedPage(const QByteArray& text, AppendOrdered<Record> append) {
-    if (text.trimmed().isEmpty()) throw std::runtime_error("The reply is not a JSON list");
-    Json list;
-    try {
-        list = parseJson(text);
-    } catch (const Json::exception& e) {
-        notJson(e.what());
-    }
-    if (!list.is_array()) throw std::runtime_error("The reply is not a JSON list");
-    backend::ReadPage<Record> page;
-    page.received = qsizetype(list.size());
-    page.records.reserve(page.received);
-    for (const Json& record : list) append(record, page.records);
-    return page;
-}
-
 // Reads every element of the page's list with readDirect, or through its ordered document
 // where the direct reading declines. Text the index refuses (malformed, too deep, numbers it
 // does not take) is read through the ordered document, whose messages are those of every
 // other reply.
 template <typename Record, typename Direct>
-backend::ReadPage<Record> readPage(const QByteArray& text, Direct readDirect, AppendOrdered<Record> append) {
+backend::ReadPage<Record> readPage(const QByteArray& text, Direct readDirect) {
     if (std::size_t(text.size()) > JsonLimits::kDefaultMaxBytes) notJson("the reply is larger than the limit");
     static thread_local simdjson::dom::parser keptParser;
     std::unique_ptr<simdjson::dom::parser> ownParser;
@@ -338,7 +291,7 @@ backend::ReadPage<Record> readPage(const QByteArray& text, Direct readDirect, Ap
         parser->allocate(std::max<std::size_t>(std::size_t(text.size()), 64), std::size_t(JsonLimits::kDefaultMaxDepth)))
         throw std::bad_alloc();
     element root;
-    if (parser->parse(text.constData(), std::size_t(text.size()), true).get(root)) return readOrderedPage<Record>(text, append);
+    if (parser->parse(text.constData(), std::size_t(text.size()), true).get(root)) return readOrderedPage<Record>(text);
     simdjson::dom::array list;
     if (root.get_array().get(list)) throw std::runtime_error("The reply is not a JSON list");
     backend::ReadPage<Record> page;
@@ -350,7 +303,8 @@ backend::ReadPage<Record> readPage(const QByteArray& text, Direct readDirect, Ap
         if (readDirect(e, names, record)) {
             page.records.push_back(std::move(record));
         } else {
-            append(orderedOf(e), page.records);
+            const std::string elementText = simdjson::minify(e);
+            appendOrdered<Record>(elementText, page.records);
         }
     }
     return page;
@@ -362,52 +316,26 @@ QList<Record> recordsOf(backend::ReadPage<Record> page) {
 }
 }  // namespace
 
-QList<LiveValueRecord> readLiveValuePageOrdered(const QByteArray& text) {
-    return recordsOf(readOrderedPage<LiveValueRecord>(text, &appendRead<LiveValueRecord, &LiveValueRecord::fromJson>));
-}
-
-QList<AggregatedValueRecord> readAggregatedValuePageOrdered(const QByteArray& text) {
-    return recordsOf(
-        readOrderedPage<AggregatedValueRecord>(text, &appendRead<AggregatedValueRecord, &AggregatedValueRecord::fromJson>));
-}
-
-QList<ConnectionAlarm> readConnectionAlarmPageOrdered(const QByteArray& text) {
-    return recordsOf(readOrderedPage<ConnectionAlarm>(text, &appendRead<ConnectionAlarm, &ConnectionAlarm::fromJson>));
-}
-
-QList<RangeAlarm> readRangeAlarmPageOrdered(const QByteArray& text) {
-    return recordsOf(readOrderedPage<RangeAlarm>(text, &appendRead<RangeAlarm, &RangeAlarm::fromJson>));
-}
-
-QList<UsageAlarm> readUsageAlarmPageOrdered(const QByteArray& text) {
-    return recordsOf(readOrderedPage<UsageAlarm>(text, &appendRead<UsageAlarm, &UsageAlarm::fromJson>));
-}
-
-backend::ReadPage<ActiveAlarm> readActiveAlarmPageOrdered(const QByteArray& text) {
-    return readOrderedPage<ActiveAlarm>(text, &appendActiveAlarm);
-}
-
 QList<LiveValueRecord> readLiveValuePage(const QByteArray& text) {
-    return recordsOf(readPage<LiveValueRecord>(text, &readLive, &appendRead<LiveValueRecord, &LiveValueRecord::fromJson>));
+    return recordsOf(readPage<LiveValueRecord>(text, &readLive));
 }
 
 QList<AggregatedValueRecord> readAggregatedValuePage(const QByteArray& text) {
-    return recordsOf(readPage<AggregatedValueRecord>(text, &readAggregated,
-                                                     &appendRead<AggregatedValueRecord, &AggregatedValueRecord::fromJson>));
+    return recordsOf(readPage<AggregatedValueRecord>(text, &readAggregated));
 }
 
 QList<ConnectionAlarm> readConnectionAlarmPage(const QByteArray& text) {
-    return recordsOf(readPage<ConnectionAlarm>(text, &readConnection, &appendRead<ConnectionAlarm, &ConnectionAlarm::fromJson>));
+    return recordsOf(readPage<ConnectionAlarm>(text, &readConnection));
 }
 
 QList<RangeAlarm> readRangeAlarmPage(const QByteArray& text) {
-    return recordsOf(readPage<RangeAlarm>(text, &readRange, &appendRead<RangeAlarm, &RangeAlarm::fromJson>));
+    return recordsOf(readPage<RangeAlarm>(text, &readRange));
 }
 
 QList<UsageAlarm> readUsageAlarmPage(const QByteArray& text) {
-    return recordsOf(readPage<UsageAlarm>(text, &readUsage, &appendRead<UsageAlarm, &UsageAlarm::fromJson>));
+    return recordsOf(readPage<UsageAlarm>(text, &readUsage));
 }
 
 backend::ReadPage<ActiveAlarm> readActiveAlarmPage(const QByteArray& text) {
-    return readPage<ActiveAlarm>(text, &readActive, &appendActiveAlarm);
+    return readPage<ActiveAlarm>(text, &readActive);
 }
