@@ -148,6 +148,11 @@ protected:
     const List& heldList() const { return m_list; }
 
 private:
+    // Logs "<operation> <record type> error: <what>" for the change that failed.
+    void logFailure(const QString& operation, const QString& what) const {
+        writeLog(operation + QLatin1Char(' ') + m_typeName + QStringLiteral(" error: ") + what);
+    }
+
     ConfigChangeSender& m_sender;
     QString m_typeName;
     List m_list;
@@ -173,8 +178,7 @@ QCoro::Task<T> ListStore<T>::add(T record) {
         co_await validateAndPersist(std::move(next));
         co_return added;
     } catch (...) {
-        writeLog(QStringLiteral("add ") + m_typeName + QStringLiteral(" error: ") +
-                 failureText(std::current_exception()));
+        logFailure(QStringLiteral("add"), failureText(std::current_exception()));
         throw;
     }
 }
@@ -184,7 +188,7 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
     auto turn = co_await m_changes.next();
     const QString id = Traits::idOf(record);
     const auto notFound = [this] {
-        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: not found"));
+        logFailure(QStringLiteral("update"), QStringLiteral("not found"));
         return DbErrorCode::notFound;
     };
     const qsizetype before = indexOf(m_list, id);
@@ -194,8 +198,7 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
     try {
         co_await m_sender.catchUp();
     } catch (...) {
-        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
-                 failureText(std::current_exception()));
+        logFailure(QStringLiteral("update"), failureText(std::current_exception()));
         throw;
     }
     List next = m_list;
@@ -209,8 +212,7 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
         co_await validateAndPersist(std::move(next));
         co_return record;
     } catch (...) {
-        writeLog(QStringLiteral("update ") + m_typeName + QStringLiteral(" error: ") +
-                 failureText(std::current_exception()));
+        logFailure(QStringLiteral("update"), failureText(std::current_exception()));
         throw;
     }
 }
@@ -256,7 +258,7 @@ typename ListStore<T>::Staged ListStore<T>::stage(List incoming) const {
 template <typename T>
 void ListStore<T>::commit(Staged staged) {
     if (staged.failure)
-        writeLog(QStringLiteral("set ") + m_typeName + QStringLiteral(" error: ") + *staged.failure);
+        logFailure(QStringLiteral("set"), *staged.failure);
     m_list = std::move(staged.list);
     m_invalid = std::move(staged.failure);
     ++m_generation;
