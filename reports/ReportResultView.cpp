@@ -138,10 +138,11 @@ void ReportResultView::rebuild() {
         column->addWidget(none, 1);
         return;
     }
-    const ReportGridData data = gridData();
-    m_grid = new ReportGridView(data, m_body);
+    ReportGridData data = gridData();
+    const std::optional<QString> summary = data.summary;
+    m_grid = new ReportGridView(std::move(data), m_body);
     column->addWidget(m_grid, 1);
-    if (data.summary) column->addWidget(line(*data.summary, m_body, "reportResultTotal"));
+    if (summary) column->addWidget(line(*summary, m_body, "reportResultTotal"));
 }
 
 QCoro::Task<> ReportResultView::exportGrid() {
@@ -154,8 +155,10 @@ QCoro::Task<> ReportResultView::exportGrid() {
     const std::optional<QString> path = co_await pickSavePath(extension);
     if (!self || !path) co_return;
     try {
-        const SpreadsheetSheet sheet = reportSheetOf(gridData(), QStringLiteral("Report"));
-        writeSpreadsheet(*path, {sheet}, appConfigHolder->dateTimeFormat());
+        // The grid shown holds the rows: written straight from it, in the order they came.
+        std::optional<ReportGridData> built;
+        const ReportGridData& grid = m_grid ? m_grid->gridModel()->grid() : built.emplace(gridData());
+        writeReportWorkbook(*path, grid, QStringLiteral("Report"), appConfigHolder->dateTimeFormat());
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("Report export failed: ") + QString::fromUtf8(e.what()));
         showFailureToast(this);

@@ -5,21 +5,24 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 
 namespace {
 constexpr int kMaxSheetName = 31;
 constexpr int kMaxCellText = 32767;
 constexpr double kMinColumnWidth = 8;
 constexpr double kMaxColumnWidth = 80;
+constexpr double kLineHeight = 15;  // points, the default row height
 
 QString sheetNameOf(const QString& wanted, int index, QSet<QString>& used) {
     QString name = wanted;
@@ -43,24 +46,65 @@ void check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR) throw SpreadsheetError(std::string(what) + ": " + lxw_strerror(error));
 }
 
-struct WorkbookCloser {
-    void operator()(lxw_workbook* workbook) const {
-        if (workbook) workbook_close(workbook);
-    }
-};
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
 
-// Date cells of one workbook: written as their local wall clock, the pattern cut once and the
-// time zone asked once an hour of the dates (a workbook may hold hundreds of thousands).
-struct DateCellWriter {
-    QList<DatePatternToken> pattern;
-    LocalTimeCache clock;
+int decimalWidth(qint64 value) {
+    int width = value < 0 ? 2 : 1;
+    for (quint64 v = value < 0 ? quint64(-(value + 1)) + 1 : quint64(value); v >= 10; v /= 10) ++width;
+    return width;
+}
 
-    // The cell's value and its text as the sheet shows it.
-    std::pair<lxw_datetime, QString> operator()(const QDateTime& value) {
-        const auto [d, time] = clock.wallClock(value);
-        return {lxw_datetime{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0},
-                formatWallClock(d, time, pattern)};
+// The width of a date's text in a pattern, field by field, without writing the text: what
+// spreadsheetTextWidth(formatWallClock(date, time, tokens)) gives.
+class DateTextWidth {
+public:
+    explicit DateTextWidth(const QList<DatePatternToken>& tokens) : m_tokens(tokens) {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        for (int i = 0; i < 12; ++i) {
+            m_months[0][i] = int(english.monthName(i + 1, QLocale::ShortFormat).size());
+            m_months[1][i] = int(english.monthName(i + 1, QLocale::LongFormat).size());
+        }
+        for (int i = 0; i < 7; ++i) {
+            m_days[0][i] = int(english.dayName(i + 1, QLocale::ShortFormat).size());
+            m_days[1][i] = int(english.dayName(i + 1, QLocale::LongFormat).size());
+        }
+        for (const DatePatternToken& token : m_tokens) m_literals << (token.letter.isNull() ? spreadsheetTextWidth(token.literal) : 0);
     }
+
+    int operator()(const QDate& d, const QTime& t) const {
+        int width = 0;
+        for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+            const DatePatternToken& token = m_tokens[i];
+            const int count = int(token.count);
+            const auto padded = [count](qint64 value) { return std::max(count, decimalWidth(value)); };
+            switch (token.letter.unicode()) {
+            case 0: width += m_literals[i]; break;
+            case u'y': width += count == 2 ? std::max(2, decimalWidth(d.year() % 100)) : padded(d.year()); break;
+            case u'M':
+            case u'L': width += count >= 4 ? m_months[1][d.month() - 1] : count == 3 ? m_months[0][d.month() - 1] : padded(d.month()); break;
+            case u'd': width += padded(d.day()); break;
+            case u'E': width += m_days[count >= 4 ? 1 : 0][d.dayOfWeek() - 1]; break;
+            case u'H': width += padded(t.hour()); break;
+            case u'h': width += padded(t.hour() % 12 == 0 ? 12 : t.hour() % 12); break;
+            case u'a': width += 2; break;
+            case u'm': width += padded(t.minute()); break;
+            case u's': width += padded(t.second()); break;
+            case u'S': width += count; break;
+            default: width += count; break;
+            }
+        }
+        return width;
+    }
+
+private:
+    QList<DatePatternToken> m_tokens;
+    QList<int> m_literals;
+    std::array<std::array<int, 12>, 2> m_months{};
+    std::array<std::array<int, 7>, 2> m_days{};
 };
 
 // The cell formats of one look (plain or centred).
@@ -93,8 +137,6 @@ CellFormats addFormats(lxw_workbook* workbook, const QByteArray& numberFormat, b
     return formats;
 }
 
-constexpr double kLineHeight = 15;  // points, the default row height
-
 // The merge that covers a cell, if any.
 const SpreadsheetMerge* mergeAt(const QList<const SpreadsheetMerge*>& merges, qsizetype row, qsizetype column) {
     for (const SpreadsheetMerge* merge : merges)
@@ -103,152 +145,268 @@ const SpreadsheetMerge* mergeAt(const QList<const SpreadsheetMerge*>& merges, qs
     return nullptr;
 }
 
-// Writes the rows strictly in order, each row whole before the next, so that a streamed sheet
-// (constant memory, where a row is flushed once a later one is started) comes out the same as a
-// sheet held in memory. A merged block's text and its formatted blank cells are written with
-// their rows; the block itself is declared at its last row, where the library's own writes of
-// the earlier rows change nothing.
-void writeSheet(lxw_worksheet* sheet, const SpreadsheetSheet& content, const CellFormats& formats,
-                DateCellWriter& dateCell) {
-    lxw_format* bold = formats.bold;
-    lxw_format* boldDate = formats.boldDate;
-    lxw_format* date = formats.date;
-    lxw_format* plain = formats.plain;
-    QList<SpreadsheetMerge> merges;
-    for (const SpreadsheetMerge& merge : content.merges)
-        if (merge.firstRow >= 0 && merge.firstColumn >= 0 && merge.lastRow >= merge.firstRow && merge.lastColumn >= merge.firstColumn &&
-            (merge.lastRow > merge.firstRow || merge.lastColumn > merge.firstColumn))
-            merges << merge;
-        else
+void checkMerges(const QList<SpreadsheetMerge>& merges) {
+    for (const SpreadsheetMerge& merge : merges)
+        if (!(merge.firstRow >= 0 && merge.firstColumn >= 0 && merge.lastRow >= merge.firstRow && merge.lastColumn >= merge.firstColumn &&
+              (merge.lastRow > merge.firstRow || merge.lastColumn > merge.firstColumn)))
             throw SpreadsheetError("merge cells: not a block of several cells");
-    int lastRow = int(content.rows.size()) - 1;
-    for (const SpreadsheetMerge& merge : merges) lastRow = std::max(lastRow, merge.lastRow);
+}
+}  // namespace
 
-    QList<int> widths;
+// Rows are written strictly in order, each row whole before the next, so that a streamed sheet
+// (where a row is flushed once a later one is started) comes out the same as a sheet held in
+// memory. A merged block's text and its formatted blank cells are written with their rows; the
+// block itself is declared at its last row, where the library's own writes of the earlier rows
+// change nothing.
+struct SpreadsheetWriter::State {
+    QFileInfo target;
+    QTemporaryFile part;
+    QByteArray partPath;
+    lxw_workbook* workbook = nullptr;
+    bool streamed = false;
+    CellFormats plainFormats;
+    CellFormats centredFormats;
+    QList<DatePatternToken> pattern;
+    DateTextWidth dateWidth;
+    LocalTimeCache clock;
+    QSet<QString> usedNames;
+    int sheets = 0;
+
+    // The sheet being written.
+    lxw_worksheet* sheet = nullptr;
+    SpreadsheetSheetLayout layout;
+    const CellFormats* formats = nullptr;
+    int row = -1;
+    lxw_format* textFormat = nullptr;  // of the current row: bold in the header rows
+    lxw_format* dateFormat = nullptr;
     QList<const SpreadsheetMerge*> open;  // the merges that cover the current row
-    const SpreadsheetRow noCells;
-    for (int r = 0; r <= lastRow; ++r) {
-        const auto rowIndex = lxw_row_t(r);
+
+    State(const QString& targetPath, const QString& datePattern)
+        : target(targetPath), pattern(datePatternTokens(datePattern)), dateWidth(pattern) {}
+
+    ~State() {
+        // Unfinished: nothing more is written; the temporary file goes with `part`.
+        if (workbook) lxw_workbook_free(workbook);
+    }
+
+    void endRow() {
+        if (row < 0) return;
+        for (const SpreadsheetMerge* merge : std::as_const(open))
+            if (merge->lastRow == row) {
+                const QByteArray text = merge->text.left(kMaxCellText).toUtf8();
+                check(worksheet_merge_range(sheet, lxw_row_t(merge->firstRow), lxw_col_t(merge->firstColumn), lxw_row_t(row),
+                                            lxw_col_t(merge->lastColumn), text.constData(), formats->merged),
+                      "merge cells");
+            }
+    }
+
+    void beginRow() {
+        endRow();
+        ++row;
+        const auto rowIndex = lxw_row_t(row);
+        const bool header = row < layout.headerRows;
+        textFormat = header ? formats->bold : formats->plain;
+        dateFormat = header ? formats->boldDate : formats->date;
         open.clear();
-        for (const SpreadsheetMerge& merge : merges)
-            if (r >= merge.firstRow && r <= merge.lastRow) open << &merge;
-        for (const SpreadsheetMerge* merge : open)
-            if (merge->firstRow == merge->lastRow && merge->firstRow == r) {
+        for (const SpreadsheetMerge& merge : std::as_const(layout.merges))
+            if (row >= merge.firstRow && row <= merge.lastRow) open << &merge;
+        for (const SpreadsheetMerge* merge : std::as_const(open))
+            if (merge->firstRow == merge->lastRow && merge->firstRow == row) {
                 const double lines = double(merge->text.count(u'\n') + 1);
                 check(worksheet_set_row(sheet, rowIndex, lines * kLineHeight, nullptr), "set row height");
                 break;
             }
-        const bool header = r < content.headerRows;
-        const SpreadsheetRow& row = r < content.rows.size() ? content.rows[r] : noCells;
-        if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        qsizetype lastColumn = row.size() - 1;
-        for (const SpreadsheetMerge* merge : open) lastColumn = std::max<qsizetype>(lastColumn, merge->lastColumn);
-        for (qsizetype c = 0; c <= lastColumn; ++c) {
-            const auto colIndex = lxw_col_t(c);
-            if (const SpreadsheetMerge* merge = open.isEmpty() ? nullptr : mergeAt(open, r, c)) {
-                if (r == merge->firstRow && c == merge->firstColumn) {
+        for (const SpreadsheetMerge* merge : std::as_const(open))
+            for (int c = merge->firstColumn; c <= merge->lastColumn; ++c) {
+                if (row == merge->firstRow && c == merge->firstColumn) {
                     const QByteArray text = merge->text.left(kMaxCellText).toUtf8();
-                    check(worksheet_write_string(sheet, rowIndex, colIndex, text.constData(), formats.merged), "merge cells");
+                    check(worksheet_write_string(sheet, rowIndex, lxw_col_t(c), text.constData(), formats->merged), "merge cells");
                 } else {
-                    check(worksheet_write_blank(sheet, rowIndex, colIndex, formats.merged), "merge cells");
-                }
-                continue;  // the block shows its text; what the row holds there is not written
-            }
-            if (c >= row.size()) continue;
-            const SpreadsheetCell& cell = row[c];
-            QString shown;
-            if (const auto* text = std::get_if<QString>(&cell)) {
-                shown = text->left(kMaxCellText);
-                check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : plain),
-                      "write text");
-            } else if (const auto* number = std::get_if<double>(&cell)) {
-                if (std::isfinite(*number)) {
-                    shown = shortestRealText(*number);
-                    check(worksheet_write_number(sheet, rowIndex, colIndex, *number, header ? bold : plain), "write number");
-                } else {
-                    // A spreadsheet holds no infinite or undefined numbers: their text stands in.
-                    shown = shortestRealText(*number);
-                    check(worksheet_write_string(sheet, rowIndex, colIndex, shown.toUtf8().constData(), header ? bold : plain),
-                          "write number");
-                }
-            } else if (const auto* dateTime = std::get_if<QDateTime>(&cell)) {
-                if (dateTime->isValid()) {
-                    auto [value, text] = dateCell(*dateTime);
-                    shown = std::move(text);
-                    check(worksheet_write_datetime(sheet, rowIndex, colIndex, &value, header ? boldDate : date), "write date");
+                    check(worksheet_write_blank(sheet, rowIndex, lxw_col_t(c), formats->merged), "merge cells");
                 }
             }
-            widths[c] = std::max(widths[c], spreadsheetTextWidth(shown));
+    }
+
+    // Whether the current row shows a cell of its own there (not a merged block).
+    bool writable(int column) const { return open.isEmpty() || !mergeAt(open, row, column); }
+
+    // Closes the sheet: rows that only merged blocks reach are written.
+    void endSheet() {
+        if (!sheet) return;
+        int lastRow = row;
+        for (const SpreadsheetMerge& merge : std::as_const(layout.merges)) lastRow = std::max(lastRow, merge.lastRow);
+        while (row < lastRow) beginRow();
+        endRow();
+        sheet = nullptr;
+    }
+
+    void writeText(int column, const QString& value) {
+        if (!writable(column)) return;
+        const QByteArray text = (value.size() > kMaxCellText ? value.left(kMaxCellText) : value).toUtf8();
+        check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.constData(), textFormat), "write text");
+    }
+
+    void writeNumber(int column, double value) {
+        if (!writable(column)) return;
+        if (std::isfinite(value)) {
+            check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, textFormat), "write number");
+        } else {
+            // A spreadsheet holds no infinite or undefined numbers: their text stands in.
+            const QByteArray text = shortestRealText(value).toUtf8();
+            check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.constData(), textFormat), "write number");
         }
-        for (const SpreadsheetMerge* merge : open)
-            if (merge->lastRow == r) {
-                const QByteArray text = merge->text.left(kMaxCellText).toUtf8();
-                check(worksheet_merge_range(sheet, lxw_row_t(merge->firstRow), lxw_col_t(merge->firstColumn), rowIndex,
-                                            lxw_col_t(merge->lastColumn), text.constData(), formats.merged),
-                      "merge cells");
-            }
     }
-    // The widths are kept apart from the rows and written with the sheet's head when the
-    // workbook is closed, so they may follow the rows even when the rows are streamed.
-    for (qsizetype c = 0; c < widths.size(); ++c) {
-        const double width = std::clamp(double(widths[c]) + 2, kMinColumnWidth, kMaxColumnWidth);
-        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr), "set column width");
+
+    void writeDateTime(int column, qint64 epochMs) {
+        if (!writable(column)) return;
+        const auto [d, time] = wallClockOf(clock.wallClockMSecs(epochMs));
+        lxw_datetime value{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+        check(worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(column), &value, dateFormat), "write date");
     }
+};
+
+SpreadsheetWriter::SpreadsheetWriter(const QString& targetPath, const QString& datePattern, qsizetype totalRows,
+                                     SpreadsheetRowMemory memory)
+    : d(std::make_unique<State>(targetPath, datePattern)) {
+    d->part.setFileTemplate(d->target.absoluteDir().filePath(QStringLiteral(".") + d->target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!d->part.open()) throw SpreadsheetError("cannot create a file in " + d->target.absolutePath().toStdString());
+    // An export is an ordinary document of the user's, not a private temporary file.
+    d->part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    d->part.close();
+    d->partPath = QFile::encodeName(d->part.fileName());
+
+    lxw_workbook_options options{};
+    options.use_zip64 = LXW_TRUE;
+    d->streamed = memory == SpreadsheetRowMemory::automatic ? totalRows > kSpreadsheetStreamedRows : memory == SpreadsheetRowMemory::streamed;
+    options.constant_memory = d->streamed ? LXW_TRUE : LXW_FALSE;
+    d->workbook = workbook_new_opt(d->partPath.constData(), &options);
+    if (!d->workbook) throw SpreadsheetError("cannot start a workbook");
+    const QByteArray numberFormat = spreadsheetDateFormat(datePattern).toUtf8();
+    d->plainFormats = addFormats(d->workbook, numberFormat, false);
+    d->centredFormats = addFormats(d->workbook, numberFormat, true);
+}
+
+SpreadsheetWriter::~SpreadsheetWriter() = default;
+
+bool SpreadsheetWriter::streamed() const { return d->streamed; }
+
+int SpreadsheetWriter::dateTimeWidth(qint64 epochMs) {
+    const auto [date, time] = wallClockOf(d->clock.wallClockMSecs(epochMs));
+    return d->dateWidth(date, time);
+}
+
+int SpreadsheetWriter::dateTimeWidth(const QDateTime& value) { return value.isValid() ? dateTimeWidth(value.toMSecsSinceEpoch()) : 0; }
+
+void SpreadsheetWriter::startSheet(const SpreadsheetSheetLayout& layout) {
+    if (!d->workbook) throw SpreadsheetError("the workbook is finished");
+    checkMerges(layout.merges);
+    d->endSheet();
+    const QByteArray name = sheetNameOf(layout.name, d->sheets++, d->usedNames).toUtf8();
+    d->sheet = workbook_add_worksheet(d->workbook, name.constData());
+    if (!d->sheet) throw SpreadsheetError("cannot add the sheet " + name.toStdString());
+    d->layout = layout;
+    d->formats = layout.centred ? &d->centredFormats : &d->plainFormats;
+    d->row = -1;
+    d->open.clear();
+    for (qsizetype c = 0; c < layout.textWidths.size(); ++c) {
+        const double width = std::clamp(double(layout.textWidths[c]) + 2, kMinColumnWidth, kMaxColumnWidth);
+        check(worksheet_set_column(d->sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr), "set column width");
+    }
+}
+
+void SpreadsheetWriter::startRow() {
+    if (!d->sheet) throw SpreadsheetError("no sheet started");
+    d->beginRow();
+}
+
+void SpreadsheetWriter::text(int column, const QString& value) { d->writeText(column, value); }
+void SpreadsheetWriter::number(int column, double value) { d->writeNumber(column, value); }
+void SpreadsheetWriter::dateTime(int column, qint64 epochMs) { d->writeDateTime(column, epochMs); }
+void SpreadsheetWriter::dateTime(int column, const QDateTime& value) {
+    if (value.isValid()) d->writeDateTime(column, value.toMSecsSinceEpoch());
+}
+
+void SpreadsheetWriter::cell(int column, const SpreadsheetCell& value) {
+    if (const auto* text = std::get_if<QString>(&value)) d->writeText(column, *text);
+    else if (const auto* number = std::get_if<double>(&value)) d->writeNumber(column, *number);
+    else if (const auto* time = std::get_if<QDateTime>(&value)) dateTime(column, *time);
+}
+
+void SpreadsheetWriter::finish() {
+    if (!d->workbook) throw SpreadsheetError("the workbook is finished");
+    // A workbook holds at least one sheet.
+    if (d->sheets == 0) startSheet({});
+    d->endSheet();
+    const lxw_error closed = workbook_close(d->workbook);
+    d->workbook = nullptr;
+    check(closed, "write the workbook");
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(d->partPath.toStdString()),
+                            std::filesystem::path(QFile::encodeName(d->target.filePath()).toStdString()), error);
+    if (error) throw SpreadsheetError("cannot replace " + d->target.filePath().toStdString() + ": " + error.message());
+    d->part.setAutoRemove(false);
+}
+
+namespace {
+// The widths of a built sheet's columns: every cell a row shows (not those under a merged
+// block), as the sheet shows it.
+QList<int> columnTextWidths(const SpreadsheetSheet& content, SpreadsheetWriter& writer) {
+    QList<int> widths;
+    QList<const SpreadsheetMerge*> merges;
+    for (const SpreadsheetMerge& merge : content.merges) merges << &merge;
+    for (qsizetype r = 0; r < content.rows.size(); ++r) {
+        const SpreadsheetRow& row = content.rows[r];
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const SpreadsheetCell& cell = row[c];
+            int width = 0;
+            if (const auto* text = std::get_if<QString>(&cell)) width = spreadsheetTextWidth(text->left(kMaxCellText));
+            else if (const auto* number = std::get_if<double>(&cell)) width = spreadsheetNumberWidth(*number);
+            else if (const auto* time = std::get_if<QDateTime>(&cell)) width = writer.dateTimeWidth(*time);
+            if (width > widths[c] && !(merges.size() && mergeAt(merges, r, c))) widths[c] = width;
+        }
+    }
+    return widths;
 }
 }  // namespace
 
+void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern,
+                      SpreadsheetRowMemory memory) {
+    qsizetype rows = 0;
+    for (const SpreadsheetSheet& sheet : sheets) rows += sheet.rows.size();
+    SpreadsheetWriter writer(targetPath, datePattern, rows, memory);
+    for (const SpreadsheetSheet& sheet : sheets) {
+        writer.startSheet({sheet.name, sheet.headerRows, sheet.merges, sheet.centred, columnTextWidths(sheet, writer)});
+        for (const SpreadsheetRow& row : sheet.rows) {
+            writer.startRow();
+            for (qsizetype c = 0; c < row.size(); ++c) writer.cell(int(c), row[c]);
+        }
+    }
+    writer.finish();
+}
+
 int spreadsheetTextWidth(const QString& text) {
     int width = 0;
-    for (const char32_t c : text.toUcs4()) {
-        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-        width += wide ? 2 : 1;
+    const qsizetype n = text.size();
+    const QChar* s = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i].unicode();
+        if (c < 0x1100) {
+            ++width;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) c = QChar::surrogateToUcs4(char16_t(c), s[++i].unicode());
+        width += isWide(c) ? 2 : 1;
     }
     return width;
 }
 
-void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern,
-                      SpreadsheetRowMemory memory) {
-    const QFileInfo target(targetPath);
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!part.open()) throw SpreadsheetError("cannot create a file in " + target.absolutePath().toStdString());
-    // An export is an ordinary document of the user's, not a private temporary file.
-    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    part.close();
-    const QByteArray partPath = QFile::encodeName(part.fileName());
-
-    {
-        lxw_workbook_options options{};
-        options.use_zip64 = LXW_TRUE;
-        qsizetype rows = 0;
-        for (const SpreadsheetSheet& sheet : sheets) rows += sheet.rows.size();
-        const bool streamed = memory == SpreadsheetRowMemory::automatic ? rows > kSpreadsheetStreamedRows
-                                                                        : memory == SpreadsheetRowMemory::streamed;
-        options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
-        std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(partPath.constData(), &options));
-        if (!workbook) throw SpreadsheetError("cannot start a workbook");
-        const QByteArray numberFormat = spreadsheetDateFormat(datePattern).toUtf8();
-        const CellFormats plainFormats = addFormats(workbook.get(), numberFormat, false);
-        const CellFormats centredFormats = addFormats(workbook.get(), numberFormat, true);
-        const SpreadsheetSheet empty;
-        DateCellWriter dateCell{datePatternTokens(datePattern), LocalTimeCache()};
-
-        QSet<QString> used;
-        for (qsizetype i = 0; i < std::max<qsizetype>(sheets.size(), 1); ++i) {
-            const SpreadsheetSheet& content = i < sheets.size() ? sheets[i] : empty;
-            const QByteArray name = sheetNameOf(content.name, int(i), used).toUtf8();
-            lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), name.constData());
-            if (!sheet) throw SpreadsheetError("cannot add the sheet " + name.toStdString());
-            writeSheet(sheet, content, content.centred ? centredFormats : plainFormats, dateCell);
-        }
-        lxw_error closed = workbook_close(workbook.release());
-        check(closed, "write the workbook");
-    }
-
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(partPath.toStdString()), std::filesystem::path(QFile::encodeName(targetPath).toStdString()),
-                            error);
-    if (error) throw SpreadsheetError("cannot replace " + targetPath.toStdString() + ": " + error.message());
-    part.setAutoRemove(false);
+int spreadsheetNumberWidth(double value) {
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude >= 1e21 || (magnitude != 0 && magnitude < 1e-6))
+        return spreadsheetTextWidth(shortestRealText(value));
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const int width = int(result.ptr - buffer);
+    return std::find(buffer, result.ptr, '.') == result.ptr ? width + 2 : width;  // a whole number shows ".0"
 }

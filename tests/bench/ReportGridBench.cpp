@@ -1,23 +1,27 @@
-// A monitoring detail report over 31 days of 10 parameters: the grid's model build, a sort on
-// one column and the spreadsheet export, network excluded; at one value a minute (44,640 rows)
-// and at one value every 10 s (267,840 rows), with the peak memory of the process. The baseline
-// is the same export of the records without the grid (their numbers written as they stand). The
-// export is also written with its rows held in memory, against the rows streamed as it is.
+// A monitoring detail report over 31 days of 10 parameters, network excluded: the grid made
+// from the fetched records, shown in its view and sorted on a value column (limit 1.5 s at one
+// value every 10 s, 267,840 rows; 0.25 s at one value a minute, 44,640 rows), then exported.
+// The export's baseline is the spreadsheet library itself in its constant-memory mode writing
+// the same cells from plain arrays in the same run: the export must keep at least 0.9 of its rows
+// per second. The memory the grid, its view and the export add to the process over the fetched
+// records is measured as the peak resident memory (limit 150 MiB).
 
 #include "core/app/AppConfig.h"
+#include "core/app/Formatting.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/SpreadsheetWriter.h"
+#include "core/model/LocalTimeCache.h"
 #include "reports/ReportGrid.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xlsxwriter.h>
 
 #include <malloc.h>
 
@@ -35,75 +39,132 @@ QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList
     }
     return out;
 }
-}  // namespace
 
-namespace {
-// The peak resident memory since the last reset, in MiB; memory freed before is handed back first
-// so that one phase's peak does not count the heap another one left behind.
-void startPeak() {
+// The peak resident memory from now on starts at what the process holds now; memory freed
+// before is handed back first, so that one phase's peak does not count the heap another left.
+// Returns the resident memory then, in MiB; none when the peak cannot be reset.
+std::optional<double> startPeak() {
     malloc_trim(0);
-    testsupport::resetPeakMemory();
+    if (!testsupport::resetPeakMemory()) return std::nullopt;
+    return double(testsupport::statusKb(QCoreApplication::applicationPid(), "VmRSS")) / 1024;
 }
 double peakMiB() { return double(testsupport::peakMemoryKb()) / 1024; }
+
+// The same cells written by the library alone, in its constant-memory mode: the header row in
+// bold, then per row the index, the date cell and the ten numbers, from arrays made beforehand.
+qint64 libraryBaselineMs(const QString& path, const ReportGridData& grid, const QString& pattern) {
+    const qsizetype rows = grid.rowCount();
+    std::vector<lxw_datetime> dates;
+    dates.reserve(std::size_t(rows));
+    LocalTimeCache clock;
+    for (const qint64 t : grid.columns[1].times) {
+        const auto [d, time] = wallClockOf(clock.wallClockMSecs(t));
+        dates.push_back({d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0});
+    }
+    QList<QByteArray> labels;
+    for (const ReportGridColumn& column : grid.columns) labels << column.label.text().toUtf8();
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray dateFormat = spreadsheetDateFormat(pattern).toUtf8();
+
+    QElapsedTimer timer;
+    timer.start();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    lxw_format* date = workbook_add_format(workbook);
+    format_set_num_format(date, dateFormat.constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Report");
+    for (qsizetype c = 0; c < labels.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 10, nullptr);
+    for (qsizetype c = 0; c < labels.size(); ++c) worksheet_write_string(sheet, 0, lxw_col_t(c), labels[c].constData(), bold);
+    const qsizetype columns = grid.columns.size();
+    for (qsizetype r = 0; r < rows; ++r) {
+        const auto row = lxw_row_t(r + 1);
+        worksheet_write_number(sheet, row, 0, grid.columns[0].numbers[std::size_t(r)], nullptr);
+        worksheet_write_datetime(sheet, row, 1, &dates[std::size_t(r)], date);
+        for (qsizetype c = 2; c < columns; ++c)
+            worksheet_write_number(sheet, row, lxw_col_t(c), grid.columns[c].numbers[std::size_t(r)], nullptr);
+    }
+    const lxw_error closed = workbook_close(workbook);
+    const qint64 ms = timer.elapsed();
+    return closed == LXW_NO_ERROR ? ms : -1;
+}
 }  // namespace
 
 class ReportGridBench : public QObject {
     Q_OBJECT
-    void run(qsizetype rows, qint64 stepMs) {
+
+    static ReportGridView* showGrid(ReportGridData grid) { return showGrid(new ReportGridView(std::move(grid))); }
+    static ReportGridView* showGrid(ReportGridView* view) {
+        view->resize(1280, 800);
+        view->show();
+        view->grab();  // the rows in sight painted
+        return view;
+    }
+
+    void run(qsizetype rowCount, qint64 stepMs, qint64 limitMs) {
         QStringList params;
         for (int k = 0; k < 10; ++k) params << QStringLiteral("P%1").arg(k);
-        const QList<LiveValueRecord> fetched = records(rows, stepMs, params);
+        const std::optional<double> empty = startPeak();
+        const QList<LiveValueRecord> fetched = records(rowCount, stepMs, params);
         QTemporaryDir dir;
         const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        startPeak();
+        const std::optional<double> before = startPeak();
+        QVERIFY(empty && before);
+
+        // The application has shown windows before a report: the first show's set-up of the
+        // platform and the fonts is not the report's.
+        delete showGrid(monitoringDetailGrid(fetched.mid(0, 10), params, 2));
+
         QElapsedTimer timer;
         timer.start();
-        ReportGridModel model(monitoringDetailGrid(fetched, params, 2));
+        auto* view = new ReportGridView(monitoringDetailGrid(fetched, params, 2));
         const qint64 buildMs = timer.restart();
-        QSortFilterProxyModel proxy;
-        proxy.setSourceModel(&model);
-        proxy.setSortRole(ReportGridModel::SortRole);
-        proxy.sort(2, Qt::DescendingOrder);
-        const qint64 sortMs = timer.restart();
-        // As the export writes it: streamed, as the workbook has more rows than kSpreadsheetStreamedRows.
-        writeSpreadsheet(dir.filePath(QStringLiteral("grid.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))}, pattern);
-        const qint64 exportMs = timer.restart();
-        const double peak = peakMiB();
-        QCOMPARE(model.rowCount(), int(rows));
-        QVERIFY(proxy.index(0, 2).data(ReportGridModel::SortRole).toDouble() >=
-                proxy.index(1, 2).data(ReportGridModel::SortRole).toDouble());
+        showGrid(view);
+        view->sortByColumn(2, Qt::DescendingOrder);
+        view->grab();  // the rows in sight painted again
+        const qint64 shownMs = timer.restart();
+        const qint64 together = buildMs + shownMs;
 
-        // The same export with every row held in memory until the workbook is closed.
-        startPeak();
-        timer.restart();
-        writeSpreadsheet(dir.filePath(QStringLiteral("held.xlsx")), {reportSheetOf(model.grid(), QStringLiteral("Report"))}, pattern,
-                         SpreadsheetRowMemory::held);
-        const qint64 heldMs = timer.elapsed();
-        const double heldPeak = peakMiB();
-        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("held.xlsx"))).exists(), true);
+        const QAbstractItemModel* model = view->model();
+        QCOMPARE(model->rowCount(), int(rowCount));
+        for (int r = 1; r < model->rowCount(); r += 997)
+            QVERIFY(model->index(r - 1, 2).data(ReportGridModel::SortRole).toDouble() >=
+                    model->index(r, 2).data(ReportGridModel::SortRole).toDouble());
 
-        SpreadsheetSheet plain;
-        plain.name = QStringLiteral("Plain");
-        for (const LiveValueRecord& r : fetched) {
-            SpreadsheetRow row{double(r.time)};
-            for (const auto& [name, value] : r.data) row << value;
-            plain.rows << row;
+        // The export, best of three against the library's best of three, interleaved.
+        const ReportGridData& grid = view->gridModel()->grid();
+        qint64 exportMs = std::numeric_limits<qint64>::max(), baselineMs = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QString path = dir.filePath(QStringLiteral("grid%1.xlsx").arg(attempt));
+            timer.restart();
+            writeReportWorkbook(path, grid, QStringLiteral("Report"), pattern);
+            exportMs = std::min(exportMs, timer.elapsed());
+            QVERIFY(QFileInfo(path).size() > rowCount * 10);
+            const qint64 library = libraryBaselineMs(dir.filePath(QStringLiteral("library%1.xlsx").arg(attempt)), grid, pattern);
+            QVERIFY(library >= 0);
+            baselineMs = std::min(baselineMs, library);
         }
-        timer.restart();
-        writeSpreadsheet(dir.filePath(QStringLiteral("plain.xlsx")), {plain}, pattern);
-        const qint64 baselineMs = timer.elapsed();
-        const qint64 total = buildMs + sortMs + exportMs;
-        const double ratio = double(total) / double(std::max<qint64>(baselineMs, 1));
-        qInfo().noquote() << QStringLiteral("%1 rows x 10 parameters: model %2 ms, sort %3 ms, export %4 ms, together %5 ms%6; "
-                                            "baseline (plain export) %7 ms, ratio %8; peak memory %9 MiB")
-                                 .arg(rows).arg(buildMs).arg(sortMs).arg(exportMs).arg(total)
-                                 .arg(rows == 44'640 ? QStringLiteral(" (limit 2000 ms)") : QString())
-                                 .arg(baselineMs).arg(ratio, 0, 'f', 2).arg(peak, 0, 'f', 1);
-        qInfo().noquote() << QStringLiteral("%1 rows export: rows streamed %2 ms, peak %3 MiB; rows held in memory %4 ms, peak %5 MiB "
-                                            "(time ratio %6, peak ratio %7)")
-                                 .arg(rows).arg(exportMs).arg(peak, 0, 'f', 1).arg(heldMs).arg(heldPeak, 0, 'f', 1)
-                                 .arg(double(exportMs) / double(std::max<qint64>(heldMs, 1)), 0, 'f', 2)
-                                 .arg(peak / std::max(heldPeak, 1.0), 0, 'f', 2);
+        const double added = peakMiB() - *before;
+        delete view;
+
+        const double rowsPerSecond = double(rowCount) * 1000 / double(std::max<qint64>(exportMs, 1));
+        const double libraryRowsPerSecond = double(rowCount) * 1000 / double(std::max<qint64>(baselineMs, 1));
+        const double ratio = rowsPerSecond / libraryRowsPerSecond;
+        qInfo().noquote() << QStringLiteral("%1 rows x 10 parameters: grid %2 ms, shown and sorted %3 ms, together %4 ms (limit %5 ms)")
+                                 .arg(rowCount).arg(buildMs).arg(shownMs).arg(together).arg(limitMs);
+        qInfo().noquote() << QStringLiteral("%1 rows export: %2 ms, %3 rows/s; library alone (constant memory) %4 ms, %5 rows/s; "
+                                            "ratio %6 (limit 0.90)")
+                                 .arg(rowCount).arg(exportMs).arg(rowsPerSecond, 0, 'f', 0).arg(baselineMs)
+                                 .arg(libraryRowsPerSecond, 0, 'f', 0).arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << QStringLiteral("%1 rows memory: the fetched records %2 MiB; the grid, its view and the export add %3 MiB "
+                                            "at their peak (limit 150 MiB); process peak %4 MiB")
+                                 .arg(rowCount).arg(*before - *empty, 0, 'f', 1).arg(added, 0, 'f', 1).arg(peakMiB(), 0, 'f', 1);
+        QVERIFY2(together <= limitMs, qPrintable(QString::number(together)));
+        QVERIFY2(ratio >= 0.9, qPrintable(QString::number(ratio)));
+        QVERIFY2(added <= 150, qPrintable(QString::number(added)));
     }
 
 private Q_SLOTS:
@@ -111,8 +172,8 @@ private Q_SLOTS:
         ShellFixture fixture;
         destroyGlobalForTests(appConfigHolder);
         appConfigHolder.set(new AppConfigHolder(std::nullopt, loadDefaultAppConfig()));
-        run(44'640, 60'000);
-        run(267'840, 10'000);
+        run(267'840, 10'000, 1500);
+        run(44'640, 60'000, 250);
         destroyGlobalForTests(appConfigHolder);
     }
 };

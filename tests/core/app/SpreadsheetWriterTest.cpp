@@ -1,3 +1,4 @@
+#include "core/app/Formatting.h"
 #include "core/app/SpreadsheetWriter.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/TestRegistry.h"
@@ -217,6 +218,90 @@ private Q_SLOTS:
         QCOMPARE(spreadsheetTextWidth(QStringLiteral("abc")), 3);
         QCOMPARE(spreadsheetTextWidth(QStringLiteral("Tiếng")), 5);
         QCOMPARE(spreadsheetTextWidth(QStringLiteral("警報")), 4);
+        // Characters beyond 16 bits count once as the one character they are: an ideograph of
+        // the supplementary plane is wide, an emoji is not in the wide ranges.
+        QCOMPARE(spreadsheetTextWidth(QString::fromUcs4(U"\U00020000x\U0001F600")), 4);
+    }
+
+    // A number's width is measured without its text: the width of what shortestRealText writes.
+    void numberWidths_data() {
+        QTest::addColumn<double>("value");
+        for (const double v : {0.0, -0.0, 12.0, 12.5, -1234.25, 0.1 + 0.2, 123456789.125, 1e20, 1e21, -3e-7, 1e-6, 267840.0,
+                               std::nan(""), HUGE_VAL, -HUGE_VAL})
+            QTest::newRow(qPrintable(shortestRealText(v))) << v;
+    }
+    void numberWidths() {
+        QFETCH(double, value);
+        QCOMPARE(spreadsheetNumberWidth(value), spreadsheetTextWidth(shortestRealText(value)));
+    }
+
+    // A date's width is measured field by field in the workbook's pattern: the width of the text
+    // formatWallClock writes for its local wall clock, over a year of instants at odd hours.
+    void dateWidths_data() {
+        QTest::addColumn<QString>("pattern");
+        for (const char* pattern : {"yyyy-MM-dd HH:mm:ss", "d/M/yy h:mm a", "EEEE, MMMM d, yyyy", "EEE MMM d H:m:s.S",
+                                    "yyyy年M月d日 H時", "dd.MM.yyyy HH:mm:ss.SSS", "'at' h 'o''clock' LLL"})
+            QTest::newRow(pattern) << QString::fromUtf8(pattern);
+    }
+    void dateWidths() {
+        QFETCH(QString, pattern);
+        QTemporaryDir folder;
+        SpreadsheetWriter writer(folder.filePath(QStringLiteral("w.xlsx")), pattern, 1);
+        const QList<DatePatternToken> tokens = datePatternTokens(pattern);
+        const QDateTime start(QDate(2025, 1, 1), QTime(0, 0, 0, 5), Qt::UTC);
+        for (int k = 0; k < 400; ++k) {
+            const QDateTime t = start.addSecs(qint64(k) * 79'213);
+            const QDateTime local = t.toLocalTime();
+            const int expected = spreadsheetTextWidth(formatWallClock(local.date(), local.time(), tokens));
+            QVERIFY2(writer.dateTimeWidth(t) == expected, qPrintable(formatWallClock(local.date(), local.time(), tokens)));
+        }
+        QCOMPARE(writer.dateTimeWidth(QDateTime()), 0);
+    }
+
+    // Rows taken one by one with the widths given first; a writer dropped before it finishes
+    // leaves the old file as it was and nothing beside it.
+    void rowByRowWriterAndItsAbandon() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.xlsx"));
+        {
+            SpreadsheetWriter writer(path, QStringLiteral("yyyy"), 3);
+            QVERIFY(!writer.streamed());
+            writer.startSheet({QStringLiteral("Rows"), 1, {}, true, {30, 0}});
+            writer.startRow();
+            writer.text(1, QStringLiteral("B"));
+            writer.text(0, QStringLiteral("A"));
+            writer.startRow();
+            writer.number(0, 1.5);
+            writer.dateTime(1, QDateTime(QDate(2025, 3, 12), QTime(10, 30)).toMSecsSinceEpoch());
+            writer.finish();
+        }
+        const testsupport::XlsxBook book = testsupport::readXlsx(path);
+        const testsupport::XlsxSheet& sheet = book.sheets.value(0);
+        QCOMPARE(sheet.name, QStringLiteral("Rows"));
+        QCOMPARE(sheet.text(QStringLiteral("A1")), QStringLiteral("A"));
+        QCOMPARE(sheet.text(QStringLiteral("B1")), QStringLiteral("B"));
+        QCOMPARE(sheet.number(QStringLiteral("A2")), 1.5);
+        QCOMPARE(sheet.number(QStringLiteral("B2")), 45728.4375);
+        QCOMPARE(book.cellAlignments.value(sheet.cells.value(QStringLiteral("A2")).style), QStringLiteral("center/center"));
+        QVERIFY(sheet.columnWidths.value(1) >= 32 && sheet.columnWidths.value(1) < 33);
+        QVERIFY(sheet.columnWidths.value(2) >= 8 && sheet.columnWidths.value(2) < 9);
+        const QByteArray written = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        {
+            SpreadsheetWriter writer(path, QStringLiteral("yyyy"), 50'000);
+            QVERIFY(writer.streamed());
+            writer.startSheet({});
+            for (int r = 0; r < 1000; ++r) {
+                writer.startRow();
+                writer.number(0, r);
+            }
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+        QCOMPARE(strayFiles(folder.path(), QStringLiteral("rows.xlsx")), QStringList());
     }
 };
 
