@@ -2,6 +2,8 @@
 
 #include "core/model/ValueRecords.h"
 
+#include <ctime>
+
 namespace {
 constexpr qint64 kHourMSecs = 3'600'000;
 constexpr qint64 kDayMSecs = 24 * kHourMSecs;
@@ -32,12 +34,17 @@ std::pair<QDate, QTime> wallClockOf(qint64 wallClockMSecs) {
     return {QDate::fromJulianDay(day + kEpochJulianDay), QTime::fromMSecsSinceStartOfDay(int(wallClockMSecs - day * kDayMSecs))};
 }
 
+LocalTimeCache::LocalTimeCache() { tzset(); }
+
 std::optional<qint64> LocalTimeCache::offsetAtUtcHour(qint64 hour) {
     const auto at = m_utcHours.constFind(hour);
     if (at != m_utcHours.constEnd()) return *at;
-    const qint64 utc = hour * kHourMSecs;
+    // The system's conversion as QDateTime makes it, without its check of the zone file at
+    // every call (the zone was read when the cache was made).
+    const auto seconds = std::time_t(hour * (kHourMSecs / 1000));
+    std::tm local{};
     std::optional<qint64> offset;
-    if (const std::optional<qint64> wall = systemWallClockMSecs(utc)) offset = *wall - utc;
+    if (localtime_r(&seconds, &local)) offset = qint64(local.tm_gmtoff) * 1000;
     m_utcHours.insert(hour, offset);
     return offset;
 }

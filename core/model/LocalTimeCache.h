@@ -16,6 +16,10 @@
 
 class LocalTimeCache {
 public:
+    // Reads the system's time zone as it is now; the hours are then converted without reading
+    // it again.
+    LocalTimeCache();
+
     // The local wall-clock time of an instant, counted in milliseconds as if it were UTC (the
     // date and time QDateTime::toLocalTime() shows, without the zone).
     qint64 wallClockMSecs(qint64 utcMSecs);

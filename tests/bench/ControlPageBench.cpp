@@ -181,7 +181,7 @@ private Q_SLOTS:
         writeSpreadsheet(dir.filePath(QStringLiteral("plain.xlsx")), {plain}, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const qint64 baselineMs = timer.elapsed();
         qInfo().noquote() << QStringLiteral("board export, 4 series x 50,000 aggregated rows: comparison layout %1 s, "
-                                            "aggregated layout %2 s (limit 3 s); baseline (plain 50,000 x 17 numbers) %3 s, "
+                                            "aggregated layout %2 s (limit 1.5 s); baseline (plain 50,000 x 17 numbers) %3 s, "
                                             "ratio %4; peak memory %5 MiB (before %6 MiB)")
                                  .arg(alignedMs / 1000.0, 0, 'f', 2)
                                  .arg(aggregatedMs / 1000.0, 0, 'f', 2)
@@ -189,8 +189,8 @@ private Q_SLOTS:
                                  .arg(double(std::max(alignedMs, aggregatedMs)) / double(std::max<qint64>(baselineMs, 1)), 0, 'f', 2)
                                  .arg(testsupport::peakMemoryKb() / 1024)
                                  .arg(memoryBefore / 1024);
-        QVERIFY(alignedMs <= 3000);
-        QVERIFY(aggregatedMs <= 3000);
+        QVERIFY2(alignedMs <= 1500, qPrintable(QString::number(alignedMs)));
+        QVERIFY2(aggregatedMs <= 1500, qPrintable(QString::number(aggregatedMs)));
     }
 };
 

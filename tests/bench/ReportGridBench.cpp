@@ -134,10 +134,12 @@ class ReportGridBench : public QObject {
             QVERIFY(model->index(r - 1, 2).data(ReportGridModel::SortRole).toDouble() >=
                     model->index(r, 2).data(ReportGridModel::SortRole).toDouble());
 
-        // The export, best of three against the library's best of three, interleaved.
+        // The export against the library, interleaved, the best of each (of five for the short
+        // grid, whose second or so is at the mercy of the machine's other work).
         const ReportGridData& grid = view->gridModel()->grid();
         qint64 exportMs = std::numeric_limits<qint64>::max(), baselineMs = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const int attempts = rowCount < 100'000 ? 5 : 3;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             const QString path = dir.filePath(QStringLiteral("grid%1.xlsx").arg(attempt));
             timer.restart();
             writeReportWorkbook(path, grid, QStringLiteral("Report"), pattern);
