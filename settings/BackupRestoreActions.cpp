@@ -15,6 +15,8 @@
 #include "shell/ui/Toast.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -92,7 +94,8 @@ LocalText backupDialogTitle() { return t("備份", "Sao lưu", "Backup"); }
 LocalText restoreDialogTitle() { return t("從備份恢復", "Khôi phục từ bản sao lưu", "Restore from backup"); }
 
 SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& title, const BackupRestoreOption& offered,
-                                         AppDialogCloser<BackupRestoreOption> closer)
+                                         AppDialogCloser<BackupRestoreOption> closer,
+                                         const QMap<BackupSection, LocalText>& locked)
     : ContentDialog(context), m_choice(offered) {
     setObjectName(QStringLiteral("sectionChoiceDialog"));
     setTitle(title);
@@ -104,13 +107,28 @@ SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& titl
     for (const BackupSection section : kBackupSections) {
         if (!offered.flag(section)) continue;
         auto* row = new QWidget(list);
-        auto* rowLayout = new QVBoxLayout(row);
+        auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
+        rowLayout->setSpacing(8);
         auto* box = new QCheckBox(row);
         setLocalText(box, backupSectionLabel(section));
         box->setFont(theme.darkBodyStyle().font());
         box->setChecked(true);
         rowLayout->addWidget(box);
+        if (locked.contains(section)) {
+            m_choice.flag(section) = false;
+            box->setChecked(false);
+            box->setEnabled(false);
+            auto* reason = new QLabel(row);
+            reason->setObjectName(QStringLiteral("lockReason"));
+            reason->setWordWrap(true);
+            applyTextStyle(reason, theme.styles().caption.withColor(theme.palette().midGrey()));
+            setLocalText(reason, locked.value(section));
+            rowLayout->addWidget(reason, 1);
+            m_reasons.insert(section, reason);
+        } else {
+            rowLayout->addStretch(1);
+        }
         column->addWidget(row);
         m_boxes.insert(section, box);
         connect(box, &QCheckBox::toggled, this, [this, section](bool on) {
@@ -149,10 +167,18 @@ QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidge
     co_return chosen;
 }
 
+LocalText accountRestoreLockedText() {
+    return t("只有root帳戶可以恢復帳戶", "Chỉ tài khoản root mới có thể khôi phục tài khoản",
+             "Only the root account can restore accounts");
+}
+
 QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidget* context, RestoreContents contents) {
     const BackupRestoreOption offered = restoreSelectionFrom(contents);
-    AppDialogBuilder<BackupRestoreOption> builder = [offered](QWidget* where, AppDialogCloser<BackupRestoreOption> closer) {
-        return new SectionChoiceDialog(where, restoreDialogTitle(), offered, closer);
+    QMap<BackupSection, LocalText> locked;
+    if (offered.isAccount && !mayRestoreAccounts()) locked.insert(BackupSection::account, accountRestoreLockedText());
+    AppDialogBuilder<BackupRestoreOption> builder = [offered, locked](QWidget* where,
+                                                                      AppDialogCloser<BackupRestoreOption> closer) {
+        return new SectionChoiceDialog(where, restoreDialogTitle(), offered, closer, locked);
     };
     std::optional<BackupRestoreOption> chosen = co_await showAppDialog<BackupRestoreOption>(context, std::move(builder));
     co_return chosen;

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 struct RestoreContents;
 
@@ -26,28 +27,35 @@ LocalText restoreDialogTitle();
 
 // The choice dialog of both actions: a check box per offered section (in the dialogs' order),
 // each starting checked; "Cancel" closes it with nothing, "Continue" (enabled while at least one
-// box is checked) with the choice.
+// box is checked) with the choice. A locked section is shown unchecked and disabled, with the
+// reason beside it, and never chosen.
 class SectionChoiceDialog : public ContentDialog {
     Q_OBJECT
 public:
     SectionChoiceDialog(QWidget* context, const LocalText& title, const BackupRestoreOption& offered,
-                        AppDialogCloser<BackupRestoreOption> closer);
+                        AppDialogCloser<BackupRestoreOption> closer, const QMap<BackupSection, LocalText>& locked = {});
 
     const BackupRestoreOption& choice() const { return m_choice; }
     QCheckBox* box(BackupSection section) const { return m_boxes.value(section); }
+    // The reason shown beside a locked section's box, or nullptr.
+    QLabel* lockReason(BackupSection section) const { return m_reasons.value(section); }
     QPushButton* continueButton() const { return m_continue; }
     QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     BackupRestoreOption m_choice;
     QMap<BackupSection, QCheckBox*> m_boxes;
+    QMap<BackupSection, QLabel*> m_reasons;
     QPushButton* m_continue;
     QPushButton* m_cancel;
 };
 
 // "Backup" with the sections that hold data; none when cancelled.
 QCoro::Task<std::optional<BackupRestoreOption>> openBackupSelectionDialog(QWidget* context, BackupRestoreOption holdsData);
-// "Restore from backup" with the sections the file has; none when cancelled.
+// Why the logged-in account cannot restore the login accounts (shown beside the locked box).
+LocalText accountRestoreLockedText();
+// "Restore from backup" with the sections the file has, "Account" locked for anyone but the
+// root account; none when cancelled.
 QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidget* context, RestoreContents contents);
 
 // The toast texts of a failed backup or restore (the path goes into the file message).

@@ -78,6 +78,7 @@ RestoreDataErrorCode restoreFailureCode(std::exception_ptr failure) {
 }
 
 bool mayBackUp() { return configRepository.isSet() && configRepository->hasPermission(SettingPermission::backup); }
+QString backupRefusal() { return QStringLiteral("the logged-in account holds no backup permission"); }
 
 QByteArray textEntry(const QString& text, const char* which) {
     std::optional<QByteArray> bytes = backuparchive::textAsBytes(text);
@@ -103,6 +104,20 @@ const std::optional<QList<PageNodePtr>>& pageList(const ServiceBackup& backup, B
     }
 }
 }  // namespace
+
+bool mayRestoreAccounts() {
+    if (!configRepository.isSet()) return false;
+    const std::optional<Account> current = configRepository->currentAccount();
+    return current && current->role == AccountRole::root;
+}
+
+QString accountRestoreRefusal() {
+    const std::optional<Account> current = configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
+    return QStringLiteral("login accounts may be restored by the root account only, not by ") +
+           (current ? QStringLiteral("account ") + current->username + QStringLiteral(" (") + enumName(current->role) +
+                          QStringLiteral(")")
+                    : QStringLiteral("a session without an account"));
+}
 
 bool RestoreContents::has(BackupSection section) const {
     if (section == BackupSection::user) return gateway && holds(gateway->user);
@@ -213,7 +228,10 @@ QCoro::Task<void> BackupService::backup(QString path, BackupRestoreOption option
 }
 
 QByteArray BackupService::readBackupFile(const QString& path) const {
-    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    if (!mayBackUp()) {
+        writeLog(QStringLiteral("Parse error: ") + backupRefusal());
+        throw DbErrorCode::notPrivileged;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         writeLog(QStringLiteral("Parse error: cannot open ") + path + QStringLiteral(": ") + file.errorString());
@@ -226,21 +244,26 @@ QByteArray BackupService::readBackupFile(const QString& path) const {
         throw RestoreDataErrorCode::fileAccessError;
     }
     if (bytes.size() > backuparchive::kMaxArchiveBytes) {
-        writeLog(QStringLiteral("Parse error: ") + path + QStringLiteral(" is larger than 256 MiB"));
+        writeLog(QStringLiteral("Parse error: ") + path + QStringLiteral(" is larger than ") +
+                 QString::number(backuparchive::kMaxArchiveBytes / (1024 * 1024)) + QStringLiteral(" MiB"));
         throw RestoreDataErrorCode::invalidData;
     }
     return bytes;
 }
 
 QCoro::Task<RestoreContents> BackupService::parseBackupFile(QByteArray bytes) {
-    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    if (!mayBackUp()) {
+        writeLog(QStringLiteral("Parse error: ") + backupRefusal());
+        throw DbErrorCode::notPrivileged;
+    }
     try {
         std::optional<QString> mainText;
         std::optional<QString> gatewayText;
         {
-            const BackupArchive archive(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
-            mainText = archive.mainText();
-            gatewayText = archive.gatewayText();
+            const std::shared_ptr<const BackupArchive> archive =
+                co_await BackupArchive::open(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
+            mainText = archive->mainText();
+            gatewayText = archive->gatewayText();
         }
         if (!mainText && !gatewayText)
             throw InvalidRestoreData(QStringLiteral("the archive holds neither ") + m_mainEntryName +
@@ -268,16 +291,21 @@ QCoro::Task<void> BackupService::restoreSelected(QByteArray archive, BackupResto
 }
 
 QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption option, RestoreProgress* progress) {
-    if (!mayBackUp()) throw DbErrorCode::notPrivileged;
+    if (!mayBackUp()) {
+        writeLog(QStringLiteral("Restore data error: ") + backupRefusal());
+        throw DbErrorCode::notPrivileged;
+    }
     // Whoever restores the accounts decides who may log in, root included.
-    if (option.isAccount) {
-        const std::optional<Account> current = configRepository->currentAccount();
-        if (!current || current->role != AccountRole::root) throw DbErrorCode::notPrivileged;
+    if (option.isAccount && !mayRestoreAccounts()) {
+        writeLog(QStringLiteral("Restore data error: ") + accountRestoreRefusal());
+        throw DbErrorCode::notPrivileged;
     }
     RestoreProgress localProgress;
     RestoreProgress& done = progress ? *progress : localProgress;
     try {
-        const BackupArchive archive(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
+        const std::shared_ptr<const BackupArchive> opened =
+            co_await BackupArchive::open(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
+        const BackupArchive& archive = *opened;
         if (!archive.mainText() && !archive.gatewayText())
             throw InvalidRestoreData(QStringLiteral("the archive holds neither ") + m_mainEntryName +
                                      QStringLiteral(" nor ") + m_gatewayEntryName);
@@ -305,7 +333,7 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
 
         // Changes: images, then the main service, then the gateway.
         for (const QString& name : uploads) {
-            const QByteArray image = archive.imageBytes(name);
+            const QByteArray image = co_await BackupArchive::readImage(opened, name);
             co_await uploadImage(image, name);
             ++done.imagesUploaded;
         }

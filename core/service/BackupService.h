@@ -29,6 +29,11 @@ struct RestoreContents {
     bool has(BackupSection section) const;
 };
 
+// Whether the logged-in account may restore the login accounts: the root account only (whoever
+// restores them decides who may log in, root included); and the reason a refusal is logged with.
+bool mayRestoreAccounts();
+QString accountRestoreRefusal();
+
 // The starting choice of the restore dialog: every section the file has.
 BackupRestoreOption restoreSelectionFrom(const RestoreContents& contents);
 

@@ -19,12 +19,15 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFloat16>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -85,6 +88,15 @@ using ArchiveBuilder = std::function<QByteArray(const QString& mainText, const Q
 
 class BackupRestorePeerTest : public QObject {
     Q_OBJECT
+
+    // No archive may take more than four times the bound of the largest text entry on top of
+    // the client while it is read and refused. AddressSanitizer keeps up to 256 MB of freed
+    // memory in quarantine, so a sanitized client's peak stands higher by that much.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr qint64 kPeakAllowanceKb = 4 * kMaxTextEntryBytes / 1024 + 256 * 1024;
+#else
+    static constexpr qint64 kPeakAllowanceKb = 4 * kMaxTextEntryBytes / 1024;
+#endif
 
     QTemporaryDir m_dir;
     QString m_folder;
@@ -316,7 +328,12 @@ private Q_SLOTS:
         QTest::newRow("absolute path") << withEntry(QStringLiteral("/abs")) << "root" << false << invalid;
         QTest::newRow("backslash path") << withEntry(QStringLiteral("a\\..\\b")) << "root" << false << invalid;
         QTest::newRow("oversized entry") << ArchiveBuilder([](const QString& main, const QString&) {
-            return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QString(32, u'0'), QByteArray(kMaxEntryBytes + 1, '\0')}});
+            return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QString(32, u'0'), QByteArray(kMaxImageEntryBytes + 1, '\0')}});
+        }) << "root" << false << invalid;
+        // A configuration of 250 MiB in an archive of about 250 KB.
+        QTest::newRow("restore bomb") << ArchiveBuilder([](const QString&, const QString& gateway) {
+            return archiveOf({{QStringLiteral("data"), QByteArray(250 * 1024 * 1024, 'A')},
+                              {QStringLiteral("other"), gateway.toLatin1()}});
         }) << "root" << false << invalid;
         QTest::newRow("zip bomb") << ArchiveBuilder([](const QString&, const QString&) {
             QByteArray bytes = archiveOf({{QStringLiteral("data"), QByteArray(300 * 1024 * 1024, 'A')}});
@@ -348,7 +365,6 @@ private Q_SLOTS:
         const ArchiveBuilder plain = [](const QString& main, const QString& gateway) {
             return archiveOf({{QStringLiteral("data"), main.toLatin1()}, {QStringLiteral("other"), gateway.toLatin1()}});
         };
-        QTest::newRow("accounts restored by an admin") << plain << "keeper" << true << failed;
         // (the main text of this row is a backup made while no root account existed)
         QTest::newRow("accounts without root") << plain << "root" << true << invalid;
     }
@@ -375,6 +391,10 @@ private Q_SLOTS:
         clearRequests();
 
         FakeFileDialogs dialogs(path);
+        const bool measured = testsupport::resetPeakMemory();
+        const qint64 peakBefore = testsupport::peakMemoryKb();
+        QElapsedTimer clock;
+        clock.start();
         tap(SettingsItem::restore);
         if (dialogShown) {
             SectionChoiceDialog* dialog = openDialog();
@@ -383,6 +403,12 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
         }
         QCOMPARE(waitForToast(), message);
+        // What reading the file took on top of the client (the file was written before).
+        const qint64 elapsedMs = clock.elapsed();
+        const qint64 peakKb = std::max<qint64>(0, testsupport::peakMemoryKb() - peakBefore);
+        qInfo("restore of \"%s\" (%lld bytes): \"%s\" after %lld ms, peak memory +%.1f MiB", QTest::currentDataTag(),
+              qint64(QFileInfo(path).size()), qPrintable(message), elapsedMs, double(peakKb) / 1024);
+        if (measured) QVERIFY2(peakKb <= kPeakAllowanceKb, qPrintable(QString::number(peakKb) + QStringLiteral(" kB")));
         const QStringList sent = requestLine();
         if (dialogShown) {
             for (const QString& line : sent) QVERIFY2(line.endsWith(u"/config/decode"), qPrintable(line));
@@ -531,6 +557,54 @@ private Q_SLOTS:
         QCOMPARE(peerConfig()["account"][0]["username"].get<QString>(), QStringLiteral("chief"));
         QVERIFY(!configRepository->currentAccount());
         QTRY_VERIFY_WITH_TIMEOUT(!m_pane->findChild<AppButton*>(restoreItem), 3000);
+    }
+
+    // An administrator may back up and restore, but only the root account restores the login
+    // accounts: the box is shown disabled with the reason beside it, the other sections are
+    // restored, and a restore asked for the accounts anyway is refused with its reason logged.
+    void accountsAreRestoredByRootOnly() {
+        const QString path = m_folder + QStringLiteral("/plant.kv");
+        backUpEverything(path);
+        const Json accounts = Json::array({account("r", "root", "root"), account("a", "keeper", "admin", Json::array({"backup"})),
+                                           account("c", "clerk", "user")});
+        changeConfig(Json{{"account", accounts}});
+        awaitTask(configRepository->catchUp());
+        login("keeper");
+        clearRequests();
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCheckBox* box = dialog->box(BackupSection::account);
+        QVERIFY(box);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!box->isChecked());
+        QVERIFY(dialog->lockReason(BackupSection::account));
+        QCOMPARE(dialog->lockReason(BackupSection::account)->text(), QStringLiteral("Only the root account can restore accounts"));
+        QVERIFY(!dialog->choice().isAccount);
+        QVERIFY(dialog->box(BackupSection::device)->isEnabled());
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
+        QCOMPARE(peerConfig()["account"], accounts);
+        for (const Json& entry : m_peer->requests())
+            if (entry["path"] == "/config/restore" && entry["service"] == "main")
+                QCOMPARE(entry["payload"]["option"]["account"], Json(false));
+
+        // Asked for the accounts all the same (another caller): refused before anything is sent.
+        clearRequests();
+        BackupRestoreOption withAccounts;
+        withAccounts.isAccount = true;
+        withAccounts.isDevice = true;
+        try {
+            awaitTask(backupService->restore(readFile(path), withAccounts, nullptr));
+            QFAIL("the restore went through");
+        } catch (DbErrorCode code) {
+            QCOMPARE(code, DbErrorCode::notPrivileged);
+        }
+        QCOMPARE(requestLine(), QStringList());
+        QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs"))
+                    .contains(QStringLiteral("Restore data error: login accounts may be restored by the root account only, "
+                                             "not by account keeper (admin)")));
     }
 
     // Unchecking every box disables Continue; Cancel restores nothing and shows no toast.

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -40,24 +41,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QStringList>("texts");  // backup, restore, both titles, Cancel, Continue
         QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("accountLocked");
         using K = KVLocalizations::Kind;
         QTest::newRow("en") << int(K::En) << "en"
                             << QStringList{"Backup", "Restore", "Restore from backup", "Cancel", "Continue"}
                             << QStringList{"Model", "Device", "Dashboard", "Diagram", "Control", "Trend", "Alarm", "Report",
-                                           "User", "Account"};
+                                           "User", "Account"}
+                            << "Only the root account can restore accounts";
         QTest::newRow("vi") << int(K::Vi) << "vi"
                             << QStringList{"Sao lưu", "Khôi phục", "Khôi phục từ bản sao lưu", "Hủy", "Tiếp tục"}
                             << QStringList{"Loại thiết bị", "Thiết bị", "Bảng điều khiển", "Sơ đồ", "Điều khiển", "Xu hướng",
-                                           "Báo động", "Báo cáo", "Người dùng", "Tài khoản"};
+                                           "Báo động", "Báo cáo", "Người dùng", "Tài khoản"}
+                            << "Chỉ tài khoản root mới có thể khôi phục tài khoản";
         QTest::newRow("zh_Hant") << int(K::ZhHant) << "zh_Hant"
                                  << QStringList{"備份", "恢復", "從備份恢復", "取消", "繼續"}
-                                 << QStringList{"模型", "設備", "儀表板", "圖表", "控制", "趨勢", "警報", "報告", "用戶", "帳戶"};
+                                 << QStringList{"模型", "設備", "儀表板", "圖表", "控制", "趨勢", "警報", "報告", "用戶", "帳戶"}
+                                 << "只有root帳戶可以恢復帳戶";
     }
     void controlsInThreeLanguages() {
         QFETCH(int, language);
         QFETCH(QString, suffix);
         QFETCH(QStringList, texts);
         QFETCH(QStringList, sections);
+        QFETCH(QString, accountLocked);
         ShellFixture fixture(Json{{"account", Json::array({ShellFixture::account("keeper", "secret", "admin",
                                                                                  Json::array({"backup"}))})}});
         fixture.login(QStringLiteral("keeper"));
@@ -88,9 +94,14 @@ private Q_SLOTS:
 
         BackupRestoreOption all;
         for (const BackupSection section : kBackupSections) all.flag(section) = true;
-        SectionChoiceDialog restore(&window, restoreDialogTitle(), all, Closer(std::make_shared<Closer::State>()));
+        // An administrator sees the accounts locked, with the reason (as the Restore action shows it).
+        QVERIFY(!mayRestoreAccounts());
+        const QMap<BackupSection, LocalText> locked{{BackupSection::account, accountRestoreLockedText()}};
+        SectionChoiceDialog restore(&window, restoreDialogTitle(), all, Closer(std::make_shared<Closer::State>()), locked);
         restore.show();
         QCoreApplication::processEvents();
+        QVERIFY(!restore.box(BackupSection::account)->isEnabled());
+        QCOMPARE(restore.lockReason(BackupSection::account)->text(), accountLocked);
         QCOMPARE(restore.title(), texts[2]);
         QCOMPARE(boxTexts(restore), sections);
         QCOMPARE(restore.cancelButton()->text(), texts[3]);

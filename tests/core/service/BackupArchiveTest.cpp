@@ -1,8 +1,13 @@
 #include "core/service/BackupArchive.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QElapsedTimer>
 #include <QFloat16>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,6 +32,15 @@ QString allByteText() {
 
 void putLittleEndian32(QByteArray& bytes, qsizetype at, quint32 value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// Text as a service writes it (base64-like characters), which deflate shrinks only a little.
+QByteArray serviceText(qint64 size) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray text(size, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (qint64 i = 0; i < size; ++i) text[i] = alphabet[random.bounded(64)];
+    return text;
 }
 
 // An archive whose only entry "data" declares far fewer bytes (in both headers) than it inflates
@@ -86,57 +100,109 @@ private Q_SLOTS:
         QCOMPARE(isPageImageName(name), valid);
     }
 
-    // Archives that must not be trusted: each is refused whole, with the kind of fault.
+    // Archives that must not be trusted: each is refused whole, with the kind of fault. The archive's own bytes are built before the
+    // measure starts; what opening it takes on top is printed and must stay within four times
+    // the bound of the entry it attacks.
     void hostileArchives_data() {
         QTest::addColumn<std::function<QByteArray()>>("build");
         QTest::addColumn<bool>("notZip");
+        QTest::addColumn<qint64>("bound");
         const auto withEntry = [](QString name) {
             return [name] { return archiveOf({{kData, "x"}, {name, "y"}}); };
         };
-        QTest::newRow("parent path") << std::function<QByteArray()>(withEntry(QStringLiteral("../x"))) << false;
-        QTest::newRow("absolute path") << std::function<QByteArray()>(withEntry(QStringLiteral("/abs"))) << false;
-        QTest::newRow("backslash path") << std::function<QByteArray()>(withEntry(QStringLiteral("a\\..\\b"))) << false;
-        QTest::newRow("drive path") << std::function<QByteArray()>(withEntry(QStringLiteral("C:x"))) << false;
-        QTest::newRow("parent directory") << std::function<QByteArray()>(withEntry(QStringLiteral("a/../../"))) << false;
-        QTest::newRow("oversized entry") << std::function<QByteArray()>([] {
-            return archiveOf({{kData, "x"}, {QString(32, u'0'), QByteArray(kMaxEntryBytes + 1, '\0')}});
-        }) << false;
-        QTest::newRow("zip bomb") << std::function<QByteArray()>(lyingBomb) << false;
+        const qint64 text = kMaxTextEntryBytes;
+        const qint64 image = kMaxImageEntryBytes;
+        QTest::newRow("parent path") << std::function<QByteArray()>(withEntry(QStringLiteral("../x"))) << false << text;
+        QTest::newRow("absolute path") << std::function<QByteArray()>(withEntry(QStringLiteral("/abs"))) << false << text;
+        QTest::newRow("backslash path") << std::function<QByteArray()>(withEntry(QStringLiteral("a\\..\\b"))) << false << text;
+        QTest::newRow("drive path") << std::function<QByteArray()>(withEntry(QStringLiteral("C:x"))) << false << text;
+        QTest::newRow("parent directory") << std::function<QByteArray()>(withEntry(QStringLiteral("a/../../"))) << false << text;
+        QTest::newRow("oversized image") << std::function<QByteArray()>([] {
+            return archiveOf({{kData, "x"}, {QString(32, u'0'), serviceText(kMaxImageEntryBytes + 1)}});
+        }) << false << image;
+        QTest::newRow("oversized text") << std::function<QByteArray()>([] {
+            return archiveOf({{kData, serviceText(kMaxTextEntryBytes + 1)}});
+        }) << false << text;
+        // 250 MiB of configuration in an archive of about 250 KB.
+        QTest::newRow("restore bomb") << std::function<QByteArray()>([] {
+            return archiveOf({{kData, QByteArray(250 * 1024 * 1024, 'A')}, {kOther, "o"}});
+        }) << false << text;
+        QTest::newRow("zip bomb with lying sizes") << std::function<QByteArray()>(lyingBomb) << false << text;
+        // An image below its size bound that inflates 1000 times over.
+        QTest::newRow("compression ratio") << std::function<QByteArray()>([] {
+            return archiveOf({{kData, "x"}, {QString(32, u'0'), QByteArray(8 * 1024 * 1024, '\0')}});
+        }) << false << image;
         QTest::newRow("image not its name") << std::function<QByteArray()>([] {
             return archiveOf({{kData, "x"}, {pageImageName(png('a')), png('b')}});
-        }) << false;
+        }) << false << text;
         QTest::newRow("duplicate data") << std::function<QByteArray()>([] {
             QByteArray bytes = archiveOf({{kData, "first"}, {QStringLiteral("dat2"), "second"}});
             return bytes.replace("dat2", "data");
-        }) << false;
+        }) << false << text;
         QTest::newRow("duplicate other") << std::function<QByteArray()>([] {
             QByteArray bytes = archiveOf({{kOther, "first"}, {QStringLiteral("othe2"), "second"}});
             return bytes.replace("othe2", "other");
-        }) << false;
+        }) << false << text;
         QTest::newRow("duplicate image") << std::function<QByteArray()>([] {
             const QByteArray image = png('c');
             const QString placeholder(32, u'z');
             QByteArray bytes = archiveOf({{kData, "x"}, {pageImageName(image), image}, {placeholder, image}});
             return bytes.replace(placeholder.toLatin1(), pageImageName(image).toLatin1());
-        }) << false;
+        }) << false << text;
         QTest::newRow("truncated") << std::function<QByteArray()>([] {
             const QByteArray bytes = archiveOf({{kData, QByteArray(4096, 'd')}, {kOther, "o"}});
             return bytes.left(bytes.size() - 30);
-        }) << true;
-        QTest::newRow("not a zip") << std::function<QByteArray()>([] { return QByteArray("just some text\n"); }) << true;
-        QTest::newRow("empty file") << std::function<QByteArray()>([] { return QByteArray(); }) << true;
+        }) << true << text;
+        QTest::newRow("not a zip") << std::function<QByteArray()>([] { return QByteArray("just some text\n"); }) << true << text;
+        QTest::newRow("empty file") << std::function<QByteArray()>([] { return QByteArray(); }) << true << text;
     }
     void hostileArchives() {
         QFETCH(std::function<QByteArray()>, build);
         QFETCH(bool, notZip);
+        QFETCH(qint64, bound);
+        QByteArray bytes = build();
+        const qsizetype archiveSize = bytes.size();
+        const bool measured = testsupport::resetPeakMemory();
+        const qint64 before = testsupport::peakMemoryKb();
+        QElapsedTimer clock;
+        clock.start();
         try {
-            const BackupArchive archive(build(), kData, kOther);
+            testsupport::awaitTask(BackupArchive::open(std::move(bytes), kData, kOther));
             QFAIL("the archive was accepted");
         } catch (const ArchiveError& e) {
             QCOMPARE(e.fault == ArchiveFault::notZip, notZip);
         }
+        const qint64 elapsedMs = clock.elapsed();
+        const qint64 peakKb = std::max<qint64>(0, testsupport::peakMemoryKb() - before);
+        qInfo("hostile archive \"%s\" (%lld bytes): refused in %lld ms, peak memory +%.1f MiB%s", QTest::currentDataTag(),
+              qint64(archiveSize), elapsedMs, double(peakKb) / 1024, measured ? "" : " (peak not resettable here)");
+        // AddressSanitizer keeps up to 256 MB of freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+        bound += 64 * 1024 * 1024;
+#endif
+        if (measured) QVERIFY2(peakKb * 1024 <= 4 * bound, qPrintable(QString::number(peakKb) + QStringLiteral(" kB")));
     }
 
+    // What the services take passes: texts and images up to their bounds exactly. Inflating and
+    // checking them runs off the caller's thread, whose events go on meanwhile.
+    void entriesAtTheirBoundsPass() {
+        const QByteArray text = serviceText(kMaxTextEntryBytes);
+        QByteArray image = serviceText(kMaxImageEntryBytes - 8);
+        image.prepend("\x89PNG\r\n\x1a\n", 8);
+        const QByteArray bytes = archiveOf({{kData, text}, {kOther, text}, {pageImageName(image), image}});
+        QTimer ticker;
+        int ticks = 0;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(1);
+        const std::shared_ptr<const BackupArchive> archive =
+            testsupport::awaitTask(BackupArchive::open(bytes, kData, kOther), 60000);
+        ticker.stop();
+        QVERIFY2(ticks > 0, "the caller's event loop stood still while the archive was opened");
+        QCOMPARE(archive->mainText()->size(), qsizetype(kMaxTextEntryBytes));
+        QCOMPARE(archive->gatewayText()->toLatin1(), text);
+        QCOMPARE(archive->imageNames(), QList<QString>{pageImageName(image)});
+        QCOMPARE(testsupport::awaitTask(BackupArchive::readImage(archive, pageImageName(image))), image);
+    }
 };
 
 KORVANA_TEST(BackupArchiveTest)
