@@ -71,13 +71,20 @@ void AlarmIndicatorState::playAlarmSound(const AlarmSoundSetting& setting) {
     const QString path = alarmSoundPath(setting, localSettingsStore->sounds().folder());
     const int volume = effectiveAlarmVolume(setting);
     writeLog(QStringLiteral("Playing alarm sound: ") + path + QStringLiteral(" at volume ") + QString::number(volume));
+    const auto failed = [](std::exception_ptr failure) {
+        writeLog(QStringLiteral("Error playing alarm sound: ") + failureText(failure));
+    };
     try {
-        if (!m_player) m_player = std::make_unique<MediaPlayer>();
+        if (!m_player) {
+            m_player = std::make_unique<MediaPlayer>();
+            // The player's own failures come later, once the sound was handed over.
+            m_player->onError(failed);
+        }
         m_player->stop();
         m_player->setVolumePercent(volume);
         m_player->setSource(path);
     } catch (...) {
-        writeLog(QStringLiteral("Error playing alarm sound: ") + failureText(std::current_exception()));
+        failed(std::current_exception());
     }
 }
 

@@ -23,14 +23,24 @@ QtAudioPlayer::QtAudioPlayer(QString assetRoot)
                                               const std::function<void()> onComplete = m_onComplete;
                                               onComplete();
                                           });
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
-                     [](QMediaPlayer::Error, const QString& message) {
-                         writeLog(QStringLiteral("Audio player error: ") + message);
+    m_errorConnection = QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
+                     [this](QMediaPlayer::Error error, const QString& message) {
+                         if (error == QMediaPlayer::NoError) return;
+                         const QString text = message.isEmpty() ? QStringLiteral("media player error ") + QString::number(int(error)) : message;
+                         writeLog(QStringLiteral("Audio player error: ") + text);
+                         // The framework may raise several errors for one sound; the owner hears
+                         // of the first.
+                         if (!m_onError || m_errorReported) return;
+                         m_errorReported = true;
+                         // As for the completion: the callback may release this plugin.
+                         const std::function<void(const QString&)> onError = m_onError;
+                         onError(text);
                      });
 }
 
 QtAudioPlayer::~QtAudioPlayer() {
     QObject::disconnect(m_statusConnection);
+    QObject::disconnect(m_errorConnection);
     m_player->stop();
     m_player->deleteLater();
 }
@@ -58,6 +68,7 @@ void QtAudioPlayer::playFile(const QString& filePath) {
 }
 
 void QtAudioPlayer::play(const QString& localFile) {
+    m_errorReported = false;
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(localFile));
     m_player->play();
@@ -68,3 +79,5 @@ void QtAudioPlayer::stop() { m_player->stop(); }
 void QtAudioPlayer::setVolume(double volume) { m_output->setVolume(static_cast<float>(qBound(0.0, volume, 1.0))); }
 
 void QtAudioPlayer::setOnComplete(std::function<void()> callback) { m_onComplete = std::move(callback); }
+
+void QtAudioPlayer::setOnError(std::function<void(const QString& message)> callback) { m_onError = std::move(callback); }

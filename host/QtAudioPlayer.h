@@ -1,6 +1,7 @@
 #pragma once
 // Native half of the audio plugin over QtMultimedia: plays an application asset or a file at a
-// volume, stops, and reports each time playback reaches the end of the sound.
+// volume, stops, and reports each time playback reaches the end of the sound and each error the
+// media player raises on the sound after it started (a sound it cannot decode, no audio output).
 
 #include "core/app/PlatformPlugins.h"
 
@@ -26,6 +27,8 @@ public:
     void stop() override;
     void setVolume(double volume) override;
     void setOnComplete(std::function<void()> callback) override;
+    // The media player's errors, the first of each sound (all are logged "Audio player error: ").
+    void setOnError(std::function<void(const QString& message)> callback) override;
 
     // The player behind this plugin, for diagnostics.
     QMediaPlayer* mediaPlayer() const { return m_player; }
@@ -41,5 +44,8 @@ private:
     // a temporary copy that lives until the next source replaces it or the player is released.
     QPointer<QTemporaryFile> m_assetCopy;
     QMetaObject::Connection m_statusConnection;
+    QMetaObject::Connection m_errorConnection;
     std::function<void()> m_onComplete;
+    std::function<void(const QString&)> m_onError;
+    bool m_errorReported = false;  // for the sound played now
 };

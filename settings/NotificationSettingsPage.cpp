@@ -84,6 +84,7 @@ public:
     void stop() override {}
     void setVolume(double) override {}
     void setOnComplete(std::function<void()>) override {}
+    void setOnError(std::function<void(const QString&)>) override {}
 };
 
 std::unique_ptr<AudioPlayer> previewPlayer() {
@@ -109,6 +110,10 @@ AlarmSoundField::AlarmSoundField(QString soundPath, double volume, QString defau
     QPointer<AlarmSoundField> self(this);
     m_player.onComplete([self] {
         if (self) self->setPlaying(false);
+    });
+    // A sound the player fails on after it started (it cannot be decoded, no audio output).
+    m_player.onError([self](std::exception_ptr failure) {
+        if (self) self->playFailed(failure);
     });
     m_player.setVolumePercent(m_volume);
     auto* column = new QVBoxLayout(this);
@@ -245,13 +250,18 @@ void AlarmSoundField::togglePlay() {
         m_player.stop();
         m_player.setSource(m_soundPath);
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Error playing sound: ") + failureText(failure));
-        showFailureToast(this, isFileNotFound(failure)
-                                   ? std::optional<QString>(t("File not found", "Không tìm thấy tệp", "File not found"))
-                                   : std::nullopt);
-        setPlaying(false);
+        playFailed(std::current_exception());
     }
+}
+
+void AlarmSoundField::playFailed(std::exception_ptr failure) {
+    writeLog(QStringLiteral("Error playing sound: ") + failureText(failure));
+    // A failure of a preview already stopped changes nothing on screen.
+    if (!m_playing) return;
+    showFailureToast(this, isFileNotFound(failure)
+                               ? std::optional<QString>(t("File not found", "Không tìm thấy tệp", "File not found"))
+                               : std::nullopt);
+    setPlaying(false);
 }
 
 // ---- NotificationSettingsPage ----------------------------------------------------------------

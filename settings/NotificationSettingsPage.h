@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,9 @@ protected:
 private:
     void rebuild();
     void setPlaying(bool playing);
+    // Every failure of a preview, raised as it starts or reported by the player later: logged,
+    // then, while it plays, a failure toast and the playing flag cleared.
+    void playFailed(std::exception_ptr failure);
     QCoro::Task<> changeVolume(double volume);
 
     QString m_soundPath;

@@ -11,14 +11,21 @@ const QString kAssetPrefix = QStringLiteral("assets/");
 MediaPlayer::MediaPlayer() : MediaPlayer(createAudioPlayer()) {}
 
 MediaPlayer::MediaPlayer(std::unique_ptr<AudioPlayer> player)
-    : m_player(std::move(player)), m_completions(std::make_shared<std::vector<std::function<void()>>>()) {
-    // The callbacks live in a shared list, so a completion reported while a callback disposes
-    // this player still runs over a valid list.
-    std::weak_ptr<std::vector<std::function<void()>>> callbacks = m_completions;
+    : m_player(std::move(player)), m_callbacks(std::make_shared<Callbacks>()) {
+    // The callbacks live in shared lists, so an event reported while a callback disposes this
+    // player still runs over valid lists.
+    std::weak_ptr<Callbacks> callbacks = m_callbacks;
     m_player->setOnComplete([callbacks] {
-        if (const auto list = callbacks.lock()) {
-            const auto copy = *list;
+        if (const auto held = callbacks.lock()) {
+            const auto copy = held->completions;
             for (const auto& callback : copy) callback();
+        }
+    });
+    m_player->setOnError([callbacks](const QString& message) {
+        if (const auto held = callbacks.lock()) {
+            const std::exception_ptr failure = std::make_exception_ptr(AudioPlaybackError(message));
+            const auto copy = held->errors;
+            for (const auto& callback : copy) callback(failure);
         }
     });
 }
@@ -44,11 +51,16 @@ void MediaPlayer::setVolumePercent(double volume) {
 }
 
 void MediaPlayer::onComplete(std::function<void()> callback) {
-    if (m_player && callback) m_completions->push_back(std::move(callback));
+    if (m_player && callback) m_callbacks->completions.push_back(std::move(callback));
+}
+
+void MediaPlayer::onError(std::function<void(std::exception_ptr)> callback) {
+    if (m_player && callback) m_callbacks->errors.push_back(std::move(callback));
 }
 
 void MediaPlayer::dispose() {
     if (!m_player) return;
-    m_completions->clear();
+    m_callbacks->completions.clear();
+    m_callbacks->errors.clear();
     m_player.reset();
 }

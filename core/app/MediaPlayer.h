@@ -7,9 +7,18 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
+
+// A sound the audio player failed on after it was handed over (it could not be decoded, there
+// is no audio output): the player's message.
+class AudioPlaybackError : public std::runtime_error {
+public:
+    explicit AudioPlaybackError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 class MediaPlayer {
 public:
@@ -30,11 +39,19 @@ public:
     void setVolumePercent(double volume);
     // Runs, without arguments, each time playback reaches the end of the sound.
     void onComplete(std::function<void()> callback);
+    // Runs with the failure (an AudioPlaybackError) when a sound fails after setSource returned.
+    // With setSource's own exceptions this is every failure of a sound, early or late, so an
+    // owner handles both in one place.
+    void onError(std::function<void(std::exception_ptr)> callback);
     // Releases the audio player at once; later calls do nothing and no callback runs.
     void dispose();
     bool isDisposed() const { return !m_player; }
 
 private:
+    struct Callbacks {
+        std::vector<std::function<void()>> completions;
+        std::vector<std::function<void(std::exception_ptr)>> errors;
+    };
     std::unique_ptr<AudioPlayer> m_player;
-    std::shared_ptr<std::vector<std::function<void()>>> m_completions;
+    std::shared_ptr<Callbacks> m_callbacks;
 };

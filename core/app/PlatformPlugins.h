@@ -36,6 +36,10 @@ public:
     virtual void setVolume(double volume) = 0;
     // Runs each time playback reaches the end of the sound.
     virtual void setOnComplete(std::function<void()> callback) = 0;
+    // Runs, with the player's message, when the sound it was given fails after playAsset or
+    // playFile returned: a file it cannot decode, no audio output to play to. Such a sound never
+    // completes. Failures found before playing starts are thrown by playAsset and playFile.
+    virtual void setOnError(std::function<void(const QString& message)> callback) = 0;
 };
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;

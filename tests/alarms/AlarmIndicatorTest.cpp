@@ -212,6 +212,24 @@ private Q_SLOTS:
         QVERIFY(log.text().contains(QStringLiteral("Error playing alarm sound: ")));
     }
 
+    // The player fails after the sound was handed over (no audio server, a file it cannot
+    // decode): the failure reaches the log as the sound's error, for every sound of the player.
+    void playerFailureAfterStartIsLogged() {
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        LogCapture log;
+        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::high));
+        QCOMPARE(audio.plays(), QStringList{"asset:sounds/high_alarm.mp3@1"});
+        QVERIFY(log.text().contains(QStringLiteral("Playing alarm sound: assets/sounds/high_alarm.mp3")));
+        QVERIFY(!log.text().contains(QStringLiteral("Error playing alarm sound")));
+        QVERIFY(audio.failLastSound(QStringLiteral("Failed to connect: Connection refused")));
+        QVERIFY(log.text().contains(QStringLiteral("Error playing alarm sound: Failed to connect: Connection refused")));
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::low));
+        QVERIFY(audio.failLastSound(QStringLiteral("Could not decode")));
+        QVERIFY(log.text().contains(QStringLiteral("Error playing alarm sound: Could not decode")));
+    }
+
     void soundSwitchFlipsTheStoredFlag() {
         ShellFixture fixture(plant());
         Script script;

@@ -1,35 +1,60 @@
 #pragma once
 // An audio player factory for tests: every player the application creates writes what it is
-// asked to play into one shared list ("asset:sounds/info_alarm.mp3@1", "file:/x.wav@0.5").
+// asked to play into one shared list ("asset:sounds/info_alarm.mp3@1", "file:/x.wav@0.5"). The
+// player that played last can be made to fail afterwards, as a real player does with a sound it
+// cannot decode or without an audio output.
 
 #include "core/app/PlatformPlugins.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class RecordingAudio {
 public:
-    RecordingAudio() : m_plays(std::make_shared<QStringList>()) {
-        registerAudioPlayerFactory([plays = m_plays] { return std::make_unique<Player>(plays); });
+    RecordingAudio() : m_shared(std::make_shared<Shared>()) {
+        registerAudioPlayerFactory([shared = m_shared] { return std::make_unique<Player>(shared); });
     }
     ~RecordingAudio() { registerAudioPlayerFactory({}); }
     RecordingAudio(const RecordingAudio&) = delete;
     RecordingAudio& operator=(const RecordingAudio&) = delete;
 
-    const QStringList& plays() const { return *m_plays; }
-    void clear() { m_plays->clear(); }
+    const QStringList& plays() const { return m_shared->plays; }
+    void clear() { m_shared->plays.clear(); }
+    // Reports a failure of the sound played last through its player's error callback; false
+    // when nothing was played or its owner set no callback.
+    bool failLastSound(const QString& message) {
+        const auto fail = m_shared->lastPlayerError;
+        if (!fail || !*fail) return false;
+        const std::function<void(const QString&)> callback = *fail;
+        callback(message);
+        return true;
+    }
 
 private:
+    struct Shared {
+        QStringList plays;
+        std::shared_ptr<std::function<void(const QString&)>> lastPlayerError;
+    };
     struct Player : AudioPlayer {
-        explicit Player(std::shared_ptr<QStringList> plays) : plays(std::move(plays)) {}
-        std::shared_ptr<QStringList> plays;
+        explicit Player(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+        ~Player() override {
+            if (shared->lastPlayerError == onError) shared->lastPlayerError.reset();
+        }
+        std::shared_ptr<Shared> shared;
+        std::shared_ptr<std::function<void(const QString&)>> onError = std::make_shared<std::function<void(const QString&)>>();
         double volume = 1;
-        void playAsset(const QString& assetPath) override { *plays << QStringLiteral("asset:%1@%2").arg(assetPath).arg(volume); }
-        void playFile(const QString& filePath) override { *plays << QStringLiteral("file:%1@%2").arg(filePath).arg(volume); }
+        void played(const QString& what) {
+            shared->plays << QStringLiteral("%1@%2").arg(what).arg(volume);
+            shared->lastPlayerError = onError;
+        }
+        void playAsset(const QString& assetPath) override { played(QStringLiteral("asset:") + assetPath); }
+        void playFile(const QString& filePath) override { played(QStringLiteral("file:") + filePath); }
         void stop() override {}
         void setVolume(double v) override { volume = v; }
         void setOnComplete(std::function<void()>) override {}
+        void setOnError(std::function<void(const QString&)> callback) override { *onError = std::move(callback); }
     };
-    std::shared_ptr<QStringList> m_plays;
+    std::shared_ptr<Shared> m_shared;
 };

@@ -10,6 +10,7 @@ namespace {
 struct FakeAudioPlayer : AudioPlayer {
     QStringList calls;
     std::function<void()> completion;
+    std::function<void(const QString&)> error;
     bool* destroyed = nullptr;
 
     ~FakeAudioPlayer() override {
@@ -20,6 +21,7 @@ struct FakeAudioPlayer : AudioPlayer {
     void stop() override { calls << QStringLiteral("stop"); }
     void setVolume(double volume) override { calls << QStringLiteral("volume:") + QString::number(volume); }
     void setOnComplete(std::function<void()> callback) override { completion = std::move(callback); }
+    void setOnError(std::function<void(const QString&)> callback) override { error = std::move(callback); }
     void finishSound() {
         if (completion) completion();
     }
@@ -121,6 +123,35 @@ private Q_SLOTS:
         // Calls after dispose are ignored rather than reaching a released player.
         player.stop();
         player.setSource(QStringLiteral("assets/sounds/info_alarm.mp3"));
+    }
+
+    // A failure the platform player reports after the sound started reaches every owner's error
+    // callback as an AudioPlaybackError with the player's message; none after dispose.
+    void laterFailureReachesTheOwner() {
+        auto fake = std::make_unique<FakeAudioPlayer>();
+        auto* audio = fake.get();
+        MediaPlayer player(std::move(fake));
+        QStringList seen;
+        const auto record = [&seen](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const AudioPlaybackError& e) {
+                seen << QString::fromStdString(e.what());
+            } catch (...) {
+                seen << QStringLiteral("other");
+            }
+        };
+        player.onError(record);
+        player.onError(record);
+        player.setSource(QStringLiteral("assets/sounds/high_alarm.mp3"));
+        QVERIFY(audio->error);
+        audio->error(QStringLiteral("Failed to connect: Connection refused"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Failed to connect: Connection refused"),
+                                    QStringLiteral("Failed to connect: Connection refused")}));
+        const auto error = audio->error;
+        player.dispose();
+        error(QStringLiteral("after dispose"));
+        QCOMPARE(seen.size(), 2);
     }
 
     void usesTheRegisteredPlayer() {

@@ -17,6 +17,7 @@ public:
     void stop() override {}
     void setVolume(double) override {}
     void setOnComplete(std::function<void()>) override {}
+    void setOnError(std::function<void(const QString&)>) override {}
 };
 
 bool anyTopLevelVisible() {

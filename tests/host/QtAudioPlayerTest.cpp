@@ -131,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(completions, 2);
     }
 
-    // A sound the media framework cannot play is the player's error: it is logged, it never
-    // completes, and the player plays the next sound.
+    // A sound the media framework cannot play is the player's error: it is logged and handed to
+    // the owner, it never completes, and the player plays the next sound.
     void unplayableSoundIsLoggedAndNeverCompletes() {
         QTemporaryDir logs;
         QVERIFY(logs.isValid());
@@ -140,10 +140,16 @@ private Q_SLOTS:
         const QString broken = writeFile(QStringLiteral("broken.wav"), QByteArray("RIFF\x10\0\0\0WAVEnot a sound at all", 28));
         QtAudioPlayer player;
         int completions = 0;
+        QStringList errors;
         player.setOnComplete([&completions] { ++completions; });
+        player.setOnError([&errors](const QString& message) { errors << message; });
         player.playFile(broken);
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(logs.path()).contains(QStringLiteral("Audio player error: ")), 10000);
         QVERIFY(player.mediaPlayer()->error() != QMediaPlayer::NoError);
+        // The owner hears of it too, with the player's message.
+        QCOMPARE(errors.size(), 1);  // once per sound, though the framework may raise several
+        QVERIFY(!errors.first().isEmpty());
+        QVERIFY(testsupport::logFolderText(logs.path()).contains(QStringLiteral("Audio player error: ") + errors.first()));
         QTest::qWait(300);
         QCOMPARE(completions, 0);
 

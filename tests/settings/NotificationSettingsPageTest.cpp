@@ -12,6 +12,7 @@
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/Toast.h"
+#include "tests/core/app/LogCapture.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
@@ -28,16 +29,26 @@ namespace {
 struct PlayerLog {
     QStringList calls;
     std::function<void()> finish;
+    // The error callback of the player that played last.
+    std::function<void(const QString&)> fail;
 };
 
 struct RecordingPlayer : AudioPlayer {
     std::shared_ptr<PlayerLog> log;
+    std::function<void(const QString&)> onError;
     explicit RecordingPlayer(std::shared_ptr<PlayerLog> l) : log(std::move(l)) {}
-    void playAsset(const QString& assetPath) override { log->calls << QStringLiteral("asset:") + assetPath; }
-    void playFile(const QString& filePath) override { log->calls << QStringLiteral("file:") + filePath; }
+    void playAsset(const QString& assetPath) override {
+        log->calls << QStringLiteral("asset:") + assetPath;
+        log->fail = onError;
+    }
+    void playFile(const QString& filePath) override {
+        log->calls << QStringLiteral("file:") + filePath;
+        log->fail = onError;
+    }
     void stop() override { log->calls << QStringLiteral("stop"); }
     void setVolume(double volume) override { log->calls << QStringLiteral("volume:") + QString::number(volume); }
     void setOnComplete(std::function<void()> callback) override { log->finish = std::move(callback); }
+    void setOnError(std::function<void(const QString&)> callback) override { onError = std::move(callback); }
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -198,6 +209,46 @@ private Q_SLOTS:
         QVERIFY(shown.players->finish);
         shown.players->finish();
         QVERIFY(!shown.field(AlarmType::connection)->isPlaying());
+    }
+
+    // An imported file the player cannot decode fails only after it started: "Failed", the field
+    // no longer playing, the error logged; a failure after the preview was stopped shows nothing.
+    void previewThatFailsLater_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("en") << int(KVLocalizations::Kind::En) << "Failed";
+        QTest::newRow("vi") << int(KVLocalizations::Kind::Vi) << "Thất bại";
+        QTest::newRow("zh_Hant") << int(KVLocalizations::Kind::ZhHant) << "失敗";
+    }
+    void previewThatFailsLater() {
+        QFETCH(int, language);
+        QFETCH(QString, toast);
+        ShellFixture fixture;
+        LogCapture log;
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
+        QTemporaryDir outside;
+        const QString chosen = outside.filePath(QStringLiteral("noise.ogg"));
+        writeFile(chosen, "not a sound");
+        Shown shown;
+        shown.choose(AlarmType::mid, chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.field(AlarmType::mid)->soundPath(), chosen, 3000);
+        QTest::mouseClick(shown.field(AlarmType::mid)->playButton(), Qt::LeftButton);
+        QVERIFY(shown.field(AlarmType::mid)->isPlaying());
+        QCOMPARE(shown.toasts(), QStringList());
+        QVERIFY(shown.players->fail);
+        shown.players->fail(QStringLiteral("Could not decode the file"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.toasts(), QStringList{toast}, 3000);
+        QVERIFY(!shown.field(AlarmType::mid)->isPlaying());
+        QCOMPARE(shown.field(AlarmType::mid)->playButton()->objectName(), QStringLiteral("playSound"));
+        QVERIFY(log.text().contains(QStringLiteral("Error playing sound: Could not decode the file")));
+
+        for (ToastBar* shownToast : visibleToasts(&shown.window)) delete shownToast;
+        QTest::mouseClick(shown.field(AlarmType::mid)->playButton(), Qt::LeftButton);
+        QTest::mouseClick(shown.field(AlarmType::mid)->playButton(), Qt::LeftButton);  // stopped
+        shown.players->fail(QStringLiteral("late"));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.toasts(), QStringList());
+        QVERIFY(!shown.field(AlarmType::mid)->isPlaying());
     }
 
     // A sound whose file is gone: "File not found" (the English text in Traditional Chinese).
