@@ -263,6 +263,14 @@ AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent), m_busy(this) {
     if (stack->addButton()) stack->addButton()->setObjectName(QStringLiteral("addAccount"));
     layout->addWidget(stack);
     refresh();
+    // The list shown depends on who is logged in as well.
+    using Shown = std::pair<QList<Account>, std::optional<Account>>;
+    followRepository<Shown>(
+        this,
+        [] {
+            return configRepository.isSet() ? Shown{configRepository->accounts.list(), currentAccountNow()} : Shown{};
+        },
+        [this] { refresh(); });
 }
 
 void AccountsPage::changeEvent(QEvent* event) {

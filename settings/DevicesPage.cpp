@@ -380,6 +380,15 @@ DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent), m_flows(this, devic
     if (stack->addButton()) stack->addButton()->setObjectName(QStringLiteral("addDevice"));
     layout->addWidget(stack);
     refresh();
+    // A card shows its device and its model.
+    using Shown = std::pair<QList<Device>, QList<DeviceModel>>;
+    followRepository<Shown>(
+        this,
+        [] {
+            return configRepository.isSet() ? Shown{configRepository->devices.list(), configRepository->models.list()}
+                                            : Shown{};
+        },
+        [this] { refresh(); });
 }
 
 QList<DeviceCard*> DevicesPage::cards() const { return m_grid->cardsOf<DeviceCard>(); }

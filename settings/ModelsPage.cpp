@@ -482,6 +482,9 @@ ModelsPage::ModelsPage(QWidget* parent) : QWidget(parent), m_flows(this, modelFl
     if (stack->addButton()) stack->addButton()->setObjectName(QStringLiteral("addModel"));
     layout->addWidget(stack);
     refresh();
+    followRepository<QList<DeviceModel>>(
+        this, [] { return configRepository.isSet() ? configRepository->models.list() : QList<DeviceModel>{}; },
+        [this] { refresh(); });
 }
 
 QList<ModelCard*> ModelsPage::cards() const { return m_grid->cardsOf<ModelCard>(); }

@@ -1,5 +1,7 @@
 #include "settings/SettingsChanges.h"
 
+#include "core/app/AppGlobals.h"
+#include "core/model/ConfigRepository.h"
 #include "shell/ui/Toast.h"
 
 QCoro::Task<void> runPageChange(QPointer<QWidget> page, BusyOverlayHold* hold, std::function<QCoro::Task<void>()> change,
@@ -25,3 +27,17 @@ QCoro::Task<void> runPageChange(QPointer<QWidget> page, BusyOverlayHold* hold, s
 LocalText cancelButtonText() { return tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")); }
 
 LocalText deleteButtonText() { return tr3(QStringLiteral("刪除"), QStringLiteral("Xóa"), QStringLiteral("Delete")); }
+
+void onRepositoryApplied(QWidget* page, std::function<void()> handler) {
+    if (!configRepository.isSet()) return;
+    QObject::connect(configRepository->events(), &ConfigRepositoryEvents::applied, page, std::move(handler));
+}
+
+QCoro::Task<void> catchUpBeforeEditing() {
+    if (!configRepository.isSet()) co_return;
+    try {
+        co_await configRepository->catchUp();
+    } catch (...) {
+        writeLog(QStringLiteral("Configuration catch-up before editing failed: ") + failureText(std::current_exception()));
+    }
+}

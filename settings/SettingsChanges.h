@@ -55,15 +55,41 @@ std::optional<typename Store::Record> storedRecord(const Store& store, const QSt
     return std::nullopt;
 }
 
+// Brings the repository up to the main service's current configuration before an editor opens,
+// so what it proposes (the next free Database ID, a free bus address) and the record it edits
+// come from what the service holds now, another workstation's changes included. A failure (the
+// service out of reach) is logged and the editor opens on the list held; the change itself
+// catches up again before it is sent.
+QCoro::Task<void> catchUpBeforeEditing();
+
+// Runs handler, while the page lives, after each configuration snapshot of a new version the
+// repository applies: another workstation's change, a restore, a change of the page's own.
+void onRepositoryApplied(QWidget* page, std::function<void()> handler);
+
+// Keeps a list page on what the repository holds now: after each new snapshot the page is
+// refreshed when what its build reads from the repository (shown) differs from what it read the
+// last time, so a page costs nothing while its records stay as they are.
+template <typename Shown>
+void followRepository(QWidget* page, std::function<Shown()> shown, std::function<void()> refresh) {
+    auto last = std::make_shared<Shown>(shown());
+    onRepositoryApplied(page, [shown = std::move(shown), refresh = std::move(refresh), last] {
+        Shown now = shown();
+        if (now == *last) return;
+        *last = std::move(now);
+        refresh();
+    });
+}
+
 // The texts of the delete confirmation's buttons.
 LocalText cancelButtonText();
 LocalText deleteButtonText();
 
 // The add, update and delete flows of a settings page over one stored list of records (devices,
 // models, accounts). The page's flows run one after another: an editor opens only once the
-// change before it has landed, so what it proposes and checks (a free Database ID, a free bus
-// address, a name in use) is built from the list the repository holds now, never from one a
-// change still in flight is about to replace. An update edits the record the repository holds
+// change before it has landed and the repository has caught up with the service, so what it
+// proposes and checks (a free Database ID, a free bus address, a name in use) is built from the
+// list the service holds now, never from one a change still in flight is about to replace or
+// one another workstation has changed since. An update edits the record the repository holds
 // now under the id (not the page's copy of it) and hands the store that record as the one it
 // changes, so a record changed meanwhile is refused instead of overwritten.
 template <typename R>
@@ -112,6 +138,8 @@ private:
     static QCoro::Task<> runAdd(QPointer<QWidget> page, RecordChangeFlows* self, SetupPtr setup, QueuePtr queue) {
         auto turn = co_await queue->next();
         if (!page) co_return;
+        co_await catchUpBeforeEditing();
+        if (!page) co_return;
         const LocalText title = setup->addTitle;
         std::optional<R> edited = co_await setup->openEditor(page, title, std::nullopt);
         if (!page || !edited) co_return;
@@ -122,6 +150,8 @@ private:
     static QCoro::Task<> runUpdate(QPointer<QWidget> page, RecordChangeFlows* self, SetupPtr setup, QueuePtr queue,
                                    QString id) {
         auto turn = co_await queue->next();
+        if (!page) co_return;
+        co_await catchUpBeforeEditing();
         if (!page) co_return;
         const std::optional<R> base = setup->stored(id);
         if (!base) {  // deleted meanwhile: the page shows what is left

@@ -245,6 +245,54 @@ private Q_SLOTS:
         QCOMPARE(stored("device").size(), size_t(1));
         QVERIFY(stored("device")[0]["name"] == "Main feeder");
     }
+
+    // Two workstations on one service, both on the Device page. A adds a device; B, whose last
+    // snapshot predates it, shows it as soon as B opens its editor, and the editor proposes the
+    // Database ID after A's, so B's new device is stored without a conflict.
+    void secondWorkstationFollowsTheFirst() {
+        QWidget window;
+        window.resize(1300, 900);
+        auto* devices = new DevicesPage(&window);
+        devices->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(devices->cards().size(), 1);
+
+        ConfigRepository workstationA;
+        const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));
+        workstationA.applySnapshot(ConfigEnvelope::fromJson(replyObject(fetched)));
+        Device byA = workstationA.devices.list().first();
+        byA.id.clear();
+        byA.deviceId = 42;
+        byA.name = QStringLiteral("AAA1");
+        byA.address = 2;
+        awaitTask(workstationA.addDevice(byA));
+        QCOMPARE(stored("device").size(), size_t(2));
+
+        click(qobject_cast<QAbstractButton*>(devices->findChild<QWidget*>(QStringLiteral("addDevice"))));
+        ContentDialog* dialog = topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(devices->cards().size(), 2);
+        QCOMPARE(devices->cards().last()->device().name, QStringLiteral("AAA1"));
+        QCOMPARE(field<AppTextField>(dialog, "deviceDatabaseId")->text(), QStringLiteral("43"));
+        typeInto(dialog, "deviceName", QStringLiteral("BBB1"));
+        typeInto(dialog, "deviceAddress", QStringLiteral("3"));
+        choose(dialog, "deviceModel", QStringLiteral("Energy meter"));
+        if (field<PickerFieldBase>(dialog, "deviceParams")->shownText().isEmpty())
+            pickEntries(dialog, "deviceParams", {QStringLiteral("kWh")});
+        save(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(&window).contains(QStringLiteral("Successfully")), 10000);
+        QCOMPARE(stored("device").size(), size_t(3));
+        QVERIFY(stored("device")[2]["deviceId"] == 43);
+        QTRY_COMPARE_WITH_TIMEOUT(devices->cards().size(), 3, 5000);
+
+        // A deletes its device; B's page follows once B's repository learns of it.
+        awaitTask(workstationA.deleteDevice(workstationA.devices.list()[1].id));
+        QCOMPARE(devices->cards().size(), 3);
+        awaitTask(configRepository->catchUp());
+        QCOMPARE(devices->cards().size(), 2);
+        QCOMPARE(devices->cards().last()->device().name, QStringLiteral("BBB1"));
+    }
 };
 
 KORVANA_TEST(DevicesPeerTest)
