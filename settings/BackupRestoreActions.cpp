@@ -15,7 +15,6 @@
 #include "shell/ui/Toast.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -107,27 +106,27 @@ SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& titl
     for (const BackupSection section : kBackupSections) {
         if (!offered.flag(section)) continue;
         auto* row = new QWidget(list);
-        auto* rowLayout = new QHBoxLayout(row);
+        auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
-        rowLayout->setSpacing(8);
+        rowLayout->setSpacing(2);
         auto* box = new QCheckBox(row);
         setLocalText(box, backupSectionLabel(section));
         box->setFont(theme.darkBodyStyle().font());
         box->setChecked(true);
         rowLayout->addWidget(box);
         if (locked.contains(section)) {
+            // Locked: unchecked, disabled, and why, below the box's text.
             m_choice.flag(section) = false;
             box->setChecked(false);
             box->setEnabled(false);
             auto* reason = new QLabel(row);
             reason->setObjectName(QStringLiteral("lockReason"));
             reason->setWordWrap(true);
+            reason->setContentsMargins(22, 0, 0, 0);
             applyTextStyle(reason, theme.styles().caption.withColor(theme.palette().midGrey()));
             setLocalText(reason, locked.value(section));
-            rowLayout->addWidget(reason, 1);
+            rowLayout->addWidget(reason);
             m_reasons.insert(section, reason);
-        } else {
-            rowLayout->addStretch(1);
         }
         column->addWidget(row);
         m_boxes.insert(section, box);

@@ -268,9 +268,9 @@ private Q_SLOTS:
         QVERIFY(stored["name"] == "Boiler 2");
     }
 
-    // Another client changes a device the page still shows as it was. Edit opens what the
-    // repository holds now (its change is kept); a change landing while the editor is open
-    // makes Save a conflict instead of an overwrite.
+    // Another client changes a device: the page shows the repository's record, Edit opens it
+    // (its change is kept); a change landing while the editor is open makes Save a conflict
+    // instead of an overwrite.
     void updateStartsFromTheStoredDevice() {
         ShellFixture fixture(installation(models(), devices().mid(0, 2)));
         fixture.login(QStringLiteral("root"));
@@ -281,7 +281,7 @@ private Q_SLOTS:
             configRepository->applySnapshot(fixture.service->envelope());
         };
         otherClientSets("address", 7);
-        QCOMPARE(shown.card("Boiler")->device().address, 2);  // the card is the old copy
+        QCOMPARE(shown.card("Boiler")->device().address, 7);  // the page follows the repository
         click(shown.card("Boiler")->editButton());
         ContentDialog* dialog = topDialog();
         QVERIFY(dialog);

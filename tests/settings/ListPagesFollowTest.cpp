@@ -26,24 +26,24 @@ struct ListPage {
     std::function<QString(QWidget* card)> name;
 };
 
-ListPage devicesPage() {
-    return {[](QWidget* parent) -> QWidget* { return new DevicesPage(parent); },
+// A page of a CardGrid: its cards of one kind, named by nameOf.
+template <typename Page, typename Card>
+ListPage gridPage(QString (*nameOf)(const Card&)) {
+    return {[](QWidget* parent) -> QWidget* { return new Page(parent); },
             [](QWidget* page) {
                 QList<QWidget*> out;
-                for (DeviceCard* card : static_cast<DevicesPage*>(page)->cards()) out << card;
+                for (Card* card : static_cast<Page*>(page)->cards()) out << card;
                 return out;
             },
-            [](QWidget* card) { return static_cast<DeviceCard*>(card)->device().name; }};
+            [nameOf](QWidget* card) { return nameOf(*static_cast<Card*>(card)); }};
+}
+
+ListPage devicesPage() {
+    return gridPage<DevicesPage, DeviceCard>([](const DeviceCard& card) { return card.device().name; });
 }
 
 ListPage modelsPage() {
-    return {[](QWidget* parent) -> QWidget* { return new ModelsPage(parent); },
-            [](QWidget* page) {
-                QList<QWidget*> out;
-                for (ModelCard* card : static_cast<ModelsPage*>(page)->cards()) out << card;
-                return out;
-            },
-            [](QWidget* card) { return static_cast<ModelCard*>(card)->model().name; }};
+    return gridPage<ModelsPage, ModelCard>([](const ModelCard& card) { return card.model().name; });
 }
 
 ListPage accountsPage() {

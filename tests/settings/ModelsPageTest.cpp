@@ -366,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(fixture.service->config["model"][2]["name"] == "Five");
         QVERIFY(fixture.service->config["model"][2]["vendor"] == "Other");
 
-        click(shown.card("Five")->editButton());  // the card is the page's old copy
+        click(shown.card("Five")->editButton());
         dialog = topDialog();
         QVERIFY(dialog);
         QCOMPARE(field<AppTextField>(dialog, "modelVendor")->lineEdit()->text(), QStringLiteral("Other"));
