@@ -303,6 +303,8 @@ void AccountsPage::addAccountFlow() {
     const std::optional<Account> current = currentAccountNow();
     if (!current) return;
     [](QPointer<AccountsPage> self, Account current) -> QCoro::Task<> {
+        co_await catchUpBeforeEditing();
+        if (!self) co_return;
         std::optional<Account> edited =
             co_await openAccountEditor(self, current, t("添加帳戶", "Thêm tài khoản", "Add Account"));
         if (self) co_await self->runChange(std::move(edited), true);
@@ -312,11 +314,19 @@ void AccountsPage::addAccountFlow() {
 void AccountsPage::updateAccountFlow(const Account& account) {
     const std::optional<Account> current = currentAccountNow();
     if (!current) return;
-    [](QPointer<AccountsPage> self, Account current, Account account) -> QCoro::Task<> {
+    [](QPointer<AccountsPage> self, Account current, QString id) -> QCoro::Task<> {
+        co_await catchUpBeforeEditing();
+        if (!self || !configRepository.isSet()) co_return;
+        // The account as the repository holds it now, not the card's copy.
+        const std::optional<Account> stored = storedRecord(configRepository->accounts, id);
+        if (!stored) {  // deleted meanwhile: the page shows what is left
+            self->refresh();
+            co_return;
+        }
         std::optional<Account> edited =
-            co_await openAccountEditor(self, current, t("更新帳戶", "Cập nhật tài khoản", "Update Account"), account);
+            co_await openAccountEditor(self, current, t("更新帳戶", "Cập nhật tài khoản", "Update Account"), *stored);
         if (self) co_await self->runChange(std::move(edited), false);
-    }(QPointer<AccountsPage>(this), *current, account);
+    }(QPointer<AccountsPage>(this), *current, account.id);
 }
 
 QCoro::Task<> AccountsPage::runChange(std::optional<Account> edited, bool adding) {
