@@ -112,6 +112,8 @@ ReportGridData monitoringDetailGrid(const QList<LiveValueRecord>& records, const
     grid.columns << ReportGridColumn{names[0], indexText(), false, Kind::integer} << ReportGridColumn{names[1], timeText(), true, Kind::dateTime};
     for (qsizetype i = 0; i < params.size(); ++i) grid.columns << ReportGridColumn{names[i + 2], params[i], true, Kind::number};
     ReportGridColumn* const columns = grid.columns.data();
+    columns[0].roundedDigits = 0;
+    for (qsizetype c = 2; c < grid.columns.size(); ++c) columns[c].roundedDigits = fd;
     appendIndexes(columns[0], records.size());
     for (qsizetype c = 1; c < grid.columns.size(); ++c) columns[c].reserve(records.size());
     ReportGridColumn* const values = columns + 2;
@@ -136,6 +138,8 @@ ReportGridData monitoringSummaryGrid(const QList<AggregatedValueRecord>& records
     const QList<LocalText> labels{t("最小", "Tối thiểu", "Min"), t("平均", "Trung bình", "Avg"), t("最大", "Tối đa", "Max")};
     for (qsizetype i = 0; i < params.size(); ++i)
         for (int k = 0; k < 3; ++k) grid.columns << ReportGridColumn{names[2 + 3 * i + k], labels[k], true, Kind::fixed, {}, params[i]};
+    grid.columns[0].roundedDigits = 0;
+    for (qsizetype c = 2; c < grid.columns.size(); ++c) grid.columns[c].roundedDigits = fd;
     const QList<SummaryGridRow> rows = summaryGridRows(records, params, fd);
     appendIndexes(grid.columns[0], rows.size());
     for (const SummaryGridRow& row : rows) {
@@ -214,11 +218,29 @@ ReportGridData costGrid(const QList<CostReportRow>& rows, const QString& param, 
 }
 
 namespace {
-// The width of the widest value of a column as the sheet shows it.
+// No less than the width of a number rounded to `digits` fraction digits as the sheet shows it:
+// its sign, its whole digits and the point with at most those digits (a whole number shows
+// ".0"); none where the text may take another form (very small or large numbers).
+std::optional<int> roundedWidthBound(double value, int digits) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e15) || (magnitude != 0 && magnitude < 1e-6)) return std::nullopt;
+    int whole = 1;
+    for (double power = 10; magnitude >= power; power *= 10) ++whole;
+    return (std::signbit(value) ? 1 : 0) + whole + std::max(2, 1 + digits);
+}
+
+// The width of the widest value of a column as the sheet shows it. A number of a rounded column
+// is written out only when its bound could pass the widest so far.
 int widestValue(const ReportGridColumn& column, SpreadsheetWriter& writer) {
     int widest = 0;
     const auto rows = column.size();
     const int missing = column.absent.empty() ? 0 : spreadsheetTextWidth(column.missing);
+    const auto numberWidth = [&column, &widest](double value) {
+        if (column.roundedDigits)
+            if (const std::optional<int> bound = roundedWidthBound(value, *column.roundedDigits); bound && *bound <= widest)
+                return 0;
+        return spreadsheetNumberWidth(value);
+    };
     for (qsizetype r = 0; r < rows; ++r) {
         if (!column.isPresent(r)) {
             widest = std::max(widest, missing);
@@ -228,7 +250,7 @@ int widestValue(const ReportGridColumn& column, SpreadsheetWriter& writer) {
         case Kind::text: widest = std::max(widest, spreadsheetTextWidth(column.texts[r])); break;
         case Kind::dateTime:
         case Kind::date: widest = std::max(widest, writer.dateTimeWidth(column.times[std::size_t(r)])); break;
-        default: widest = std::max(widest, spreadsheetNumberWidth(column.numbers[std::size_t(r)])); break;
+        default: widest = std::max(widest, numberWidth(column.numbers[std::size_t(r)])); break;
         }
     }
     return widest;

@@ -27,6 +27,9 @@ struct ReportGridColumn {
     LocalText group{};  // shown over the column in the upper header row; empty for none
     Kind kind = Kind::number;
     QString missing{};  // the text of an absent value: "" or "..."
+    // The number kinds: the fraction digits every value is rounded to, when they all are (their
+    // texts are then no wider than their whole digits and those fraction digits allow).
+    std::optional<int> roundedDigits{};
 
     std::vector<double> numbers;  // the number kinds
     std::vector<qint64> times;    // dateTime, date

@@ -73,7 +73,29 @@ public:
             m_days[1][i] = int(english.dayName(i + 1, QLocale::LongFormat).size());
         }
         for (const DatePatternToken& token : m_tokens) m_literals << (token.letter.isNull() ? spreadsheetTextWidth(token.literal) : 0);
+        // Fields that are padded to their count (or are as wide for every date of years 1000 to
+        // 9999) make every date's text as wide.
+        const bool fixed = std::all_of(m_tokens.cbegin(), m_tokens.cend(), [](const DatePatternToken& token) {
+            switch (token.letter.unicode()) {
+            case 0:
+            case u'y':
+            case u'a':
+            case u'S': return true;
+            case u'M':
+            case u'L': return token.count == 2;
+            case u'd':
+            case u'H':
+            case u'h':
+            case u'm':
+            case u's': return token.count >= 2;
+            default: return false;
+            }
+        });
+        if (fixed) m_fixed = (*this)(QDate(2000, 1, 1), QTime(0, 0));
     }
+
+    // The width every date of years 1000 to 9999 has, where the pattern gives them all one.
+    std::optional<int> fixedWidth() const { return m_fixed; }
 
     int operator()(const QDate& d, const QTime& t) const {
         int width = 0;
@@ -103,6 +125,7 @@ public:
 private:
     QList<DatePatternToken> m_tokens;
     QList<int> m_literals;
+    std::optional<int> m_fixed;
     std::array<std::array<int, 12>, 2> m_months{};
     std::array<std::array<int, 7>, 2> m_days{};
 };
@@ -259,8 +282,12 @@ struct SpreadsheetWriter::State {
 
     void writeDateTime(int column, qint64 epochMs) {
         if (!writable(column)) return;
-        const auto [d, time] = wallClockOf(clock.wallClockMSecs(epochMs));
-        lxw_datetime value{d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+        const auto [date, time] = wallClockOf(clock.wallClockMSecs(epochMs));
+        lxw_datetime value{};
+        date.getDate(&value.year, &value.month, &value.day);
+        value.hour = time.hour();
+        value.min = time.minute();
+        value.sec = time.second() + time.msec() / 1000.0;
         check(worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(column), &value, dateFormat), "write date");
     }
 };
@@ -291,6 +318,10 @@ SpreadsheetWriter::~SpreadsheetWriter() = default;
 bool SpreadsheetWriter::streamed() const { return d->streamed; }
 
 int SpreadsheetWriter::dateTimeWidth(qint64 epochMs) {
+    // Instants of years 1001 to 9998 (UTC) show a year of 1000 to 9999 in any zone.
+    constexpr qint64 kFrom = -30'578'688'000'000;  // 1001-01-01
+    constexpr qint64 kTo = 253'370'764'800'000;    // 9999-01-01
+    if (const std::optional<int> fixed = d->dateWidth.fixedWidth(); fixed && epochMs >= kFrom && epochMs < kTo) return *fixed;
     const auto [date, time] = wallClockOf(d->clock.wallClockMSecs(epochMs));
     return d->dateWidth(date, time);
 }

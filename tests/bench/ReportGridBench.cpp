@@ -134,20 +134,27 @@ class ReportGridBench : public QObject {
             QVERIFY(model->index(r - 1, 2).data(ReportGridModel::SortRole).toDouble() >=
                     model->index(r, 2).data(ReportGridModel::SortRole).toDouble());
 
-        // The export against the library, interleaved, the best of each (of five for the short
-        // grid, whose second or so is at the mercy of the machine's other work).
+        // The export against the library, interleaved and each going first in turn, the best of
+        // each (of five for the short grid, whose second or so is at the mercy of the machine's
+        // other work).
         const ReportGridData& grid = view->gridModel()->grid();
         qint64 exportMs = std::numeric_limits<qint64>::max(), baselineMs = std::numeric_limits<qint64>::max();
-        const int attempts = rowCount < 100'000 ? 5 : 3;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            const QString path = dir.filePath(QStringLiteral("grid%1.xlsx").arg(attempt));
-            timer.restart();
-            writeReportWorkbook(path, grid, QStringLiteral("Report"), pattern);
-            exportMs = std::min(exportMs, timer.elapsed());
-            QVERIFY(QFileInfo(path).size() > rowCount * 10);
-            const qint64 library = libraryBaselineMs(dir.filePath(QStringLiteral("library%1.xlsx").arg(attempt)), grid, pattern);
-            QVERIFY(library >= 0);
-            baselineMs = std::min(baselineMs, library);
+        const int attempts = rowCount < 100'000 ? 5 : 4;
+        for (int attempt = 0; attempt < 2 * attempts; ++attempt) {
+            if ((attempt + attempt / 2) % 2 == 0) {
+                const QString path = dir.filePath(QStringLiteral("grid%1.xlsx").arg(attempt));
+                timer.restart();
+                writeReportWorkbook(path, grid, QStringLiteral("Report"), pattern);
+                exportMs = std::min(exportMs, timer.elapsed());
+                QVERIFY(QFileInfo(path).size() > rowCount * 10);
+                QFile::remove(path);
+            } else {
+                const QString path = dir.filePath(QStringLiteral("library%1.xlsx").arg(attempt));
+                const qint64 library = libraryBaselineMs(path, grid, pattern);
+                QVERIFY(library >= 0);
+                baselineMs = std::min(baselineMs, library);
+                QFile::remove(path);
+            }
         }
         const double added = peakMiB() - *before;
         delete view;
