@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFile readme(QStringLiteral(KORVANA_SOURCE_DIR "/README.md"));
         QVERIFY(readme.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(readme.readAll());
-        const qsizetype section = text.indexOf(QStringLiteral("## Pointing it at the services"));
+        const qsizetype section = text.indexOf(QStringLiteral("## Pointing it at real services"));
         QVERIFY(section >= 0);
         const qsizetype start = text.indexOf(QStringLiteral("```json\n"), section);
         QVERIFY(start >= 0);
