@@ -68,23 +68,36 @@ qint64 alignmentKeyOf(const QDate& d, const QTime& t, TimeMode mode) {
     return key;
 }
 
-BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series, bool comparison) {
-    for (const BoardExportSeries& s : series)
-        if (!s.mode) return BoardExportLayout::live;
-    if (comparison && allSameItem(series) && allSameTimeMode(series)) return BoardExportLayout::aligned;
+BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series) {
+    // The first series with records tells raw values from aggregates; a series still empty
+    // (its parameter has no history in the range) says nothing either way.
+    for (const BoardExportSeries& s : series) {
+        if (const auto* live = std::get_if<QList<LiveValueRecord>>(&s.records)) {
+            if (live->isEmpty()) continue;
+            return BoardExportLayout::live;
+        }
+        if (!std::get<QList<AggregatedValueRecord>>(s.records).isEmpty()) break;
+    }
+    if (allSameItem(series) && allSameTimeMode(series)) return BoardExportLayout::aligned;
     return BoardExportLayout::aggregated;
 }
 
 namespace {
 double rounded(double value, int digits) { return roundToDigits(value, digits); }
 
+// The records of a series in the kind of the sheet: a series without records adds nothing
+// whatever its kind, records of the other kind fail the export.
 const QList<LiveValueRecord>& liveRecordsOf(const BoardExportSeries& s) {
+    static const QList<LiveValueRecord> none;
     if (const auto* live = std::get_if<QList<LiveValueRecord>>(&s.records)) return *live;
+    if (std::get<QList<AggregatedValueRecord>>(s.records).isEmpty()) return none;
     throw std::runtime_error("Raw values expected for " + s.item.param.toStdString());
 }
 
 const QList<AggregatedValueRecord>& aggregatesOf(const BoardExportSeries& s) {
+    static const QList<AggregatedValueRecord> none;
     if (const auto* aggregated = std::get_if<QList<AggregatedValueRecord>>(&s.records)) return *aggregated;
+    if (std::get<QList<LiveValueRecord>>(s.records).isEmpty()) return none;
     throw std::runtime_error("Aggregated values expected for " + s.item.param.toStdString());
 }
 
@@ -196,14 +209,13 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         names[c + 3] = h.max;
     }
     const TimeMode mode = *series.first().mode;
-    // (time within the period, how many earlier records of the same series had that time): two
-    // records of one series never share a row, and the periods line up by their order.
-    std::map<std::pair<qint64, int>, SpreadsheetRow> rows;
+    // Time within the period → the row; each series fills its own columns of it.
+    std::map<qint64, SpreadsheetRow> rows;
     LocalTimeCache clock;
     for (qsizetype j = 0; j < n; ++j) {
         const qsizetype c = 1 + 4 * j;
-        QHash<qint64, int> seen;
-        // In time order, whatever order the loader holds them in.
+        // In time order, whatever order the loader holds them in, so that of two records with
+        // the same time within the period (one month of two years) the later one stays.
         std::multimap<qint64, std::pair<QDateTime, const ParamAggregate*>> ordered;
         for (const AggregatedValueRecord& record : aggregatesOf(series[j])) {
             const ParamAggregate* aggregate = record.aggregateOf(series[j].item.param);
@@ -212,10 +224,7 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         }
         for (const auto& [time, entry] : ordered) {
             const auto [date, wallTime] = clock.wallClock(entry.first);  // a time in a gap has moved on
-            const qint64 key = alignmentKeyOf(date, wallTime, mode);
-            const int occurrence = seen.value(key, 0);
-            seen.insert(key, occurrence + 1);
-            auto [at, inserted] = rows.try_emplace({key, occurrence}, rowOf(columns));
+            auto [at, inserted] = rows.try_emplace(alignmentKeyOf(date, wallTime, mode), rowOf(columns));
             at->second[c] = entry.first;
             putAggregate(at->second, c + 1, *entry.second, digits);
         }
@@ -243,11 +252,10 @@ SpreadsheetSheet boardExportSheet(const QList<BoardExportSeries>& series, BoardE
     return sheet;
 }
 
-void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series,
-                        bool comparison) {
+void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series) {
     if (series.isEmpty()) return;
     const ChartBoardFields& fields = chartBoardFields(board);
-    const BoardExportLayout layout = chooseExportLayout(series, comparison);
+    const BoardExportLayout layout = chooseExportLayout(series);
     SpreadsheetSheet sheet =
         boardExportSheet(series, layout, boardFractionDigits(fields.fractionDigits), BoardExportHeaders::current());
     sheet.name = fields.name;
@@ -255,8 +263,7 @@ void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QLis
     writeSpreadsheet(path, {sheet}, pattern);
 }
 
-QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series,
-                                       bool comparison) {
+QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series) {
     QPointer<QWidget> view(context);
     if (series.isEmpty()) {
         showMessageDialog(context, tr3(QStringLiteral("關閉"), QStringLiteral("Đóng"), QStringLiteral("Close")),
@@ -269,7 +276,7 @@ QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList
     if (!view || !path || path->isEmpty()) co_return;
     showBusyOverlay(view);
     try {
-        writeBoardWorkbook(board, *path, series, comparison);
+        writeBoardWorkbook(board, *path, series);
         showSuccessToast(view);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -286,18 +293,12 @@ QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesL
     return series;
 }
 
-bool isComparisonExport(const ChartBoard& board, const QList<BoardExportSeries>& series) {
-    // A column chart of one parameter holds its current-period loaders, then its previous ones.
-    return std::holds_alternative<ColumnBoard>(board) && series.size() > 1 && allSameItem(series);
-}
-
 namespace {
 // The dashboard's chart boards export through here.
 const bool kBoardExportInstalled = [] {
     setBoardExportHandler([](QWidget* context, const ChartBoard& board,
                              const QList<std::shared_ptr<ParamSeriesLoader>>& loaders) {
-        const QList<BoardExportSeries> series = exportSeriesOf(loaders);
-        exportBoardToSpreadsheet(context, board, series, isComparisonExport(board, series));
+        exportBoardToSpreadsheet(context, board, exportSeriesOf(loaders));
     });
     return true;
 }();

@@ -4,12 +4,13 @@
 //  - live: Index, Time, one column per parameter; one row per whole second;
 //  - aggregated: Index, Time, then Min, Avg, Max under each parameter's merged title; one row
 //    per step;
-//  - aligned (comparison charts only: one parameter, one time mode, its periods side by side):
-//    Index, then Time, Min, Avg, Max per period under the parameter's merged title; periods
-//    share a row by their time within the period (hour of day, day of month ...).
-// The layout follows the loaders' time modes (any raw series: live). Rows never merge two
-// records of one series in the aligned layout: a period that holds the same time twice (the
-// same month of two years) gets a row for each.
+//  - aligned (every series of one parameter in one time mode: a comparison chart's periods, or
+//    a single parameter's aggregates): Index, then Time, Min, Avg, Max per series under the
+//    parameter's merged title; series share a row by their time within the period (hour of
+//    day, day of month ...).
+// The layout follows the records the series hold: raw values make the live sheet. In the
+// aligned sheet a series keeps one record per row: of two with the same time within the period
+// (the same month of two years) the later one stays.
 
 #include "core/model/BoardRecords.h"
 #include "core/app/SpreadsheetWriter.h"
@@ -51,9 +52,10 @@ bool allSameTimeMode(const QList<BoardExportSeries>& series);
 qint64 alignmentKeyOf(const QDateTime& dateTime, TimeMode mode);
 qint64 alignmentKeyOf(const QDate& date, const QTime& time, TimeMode mode);
 
-// Raw series anywhere: live; else aligned for a comparison of one item in one mode; else
-// aggregated.
-BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series, bool comparison);
+// Live when the first series that holds records holds raw values; else aligned when every
+// series is of one item in one time mode; else aggregated. Series without records (none yet, or
+// all) never make the sheet live.
+BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series);
 
 // The sheet of the layout (rounded to fractionDigits, centred). Throws std::runtime_error for
 // records of the wrong kind or a time key that does not unpack.
@@ -62,15 +64,11 @@ SpreadsheetSheet boardExportSheet(const QList<BoardExportSeries>& series, BoardE
 
 // Builds the sheet and writes it to path through the shared writer (the old file stays intact
 // on failure). Nothing for no series.
-void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series,
-                        bool comparison);
+void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series);
 
 // The export button: "Nothing to export!!!" without series; else asks for a path, writes
 // around the busy overlay and reports "Successfully" or the failure (logged).
-QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series,
-                                       bool comparison);
+QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series);
 
 // What the loaders hold now.
 QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesLoader>>& loaders);
-// A column board whose series are all of one item: its periods side by side.
-bool isComparisonExport(const ChartBoard& board, const QList<BoardExportSeries>& series);

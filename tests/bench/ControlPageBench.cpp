@@ -166,9 +166,10 @@ private Q_SLOTS:
         const qint64 memoryBefore = testsupport::peakMemoryKb();
         QElapsedTimer timer;
         timer.start();
-        writeBoardWorkbook(board, dir.filePath(QStringLiteral("aligned.xlsx")), series, true);
+        writeBoardWorkbook(board, dir.filePath(QStringLiteral("aligned.xlsx")), series);  // one item: aligned
         const qint64 alignedMs = timer.restart();
-        writeBoardWorkbook(board, dir.filePath(QStringLiteral("aggregated.xlsx")), series, false);
+        for (qsizetype s = 0; s < series.size(); ++s) series[s].item.id += QString::number(s);  // four items
+        writeBoardWorkbook(board, dir.filePath(QStringLiteral("aggregated.xlsx")), series);
         const qint64 aggregatedMs = timer.restart();
         // Baseline: the same count of plain numbers through the shared writer.
         SpreadsheetSheet plain;

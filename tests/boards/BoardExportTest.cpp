@@ -12,7 +12,12 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace boardtests;
+
+Q_DECLARE_METATYPE(BoardExportLayout)
+Q_DECLARE_METATYPE(BoardExportSeries)
 
 namespace {
 ParamItem item(const char* id, const char* name, const char* param, qint64 deviceId = 1) {
@@ -103,8 +108,8 @@ private Q_SLOTS:
             {item("b", "Volts", "V"), std::nullopt,
              QList<LiveValueRecord>{live(t0.addMSecs(200), {{u"V"_qs, 229.994}}), live(t0.addSecs(120), {{u"A"_qs, 1.0}})}},
         };
-        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::live);
-        writeBoardWorkbook(lineBoard(2), path("live.xlsx"), series, false);
+        QCOMPARE(chooseExportLayout(series), BoardExportLayout::live);
+        writeBoardWorkbook(lineBoard(2), path("live.xlsx"), series);
         const testsupport::XlsxSheet sheet = firstSheet(path("live.xlsx"));
         QCOMPARE(sheet.text(u"A1"_qs), u"Index"_qs);
         QCOMPARE(sheet.text(u"B1"_qs), u"Time"_qs);
@@ -132,11 +137,10 @@ private Q_SLOTS:
         previous << aggregate(QDateTime(today.addDays(-1), QTime(15, 0)), TimeMode::hour, u"kWh"_qs, 1, 2, 3);
         const ParamItem energy = item("c", "Energy", "kWh");
         const QList<BoardExportSeries> series{{energy, TimeMode::hour, current}, {energy, TimeMode::hour, previous}};
-        QCOMPARE(chooseExportLayout(series, true), BoardExportLayout::aligned);
-        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::aggregated);
+        QCOMPARE(chooseExportLayout(series), BoardExportLayout::aligned);
         ColumnBoard board;
         board.name = QStringLiteral("Energy vs yesterday");
-        writeBoardWorkbook(board, path("compare.xlsx"), series, true);
+        writeBoardWorkbook(board, path("compare.xlsx"), series);
         const testsupport::XlsxSheet sheet = firstSheet(path("compare.xlsx"));
         QCOMPARE(sheet.merges, (QStringList{u"A1:A2"_qs, u"B1:I1"_qs}));
         QCOMPARE(sheet.text(u"A1"_qs), u"Index"_qs);
@@ -159,11 +163,8 @@ private Q_SLOTS:
         for (const char* p : {"kWh", "V", "A"})
             series << BoardExportSeries{item(p, p, p), TimeMode::hour,
                                         QList<AggregatedValueRecord>{aggregate(t, TimeMode::hour, QString::fromLatin1(p), 1, 2, 3)}};
-        // The first series holds nothing: the layout still follows the time modes.
-        series.prepend(BoardExportSeries{item("none", "Empty", "kWh"), TimeMode::hour, QList<AggregatedValueRecord>{}});
-        QCOMPARE(chooseExportLayout(series, false), BoardExportLayout::aggregated);
-        series.removeFirst();
-        writeBoardWorkbook(lineBoard(std::nullopt), path("aggregated.xlsx"), series, false);
+        QCOMPARE(chooseExportLayout(series), BoardExportLayout::aggregated);
+        writeBoardWorkbook(lineBoard(std::nullopt), path("aggregated.xlsx"), series);
         const testsupport::XlsxSheet sheet = firstSheet(path("aggregated.xlsx"));
         QCOMPARE(sheet.merges, (QStringList{u"A1:A2"_qs, u"B1:B2"_qs, u"C1:E1"_qs, u"F1:H1"_qs, u"I1:K1"_qs}));
         QCOMPARE(sheet.text(u"F1"_qs), u"V (Main feeder | V)"_qs);
@@ -172,20 +173,63 @@ private Q_SLOTS:
         QVERIFY(sameSerial(sheet.text(u"B3"_qs), t));
     }
 
-    // One parameter monthly over a range that holds March of two years: both rows are kept.
-    void sameMonthOfTwoYearsKeepsBoth() {
+    // One parameter monthly over a range that holds March of two years: one row a month, and
+    // March holds the later year.
+    void sameMonthOfTwoYearsKeepsTheLater() {
         const ParamItem energy = item("m", "Energy", "kWh", 99);
         QList<AggregatedValueRecord> months;
         for (int m = 0; m < 13; ++m)
             months << aggregate(QDateTime(QDate(2025, 3, 1).addMonths(m), QTime(0, 0)), TimeMode::month, u"kWh"_qs, m, m, m);
+        std::reverse(months.begin(), months.end());  // whatever order the series holds them in
         const QList<BoardExportSeries> series{{energy, TimeMode::month, months}};
-        writeBoardWorkbook(lineBoard(0), path("months.xlsx"), series, true);
+        writeBoardWorkbook(lineBoard(0), path("months.xlsx"), series);
         const testsupport::XlsxSheet sheet = firstSheet(path("months.xlsx"));
-        QCOMPARE(sheet.lastRow, 2 + 13);
+        QCOMPARE(sheet.lastRow, 2 + 12);
         QCOMPARE(sheet.text(u"B1"_qs), u"Energy (kWh)"_qs);  // no device 99
-        QStringList mins;
-        for (int r = 3; r <= 15; ++r) mins << sheet.text(u"C"_qs + QString::number(r));
-        QVERIFY2(mins.contains(u"0"_qs) && mins.contains(u"12"_qs), qPrintable(mins.join(u',')));
+        // Rows by month of the year: January (2026) first, March third with 2026's value.
+        QVERIFY(sameSerial(sheet.text(u"B3"_qs), QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+        QVERIFY(sameSerial(sheet.text(u"B5"_qs), QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+        QCOMPARE(sheet.text(u"C5"_qs), u"12"_qs);
+        QVERIFY(sameSerial(sheet.text(u"B14"_qs), QDateTime(QDate(2025, 12, 1), QTime(0, 0))));
+    }
+
+    // The layout follows what the series hold, whatever the board.
+    void layoutChoice_data() {
+        QTest::addColumn<QList<BoardExportSeries>>("series");
+        QTest::addColumn<BoardExportLayout>("layout");
+        const QDateTime t(QDate(2026, 3, 2), QTime(9, 0));
+        const ParamItem energy = item("e", "Energy", "kWh");
+        const ParamItem volts = item("v", "Volts", "V");
+        const BoardHistory days = QList<AggregatedValueRecord>{aggregate(t, TimeMode::day, u"kWh"_qs, 1, 2, 3)};
+        const BoardHistory raw = QList<LiveValueRecord>{live(t, {{u"kWh"_qs, 1}})};
+        const BoardHistory noAggregates = QList<AggregatedValueRecord>{};
+        const BoardHistory noValues = QList<LiveValueRecord>{};
+        QTest::newRow("one item in aggregates") << QList<BoardExportSeries>{{energy, TimeMode::day, days}}
+                                                << BoardExportLayout::aligned;
+        QTest::newRow("two periods of one item") << QList<BoardExportSeries>{{energy, TimeMode::day, days}, {energy, TimeMode::day, days}}
+                                                 << BoardExportLayout::aligned;
+        QTest::newRow("two items") << QList<BoardExportSeries>{{energy, TimeMode::day, days}, {volts, TimeMode::day, days}}
+                                   << BoardExportLayout::aggregated;
+        QTest::newRow("one item in two modes")
+            << QList<BoardExportSeries>{{energy, TimeMode::day, days}, {energy, TimeMode::hour, noAggregates}}
+            << BoardExportLayout::aggregated;
+        QTest::newRow("an empty first series of aggregates")
+            << QList<BoardExportSeries>{{energy, TimeMode::day, noAggregates}, {volts, TimeMode::day, days}}
+            << BoardExportLayout::aggregated;
+        QTest::newRow("raw values of one item") << QList<BoardExportSeries>{{energy, std::nullopt, raw}}
+                                                << BoardExportLayout::live;
+        QTest::newRow("raw values after an empty series")
+            << QList<BoardExportSeries>{{energy, std::nullopt, noValues}, {volts, std::nullopt, raw}}
+            << BoardExportLayout::live;
+        QTest::newRow("no records at all") << QList<BoardExportSeries>{{energy, std::nullopt, noValues}, {volts, std::nullopt, noValues}}
+                                           << BoardExportLayout::aggregated;
+    }
+    void layoutChoice() {
+        QFETCH(QList<BoardExportSeries>, series);
+        QTEST(chooseExportLayout(series), "layout");
+        // Whatever the layout, the sheet is written: an empty series adds nothing of either kind.
+        writeBoardWorkbook(lineBoard(2), path("choice.xlsx"), series);
+        QVERIFY(firstSheet(path("choice.xlsx")).lastRow >= 1);
     }
 
     void alignmentKeys_data() {
@@ -202,25 +246,19 @@ private Q_SLOTS:
         QCOMPARE(alignmentKeyOf(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 6)), TimeMode(mode)), key);
     }
 
-    // The dashboard's chart boards export through this export; a column board of one item in
-    // several series is a comparison.
-    void dashboardExportIsInstalled() {
-        QVERIFY(boardExportHandler());
-        const ParamItem energy = item("e", "Energy", "kWh");
-        const QList<BoardExportSeries> periods{{energy, TimeMode::hour, QList<AggregatedValueRecord>{}},
-                                               {energy, TimeMode::hour, QList<AggregatedValueRecord>{}}};
-        QVERIFY(isComparisonExport(ColumnBoard{}, periods));
-        QVERIFY(!isComparisonExport(LineBoard{}, periods));
-        QVERIFY(!isComparisonExport(ColumnBoard{}, periods.mid(0, 1)));
-        QList<BoardExportSeries> twoItems = periods;
-        twoItems[1].item.id = QStringLiteral("other");
-        QVERIFY(!isComparisonExport(ColumnBoard{}, twoItems));
+    // Records of the other kind than the sheet's fail the export.
+    void mixedKindsFail() {
+        const QDateTime t(QDate(2026, 3, 2), QTime(9, 0));
+        const QList<BoardExportSeries> series{
+            {item("a", "Energy", "kWh"), std::nullopt, QList<LiveValueRecord>{live(t, {{u"kWh"_qs, 1}})}},
+            {item("b", "Volts", "V"), TimeMode::hour, QList<AggregatedValueRecord>{aggregate(t, TimeMode::hour, u"V"_qs, 1, 2, 3)}}};
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeBoardWorkbook(lineBoard(2), path("mixed.xlsx"), series));
     }
 
     // The export button: nothing to export, a cancelled dialog, a failure (toast and log) and
     // a success toast.
     void exportButton() {
-        exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), {}, false);
+        exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), {});
         ContentDialog* dialog = dialogAbove();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), u"Nothing to export!!!"_qs);
@@ -231,18 +269,18 @@ private Q_SLOTS:
         const QList<BoardExportSeries> series{
             {item("a", "Energy", "kWh"), std::nullopt, QList<LiveValueRecord>{live(QDateTime::currentDateTime(), {{u"kWh"_qs, 1}})}}};
         fileDialogs().saveFile = [](const QString&) { return std::optional<QString>(); };
-        auto cancelled = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        auto cancelled = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series);
         QVERIFY(cancelled.isReady());
         QVERIFY(visibleToasts(m_bench->context()).isEmpty());
 
         fileDialogs().saveFile = [this](const QString&) { return std::optional(m_dir.filePath(u"no/such/folder/x"_qs)); };
-        auto failed = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        auto failed = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series);
         QTRY_VERIFY_WITH_TIMEOUT(failed.isReady(), 2000);
         QCOMPARE(visibleToasts(m_bench->context()).last()->kind(), MessageType::error);
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(m_logs.path()).contains(u"Export dashboard excel error: "_qs), 2000);
 
         fileDialogs().saveFile = [this](const QString&) { return std::optional(m_dir.filePath(u"board"_qs)); };
-        auto written = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series, false);
+        auto written = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series);
         QTRY_VERIFY_WITH_TIMEOUT(written.isReady(), 2000);
         QCOMPARE(visibleToasts(m_bench->context()).last()->title(), u"Successfully"_qs);
         QCOMPARE(firstSheet(m_dir.filePath(u"board.xlsx"_qs)).text(u"C2"_qs), u"1"_qs);
