@@ -78,11 +78,14 @@ std::optional<QPixmap> buildMonitorIcon(const ConfigRepository& repo, const Para
     const std::optional<ResourceImage> found = repo.resourceImage(item.icon, ImageDataType::monitor, size, size);
     if (!found || !found->decoded()) return std::nullopt;
     QImage image = found->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (style.color.isValid()) {
-        // Every visible pixel takes the text colour, keeping its own coverage.
+    // Only a colour the item's own style sets tints the icon: every theme style carries a text
+    // colour, which would turn any coloured icon into a silhouette.
+    const std::optional<QColor> tint = item.style ? toColor(*item.style) : std::nullopt;
+    if (tint) {
+        // Every visible pixel takes the colour, keeping its own coverage.
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), style.color);
+        painter.fillRect(image.rect(), *tint);
     }
     return QPixmap::fromImage(image);
 }

@@ -55,8 +55,9 @@ QSizeF measureText(const QString& text, const AppTextStyle& style);
 // ---- Icons, labels, validity ----
 
 // The item's icon from the monitor image group at the item style's font size (18 without
-// one), every visible pixel painted in the style's colour when it has one; none when the item
-// has no icon or the image is not listed or not found.
+// one). It keeps its own colours unless the item's style sets a colour: then every visible
+// pixel is painted in that colour (the base style's text colour never tints it). None when the
+// item has no icon or the image is not listed or not found.
 std::optional<QPixmap> buildMonitorIcon(const ConfigRepository& repo, const ParamItem& item, const AppTextStyle& base,
                                         std::optional<double> scale = std::nullopt);
 // The same over the application's repository (none while there is none).

@@ -12,6 +12,8 @@ using namespace boardtests;
 
 Q_DECLARE_METATYPE(TextStyleSetting)
 Q_DECLARE_METATYPE(BoxStyle)
+Q_DECLARE_METATYPE(AppTextStyle)
+Q_DECLARE_METATYPE(std::optional<TextStyleSetting>)
 
 namespace {
 ParamItem item(qint64 deviceId, const char* param, std::optional<QString> name = std::nullopt) {
@@ -126,19 +128,50 @@ private Q_SLOTS:
         QVERIFY(!hasValidParam(repo, diagram));
     }
 
-    void iconsTakeTheTextColour() {
+    // Icons over the theme's own text styles (each with a text colour): an icon keeps its
+    // colours unless the item's style sets one; then every visible pixel takes it.
+    void iconsKeepTheirColoursUnlessTheItemSetsOne_data() {
+        QTest::addColumn<AppTextStyle>("base");
+        QTest::addColumn<std::optional<TextStyleSetting>>("setting");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QColor>("centre");
+        const AppTheme& light = AppTheme::light();
+        const AppTheme& dark = AppTheme::dark();
+        const QColor blue(0, 0, 255);
+        const auto sized = [](const AppTextStyle& style) { return int(std::lround(style.size)); };
+        const TextStyleSetting bold24{std::nullopt, 24.0, std::nullopt, FontWeightEnum::bold};
+        const TextStyleSetting red24{0xFFFF0000, 24.0, std::nullopt, std::nullopt};
+        QTest::newRow("dark label, no style") << light.darkLabelStyle() << std::optional<TextStyleSetting>()
+                                              << sized(light.darkLabelStyle()) << blue;
+        QTest::newRow("dark headline, no style") << light.darkHeadlineStyle() << std::optional<TextStyleSetting>()
+                                                 << sized(light.darkHeadlineStyle()) << blue;
+        QTest::newRow("white label of the dark theme") << dark.whiteLabelStyle() << std::optional<TextStyleSetting>()
+                                                       << sized(dark.whiteLabelStyle()) << blue;
+        QTest::newRow("style without colour") << light.darkBodyStyle() << std::optional(bold24) << 24 << blue;
+        QTest::newRow("empty style") << light.accentLabelStyle() << std::optional(TextStyleSetting{})
+                                     << sized(light.accentLabelStyle()) << blue;
+        QTest::newRow("style in red") << light.darkLabelStyle() << std::optional(red24) << 24 << QColor(255, 0, 0);
+    }
+    void iconsKeepTheirColoursUnlessTheItemSetsOne() {
+        QFETCH(AppTextStyle, base);
+        QFETCH(std::optional<TextStyleSetting>, setting);
+        QFETCH(int, size);
+        QFETCH(QColor, centre);
         BoardsFixture fixture;
         ParamItem withIcon = item(1, "kWh");
         withIcon.icon = QStringLiteral("pump.png");
-        const std::optional<QPixmap> own = buildMonitorIcon(withIcon, AppTextStyle{18, 24, 400, QColor()});
-        QVERIFY(own);
-        QCOMPARE(own->size(), QSize(18, 18));
-        QCOMPARE(own->toImage().pixelColor(9, 9), QColor(0, 0, 255));
-        withIcon.style = TextStyleSetting{0xFFFF0000, 24.0, std::nullopt, std::nullopt};
-        const QImage red = buildMonitorIcon(withIcon, kHeadline)->toImage();
-        QCOMPARE(red.size(), QSize(24, 24));
-        QCOMPARE(red.pixelColor(12, 12), QColor(255, 0, 0));
-        QCOMPARE(red.pixelColor(0, 0).alpha(), 0);  // transparent stays transparent
+        withIcon.style = setting;
+        const std::optional<QPixmap> icon = buildMonitorIcon(withIcon, base);
+        QVERIFY(icon);
+        const QImage image = icon->toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(image.pixelColor(size / 2, size / 2), centre);
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);  // transparent stays transparent
+    }
+
+    void iconsNotFound() {
+        BoardsFixture fixture;
+        ParamItem withIcon = item(1, "kWh");
         withIcon.icon = QStringLiteral("unlisted.png");
         QVERIFY(!buildMonitorIcon(withIcon, kHeadline));
         QVERIFY(!buildMonitorIcon(item(1, "kWh"), kHeadline));

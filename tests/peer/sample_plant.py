@@ -77,12 +77,12 @@ def _item(item_id, name, device_id, param, show_unit=None, style=None, icon=None
             "deviceId": device_id, "enabled": enabled, "icon": icon}
 
 
-def _binary(item_id, name, device_id, param, on=1, off=0):
-    return dict(_item(item_id, name, device_id, param), onValue=on, offValue=off, type="binary")
+def _binary(item_id, name, device_id, param, on=1, off=0, icon=None):
+    return dict(_item(item_id, name, device_id, param, icon=icon), onValue=on, offValue=off, type="binary")
 
 
-def _value(item_id, name, device_id, param, low, high, step=None, show_unit=True):
-    return dict(_item(item_id, name, device_id, param, show_unit=show_unit), maxValue=high,
+def _value(item_id, name, device_id, param, low, high, step=None, show_unit=True, icon=None):
+    return dict(_item(item_id, name, device_id, param, show_unit=show_unit, icon=icon), maxValue=high,
                 minValue=low, step=step, type="value")
 
 
@@ -122,9 +122,9 @@ THIN = {"backgroundColor": 0xFFE3F2FD, "borderColor": None, "borderWidth": None,
 def dashboard_pages():
     energy = [
         _chart("text", "dash-now", "Now 目前", [
-            _item("t1", "Power", 11, "kW", style=_style(0xFF1565C0, 18.0, "medium")),
-            _item("t2", "Volts", 11, "V"),
-            _item("t3", "Điện năng", 11, "kWh", show_unit=True),
+            _item("t1", "Power", 11, "kW", style=_style(0xFF1565C0, 18.0, "medium"), icon="bolt.png"),
+            _item("t2", "Volts", 11, "V", icon="bolt.png"),
+            _item("t3", "Điện năng", 11, "kWh", show_unit=True, icon="gauge.png"),
         ], 100 * 4 / 12, 100 * 3 / 12, 0.0, 0.0, style=TITLE),
         _chart("line", "dash-trend", "Load today", [
             _item("l1", "Main kW", 11, "kW", style=_style(0xFF1565C0)), _item("l2", "Chiller kW", 12, "kW", style=_style(0xFFEF6C00)),
@@ -140,7 +140,8 @@ def dashboard_pages():
     ]
     water = [
         _chart("text", "dash-water", "Nước", [
-            _item("w1", "Lưu lượng", 21, "Flow", show_unit=True), _item("w2", "Áp suất", 21, "Pressure"),
+            _item("w1", "Lưu lượng", 21, "Flow", show_unit=True, icon="drop.png"),
+            _item("w2", "Áp suất", 21, "Pressure", icon="gauge.png"),
         ], 50.0, 25.0, None, None, digits=1),
         _chart("line", "dash-flow", "Flow 流量", [_item("w3", "Flow", 21, "Flow", style=_style(0xFF00838F))], 50.0, 25.0, None,
                None, monitor="value", marker=None),
@@ -164,14 +165,88 @@ def _png(width, height, background, shapes):
                 x0 = max(0, x0)
                 row[3 * x0:3 * x1] = bytes(colour) * (x1 - x0)
         rows.append(b"\x00" + bytes(row))
+    return _png_file(width, height, 2, rows)
 
+
+def _png_file(width, height, colour_type, rows):
+    """The PNG file of 8-bit rows (each with its filter byte) of a colour type (2: RGB, 6: RGBA)."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+
+
+def _png_rgba(size, paint):
+    """A square PNG picture with alpha; paint(x, y) gives the (r, g, b, a) of each pixel."""
+    rows = []
+    for y in range(size):
+        row = bytearray(b"\x00")
+        for x in range(size):
+            row += bytes(paint(x, y))
+        rows.append(bytes(row))
+    return _png_file(size, size, 6, rows)
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def _inside_circle(x, y, cx, cy, r):
+    return (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r
+
+
+def _bolt_icon():
+    # A dark orange lightning bolt on an amber disc.
+    def paint(x, y):
+        if not _inside_circle(x, y, 24, 24, 23):
+            return CLEAR
+        upper = 8 <= y < 26 and 22 - (y - 8) // 2 <= x < 30 - (y - 8) // 2
+        lower = 22 <= y < 41 and 22 + (40 - y) // 2 - 4 <= x < 26 + (40 - y) // 2
+        return (230, 81, 0, 255) if upper or lower else (255, 193, 7, 255)
+    return _png_rgba(48, paint)
+
+
+def _drop_icon():
+    # A blue drop with a light blue gleam.
+    def paint(x, y):
+        body = _inside_circle(x, y, 24, 30, 14) or (4 <= y < 30 and abs(x + 0.5 - 24) <= (y - 4) * 0.55)
+        if not body:
+            return CLEAR
+        return (187, 222, 251, 255) if _inside_circle(x, y, 18, 30, 4) else (30, 136, 229, 255)
+    return _png_rgba(48, paint)
+
+
+def _gauge_icon():
+    # A green dial on white with a red needle.
+    def paint(x, y):
+        if not _inside_circle(x, y, 24, 24, 23):
+            return CLEAR
+        if not _inside_circle(x, y, 24, 24, 18):
+            return (67, 160, 71, 255)
+        on_needle = 10 <= x <= 24 and abs((y + 0.5) - (24 - (24 - (x + 0.5)) * 0.9)) <= 2.2
+        return (229, 57, 53, 255) if on_needle or _inside_circle(x, y, 24, 24, 3) else (255, 255, 255, 255)
+    return _png_rgba(48, paint)
+
+
+def _pump_icon():
+    # A teal pump housing on a grey base, with a white impeller hub.
+    def paint(x, y):
+        if 38 <= y < 44 and 8 <= x < 40:
+            return (96, 125, 139, 255)
+        if _inside_circle(x, y, 22, 22, 15) or (10 <= y < 20 and 22 <= x < 44):
+            return (255, 255, 255, 255) if _inside_circle(x, y, 22, 22, 5) else (0, 137, 123, 255)
+        return CLEAR
+    return _png_rgba(48, paint)
+
+
+def icons():
+    """The monitor icons of the sample plant's items, by name: pictures in colours of their own,
+    which boards, legends, tiles and the editors show as they are unless the item's style sets a
+    colour."""
+    return {"bolt.png": _bolt_icon(), "drop.png": _drop_icon(), "gauge.png": _gauge_icon(),
+            "pump.png": _pump_icon()}
 
 
 PIPE = (96, 125, 139)
@@ -206,11 +281,11 @@ def _image_name(picture):
 def diagram_pages():
     boards = [
         _image_board("diag-main", "Main feeder", [
-            _item("d1", "kW", 11, "kW", show_unit=True), _item("d2", "PF", 11, "PF"),
+            _item("d1", "kW", 11, "kW", show_unit=True, icon="bolt.png"), _item("d2", "PF", 11, "PF", icon="gauge.png"),
         ], 10.0, 12.0, 5, FRAME, style=TITLE),
         _image_board("diag-water", None, [
-            _item("d3", "Lưu lượng", 21, "Flow", show_unit=True),
-            _item("d4", "Tổng", 21, "Total", show_unit=True),
+            _item("d3", "Lưu lượng", 21, "Flow", show_unit=True, icon="drop.png"),
+            _item("d4", "Tổng", 21, "Total", show_unit=True, icon="drop.png"),
         ], 55.0, 40.0, 10, THIN, digits=None),
     ]
     return [
@@ -224,11 +299,11 @@ def diagram_pages():
 def control_pages():
     boards = [
         _image_board("ctl-pump", "Cooling pump 冷卻泵", [
-            _binary("k1", "Run 運轉", 31, "Run"),
-            _value("k2", "Speed", 31, "Speed", 0, 100, 5),
+            _binary("k1", "Run 運轉", 31, "Run", icon="pump.png"),
+            _value("k2", "Speed", 31, "Speed", 0, 100, 5, icon="gauge.png"),
         ], 8.0, 10.0, 2, FRAME, style=TITLE),
         _image_board("ctl-valve", "Van nước", [
-            _value("k3", "Áp suất đặt", 21, "Pressure", 1, 8, None, show_unit=False),
+            _value("k3", "Áp suất đặt", 21, "Pressure", 1, 8, None, show_unit=False, icon="drop.png"),
         ], 50.0, 50.0, 5, None),
     ]
     return [

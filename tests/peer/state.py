@@ -174,6 +174,9 @@ class PeerState:
         self.config["file"] = dict(self.config.get("file") or _tree(self.pages_folder), dir=self.pages_folder)
         for name, data in self.images.items():
             self.write_image_file(name, data)
+        # The items' icons lie in the service's resource folders, which every snapshot names.
+        if sample == "plant":
+            self.write_icons("monitor", sample_plant.icons())
 
     # Installation kept between runs ------------------------------------------------------
     def load_installation(self):
@@ -211,6 +214,19 @@ class PeerState:
         tree["list"] = [e for e in tree.get("list", []) if e["rootRelativePath"] != name] + [
             {"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}]
         self.config["file"] = tree
+
+    def write_icons(self, group, icons):
+        """Keeps the icons in the group's resource folder and lists them in its icon tree."""
+        folder = os.path.join(self.data_folder, "icons", group)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in icons.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        resource = self.config.setdefault("resource", {"icon": {}, "image": {}})
+        resource.setdefault("icon", {})[group] = {
+            "dir": folder, "sub": [],
+            "list": [{"rootRelativePath": name, "hash": hashlib.md5(data).hexdigest()}
+                     for name, data in sorted(icons.items())]}
 
     # Session files ---------------------------------------------------------------------------
     def session_path(self, service):
