@@ -21,28 +21,13 @@
 
 // ---- Names and decoding ----
 
-namespace {
-// Decodes what the reader gives, once its header says the picture is within the limits.
-QImage decodeChecked(QImageReader& reader) {
-    // Qt's own ceiling on what one decode may allocate (MiB), below the pixel limit's need.
-    if (QImageReader::allocationLimit() == 0 || QImageReader::allocationLimit() > 256)
-        QImageReader::setAllocationLimit(256);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return {};
-    if (qint64(size.width()) * qint64(size.height()) > kMaxPageImagePixels) return {};
-    QImage image;
-    if (!reader.read(&image)) return {};
-    return image;
-}
-}  // namespace
-
 QImage decodePageImage(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > kMaxPageImageBytes) return {};
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&buffer);
-    return decodeChecked(reader);
+    return decodeImageWithin(reader, kMaxPageImagePixels);
 }
 
 QImage decodePageImageFile(const QString& path) {
@@ -51,7 +36,7 @@ QImage decodePageImageFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&file);
-    return decodeChecked(reader);
+    return decodeImageWithin(reader, kMaxPageImagePixels);
 }
 
 // ---- The store ----
@@ -189,11 +174,9 @@ QCoro::Task<std::optional<QByteArray>> pickPageImage(QWidget* context) {
     const QString submit = tr3(QStringLiteral("提交"), QStringLiteral("Gửi"), QStringLiteral("Submit"));
     ImageConfirmation confirm = [](QWidget* where, const QString& cancelText, const QString& submitText,
                                    const QByteArray& bytes) -> QCoro::Task<bool> {
-        // A picture beyond the limits is refused before it is shown.
-        if (decodePageImage(bytes).isNull()) co_return false;
         const bool accepted = co_await imageConfirmDialog(where, cancelText, submitText, bytes);
         co_return accepted;
     };
-    std::optional<QByteArray> bytes = co_await pickAndConfirmImage(context, cancel, invalid, submit, confirm);
+    std::optional<QByteArray> bytes = co_await pickAndConfirmImage(context, cancel, invalid, submit, confirm, kPageImageLimits);
     co_return bytes;
 }

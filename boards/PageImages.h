@@ -11,6 +11,7 @@
 
 #include "core/model/SnapshotRecords.h"
 #include "core/service/BackupArchive.h"
+#include "shell/ui/ImageChecks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +35,7 @@ class QWidget;
 // What a page image may be: at most 32 MiB in the file and 40 million pixels decoded.
 constexpr qint64 kMaxPageImageBytes = 32 * 1024 * 1024;
 constexpr qint64 kMaxPageImagePixels = 40'000'000;
+constexpr ImageLimits kPageImageLimits{kMaxPageImageBytes, kMaxPageImagePixels};
 
 // The picture of the bytes, decoded only when its header gives a size within the limits; a
 // null image for anything else.
@@ -104,6 +106,7 @@ QCoro::Task<PageImage> uploadPageImage(QByteArray bytes);
 // The confirmation of a picked picture: the picture, then the cancel text in red (false) and
 // the submit text (true). Neither a tap outside nor Escape closes it.
 QCoro::Task<bool> imageConfirmDialog(QWidget* context, QString cancelText, QString submitText, QByteArray bytes);
-// Picks an image file, checks it and has it confirmed with "Cancel", "Invalid image format" and
-// "Submit" in the current language; the bytes, or none.
+// Picks an image file, checks it against the page image limits (a picture over them is refused
+// with "Image too large", its size and the limit) and has it confirmed with "Cancel", "Invalid
+// image format" and "Submit" in the current language; the bytes, or none.
 QCoro::Task<std::optional<QByteArray>> pickPageImage(QWidget* context);

@@ -1,10 +1,13 @@
 #include "shell/ui/FilePickers.h"
 
 #include "core/app/Localization.h"
+#include "core/app/Log.h"
 #include "shell/ui/Toast.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
@@ -93,18 +96,81 @@ QCoro::Task<std::optional<QString>> pickSavePath(QString extension) {
     co_return path;
 }
 
+namespace {
+// The bytes of a picked image that passed the limits, or the refusal shown and logged.
+struct PickedImage {
+    std::optional<QByteArray> bytes;
+    std::optional<LocalText> refusalTitle;  // none: the error text
+    std::optional<LocalText> refusalText;
+    QString reason;  // for the log
+};
+
+PickedImage readPickedImage(const QString& path, const ImageLimits& limits) {
+    PickedImage picked;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > limits.maxFileBytes) {
+        picked.refusalTitle = imageTooLargeTitle();
+        picked.refusalText = imageFileOverLimitText(info.size(), limits.maxFileBytes);
+        picked.reason = QStringLiteral("%1 bytes, over the limit of %2").arg(info.size()).arg(limits.maxFileBytes);
+        return picked;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        picked.reason = QStringLiteral("cannot be read: ") + file.errorString();
+        return picked;
+    }
+    // At most one byte over the limit: a file grown since it was measured is refused too.
+    QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    if (bytes.size() > limits.maxFileBytes) {
+        picked.refusalTitle = imageTooLargeTitle();
+        picked.refusalText = imageFileOverLimitText(bytes.size(), limits.maxFileBytes);
+        picked.reason = QStringLiteral("more than %1 bytes").arg(limits.maxFileBytes);
+        return picked;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const ImageHeader header = readImageHeader(reader);
+    if (!header.isImage()) {
+        picked.reason = QStringLiteral("no image header");
+        return picked;
+    }
+    if (header.pixels() > limits.maxPixels) {
+        picked.refusalTitle = imageTooLargeTitle();
+        picked.refusalText = imageOverPixelLimitText(header.size, limits.maxPixels);
+        picked.reason = QStringLiteral("%1 x %2 pixels, over the limit of %3")
+                            .arg(header.size.width())
+                            .arg(header.size.height())
+                            .arg(limits.maxPixels);
+        return picked;
+    }
+    if (decodeImageWithin(reader, limits.maxPixels).isNull()) {
+        picked.reason = QStringLiteral("does not decode: ") + reader.errorString();
+        return picked;
+    }
+    buffer.close();
+    picked.bytes = std::move(bytes);
+    return picked;
+}
+}  // namespace
+
 QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,
-                                                           QString submitText, ImageConfirmation confirm) {
+                                                           QString submitText, ImageConfirmation confirm,
+                                                           ImageLimits limits) {
     QPointer<QWidget> view(context);
-    const std::optional<QByteArray> bytes = co_await pickImageBytes();
-    if (!bytes) co_return std::nullopt;
-    if (QImage::fromData(*bytes).isNull()) {
-        if (view && view->isVisible()) showToast(view, errorText, MessageType::error);
+    const std::optional<QString> path = co_await pickFile(QStringList(), FileType::image);
+    if (!path) co_return std::nullopt;
+    PickedImage picked = readPickedImage(*path, limits);
+    if (!picked.bytes) {
+        writeLog(QStringLiteral("Image refused: ") + *path + QStringLiteral(": ") + picked.reason);
+        if (view && view->isVisible())
+            showToast(view, picked.refusalTitle.value_or(LocalText(errorText)), MessageType::error, picked.refusalText);
         co_return std::nullopt;
     }
     // Nothing is taken unconfirmed: without a confirmation the answer is none.
     if (!view || !view->isVisible() || !confirm) co_return std::nullopt;
-    const bool accepted = co_await confirm(view, cancelText, submitText, *bytes);
+    const QByteArray bytes = *picked.bytes;
+    const bool accepted = co_await confirm(view, cancelText, submitText, bytes);
     if (!accepted) co_return std::nullopt;
     co_return bytes;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Files asked of the user through the platform's open and save dialogs.
 
+#include "shell/ui/ImageChecks.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,9 +39,13 @@ QCoro::Task<std::optional<QString>> pickSavePath(QString extension);
 QString withExtension(const QString& path, const QString& extension);
 
 // Picks an image and has the user confirm it: none when nothing was picked, when the bytes are
-// no image (the error text is shown as an error toast), when the view has gone, or when the
-// confirmation is refused. The confirmation is required: with none nothing is accepted.
+// no image (the error text is shown as an error toast), when the picture is over the limits
+// ("Image too large" with the size and the limit: a file over the byte limit is not read, and
+// a picture over the pixel limit is refused from its header, before it is decoded), when the
+// view has gone, or when the confirmation is refused. Every refusal is logged with its reason.
+// The confirmation is required: with none nothing is accepted.
 using ImageConfirmation = std::function<QCoro::Task<bool>(QWidget* context, const QString& cancelText,
                                                           const QString& submitText, const QByteArray& bytes)>;
 QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,
-                                                           QString submitText, ImageConfirmation confirm);
+                                                           QString submitText, ImageConfirmation confirm,
+                                                           ImageLimits limits);

@@ -10,6 +10,7 @@
 #include "tests/boards/BoardsFixture.h"
 #include "tests/boards/EditorDriver.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/PngFiles.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QBuffer>
@@ -38,18 +39,12 @@ QByteArray pngOf(int width, int height, QColor color = QColor(200, 220, 240)) {
 
 // A PNG whose header claims width × height (its CRC made to match), with the data of 1×1.
 QByteArray pngClaiming(quint32 width, quint32 height) {
-    QByteArray bytes = pngOf(1, 1);
-    // Signature (8), length (4), "IHDR" (4), width (4), height (4) ... CRC after 13 data bytes.
-    qToBigEndian(width, bytes.data() + 16);
-    qToBigEndian(height, bytes.data() + 20);
-    const QByteArray chunk = bytes.mid(12, 4 + 13);
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : chunk) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    qToBigEndian(crc ^ 0xFFFFFFFFu, bytes.data() + 29);
-    return bytes;
+    const QByteArray bytes = pngOf(1, 1);
+    // Signature (8), then the header chunk: length (4), "IHDR" (4), 13 data bytes, CRC (4).
+    QByteArray header = bytes.mid(16, 13);
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    return bytes.left(8) + testsupport::pngChunk("IHDR", header) + bytes.mid(33);
 }
 
 Json paramJson(const char* id, const char* name, const char* param, qint64 deviceId) {

@@ -21,6 +21,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PngFiles.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -239,6 +240,66 @@ private Q_SLOTS:
         delete page;
     }
 
+    // Pictures are measured before they are decoded. Over 40 million pixels or 32 MiB the page
+    // says which size is over which limit and uploads nothing; a picture that is no image says
+    // "Invalid image format". A picture within the limits is taken even where its pixels need
+    // more memory than the decoder allows by default (6000 × 6000 at 4 bytes a pixel).
+    void picturesAreMeasuredBeforeTheyAreDecoded_data() {
+        QTest::addColumn<int>("width");  // 0: not a picture
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qint64>("fileBytes");  // 0: as built
+        QTest::addColumn<QString>("title");     // empty: taken
+        QTest::addColumn<QString>("message");
+        QTest::newRow("6500 x 6500") << 6500 << 6500 << qint64(0) << u"Image too large"_qs
+                                     << u"6500 × 6500 pixels (42.3 megapixels) is over the limit of 40 megapixels."_qs;
+        QTest::newRow("9000 x 5000") << 9000 << 5000 << qint64(0) << u"Image too large"_qs
+                                     << u"9000 × 5000 pixels (45 megapixels) is over the limit of 40 megapixels."_qs;
+        QTest::newRow("33 MiB file") << 400 << 300 << qint64(33) * 1024 * 1024 << u"Image too large"_qs
+                                     << u"The file is 33 MiB, over the limit of 32 MiB."_qs;
+        QTest::newRow("not a picture") << 0 << 0 << qint64(0) << u"Invalid image format"_qs << QString();
+        QTest::newRow("6000 x 6000") << 6000 << 6000 << qint64(0) << QString() << QString();
+    }
+    void picturesAreMeasuredBeforeTheyAreDecoded() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qint64, fileBytes);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        const QString file = m_dir.filePath(u"picked-"_qs + QString::fromLatin1(QTest::currentDataTag()) + u".png"_qs);
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(width > 0 ? testsupport::blankPng(width, height) : QByteArray("a text, not a picture"));
+            if (fileBytes > 0) QVERIFY(out.resize(fileBytes));  // trailing zeros after the picture
+        }
+        QFile picked(file);
+        QVERIFY(picked.open(QIODevice::ReadOnly));
+        const QString name = backuparchive::pageImageName(picked.readAll());
+        picked.close();
+        fileDialogs().openFile = [file](const QString&) { return std::optional(file); };
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        const std::optional<QString> before = node->content.imageName;
+        auto* page = open(new ControlPage(node, true, m_window.get()));
+        QTest::mouseClick(page->findChild<QPushButton*>(u"updateImage"_qs), Qt::LeftButton);
+        if (title.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialogAbove(), 5000);
+            QTest::mouseClick(dialogAbove()->findChild<QPushButton*>(u"imageSubmit"_qs), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(page->node()->content.imageName, std::optional<QString>(name), 10000);
+            QCOMPARE(page->node()->content.imageAspectRatio, std::optional<double>(double(width) / height));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(m_window.get()).isEmpty(), 5000);
+            const ToastBar* toast = visibleToasts(m_window.get()).last();
+            QCOMPARE(toast->kind(), MessageType::error);
+            QCOMPARE(toast->title(), title);
+            QCOMPARE(toast->content(), message);
+            QVERIFY(!dialogAbove());
+            QCOMPARE(page->node()->content.imageName, before);
+            QVERIFY(m_peer->control("GET", QStringLiteral("/_control/writes"))["images"].dump().find(name.toStdString()) ==
+                    std::string::npos);
+        }
+        delete page;
+    }
+
     // A configuration naming "../data/key.dat" as its picture: no image, no file read.
     void hostileImageNameReadsNothing() {
         Json control = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["control"];
@@ -321,6 +382,22 @@ private Q_SLOTS:
         QVERIFY(menu->grab().save(folder + QStringLiteral("/control-tap-menu-") + suffix + QStringLiteral(".png")));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
+
+        // A picture over the pixel limit: the toast names its size and the limit.
+        const QString tooLarge = m_dir.filePath(u"too-large.png"_qs);
+        {
+            QFile out(tooLarge);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(testsupport::blankPng(9000, 5000));
+        }
+        fileDialogs().openFile = [tooLarge](const QString&) { return std::optional(tooLarge); };
+        QTest::mouseClick(page->findChild<QPushButton*>(u"updateImage"_qs), Qt::LeftButton);
+        const QString tooLargeTitle = imageTooLargeTitle().in(KVLocalizations(kind));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(m_window.get()).isEmpty() &&
+                                     visibleToasts(m_window.get()).last()->title() == tooLargeTitle,
+                                 5000);
+        QTest::qWait(50);
+        QVERIFY(m_window->grab().save(folder + QStringLiteral("/control-image-too-large-") + suffix + QStringLiteral(".png")));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "core/app/Localization.h"
+#include "core/app/Log.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/PagedList.h"
 #include "shell/ui/Pager.h"
 #include "shell/ui/SmallViews.h"
 #include "shell/ui/Toast.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLayout>
@@ -18,7 +20,11 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 
+Q_DECLARE_METATYPE(ImageLimits)
+
 namespace {
+constexpr ImageLimits kLimits{1 << 20, 1'000'000};
+
 // Replaces the platform dialogs for one test.
 struct FakeDialogs {
     FileDialogs saved = fileDialogs();
@@ -106,31 +112,6 @@ private Q_SLOTS:
         QCOMPARE(fileFilter(FileType::custom, {QStringLiteral("kv")}), QStringLiteral("*.kv (*.kv)"));
     }
 
-    void invalidImageShowsTheErrorAndGivesNothing() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("photo.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("this is text, not an image");
-        file.close();
-        FakeDialogs fake(path, true);
-        QWidget window;
-        window.resize(600, 400);
-        window.show();
-        bool asked = false;
-        const auto result = QCoro::waitFor(pickAndConfirmImage(
-            &window, QStringLiteral("Cancel"), QStringLiteral("Invalid image format"), QStringLiteral("Submit"),
-            [&asked](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
-                asked = true;
-                co_return true;
-            }));
-        QVERIFY(!result);
-        QVERIFY(!asked);
-        QCOMPARE(visibleToasts(&window).size(), 1);
-        QCOMPARE(visibleToasts(&window)[0]->title(), QStringLiteral("Invalid image format"));
-        QCOMPARE(visibleToasts(&window)[0]->kind(), MessageType::error);
-    }
-
     void validImageIsConfirmed() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("photo.png"));
@@ -143,16 +124,87 @@ private Q_SLOTS:
         const auto refused = QCoro::waitFor(pickAndConfirmImage(
             &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
                 co_return false;
-            }));
+            },
+            kLimits));
         QVERIFY(!refused);
         const auto accepted = QCoro::waitFor(pickAndConfirmImage(
             &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
                 co_return true;
-            }));
+            },
+            kLimits));
         QVERIFY(accepted && !QImage::fromData(*accepted).isNull());
         // No confirmation given: nothing is accepted unconfirmed.
-        const auto unconfirmed = QCoro::waitFor(pickAndConfirmImage(&window, {}, {}, {}, ImageConfirmation()));
+        const auto unconfirmed = QCoro::waitFor(pickAndConfirmImage(&window, {}, {}, {}, ImageConfirmation(), kLimits));
         QVERIFY(!unconfirmed);
+    }
+
+    // A file that is no picture shows the error text; a picture over the limits is refused from
+    // its size alone, with the size and the limit in the toast; each refusal is logged with its
+    // reason and nothing is offered for confirmation. One just within the limits is confirmed.
+    void picturesAreCheckedBeforeTheyAreConfirmed_data() {
+        QTest::addColumn<QSize>("size");        // invalid: a text file
+        QTest::addColumn<qint64>("fileBytes");  // 0: as saved
+        QTest::addColumn<ImageLimits>("limits");
+        QTest::addColumn<QString>("title");  // empty: confirmed
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("not a picture") << QSize() << qint64(0) << kLimits << u"Invalid image format"_qs << QString()
+                                       << u"no image header"_qs;
+        QTest::newRow("pixels") << QSize(3000, 1000) << qint64(0) << ImageLimits{1 << 20, 2'500'000} << u"Image too large"_qs
+                                << u"3000 × 1000 pixels (3 megapixels) is over the limit of 2.5 megapixels."_qs
+                                << u"3000 x 1000 pixels, over the limit of 2500000"_qs;
+        QTest::newRow("bytes") << QSize(10, 10) << qint64(3 << 19) << ImageLimits{1 << 20, 1'000'000} << u"Image too large"_qs
+                               << u"The file is 1.5 MiB, over the limit of 1 MiB."_qs
+                               << u"1572864 bytes, over the limit of 1048576"_qs;
+        QTest::newRow("just within") << QSize(2500, 1000) << qint64(0) << ImageLimits{1 << 20, 2'500'000} << QString()
+                                     << QString() << QString();
+    }
+    void picturesAreCheckedBeforeTheyAreConfirmed() {
+        QFETCH(QSize, size);
+        QFETCH(qint64, fileBytes);
+        QFETCH(ImageLimits, limits);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QTemporaryDir dir;
+        QTemporaryDir logs;
+        initLogger(logs.path());
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        if (size.isValid()) {
+            QImage image(size, QImage::Format_Mono);
+            image.fill(0);
+            QVERIFY(image.save(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is text, not an image");
+        }
+        if (fileBytes > 0) QVERIFY(QFile::resize(path, fileBytes));  // zeros after the picture
+        FakeDialogs fake(path, true);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        bool asked = false;
+        const auto result = QCoro::waitFor(pickAndConfirmImage(
+            &window, QStringLiteral("Cancel"), QStringLiteral("Invalid image format"), QStringLiteral("Submit"),
+            [&asked](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+                asked = true;
+                co_return true;
+            },
+            limits));
+        if (title.isEmpty()) {
+            QVERIFY(asked && result);
+            QVERIFY(visibleToasts(&window).isEmpty());
+        } else {
+            QVERIFY(!asked && !result);
+            QCOMPARE(visibleToasts(&window).size(), 1);
+            QCOMPARE(visibleToasts(&window)[0]->kind(), MessageType::error);
+            QCOMPARE(visibleToasts(&window)[0]->title(), title);
+            QCOMPARE(visibleToasts(&window)[0]->content(), message);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(logs.path()).contains(u"Image refused: "_qs + path), 2000);
+            QVERIFY(testsupport::logFolderText(logs.path()).contains(logged));
+        }
+        resetLoggerForTests();
     }
 
     void pagesOfTen_data() {
