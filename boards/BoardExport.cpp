@@ -112,6 +112,13 @@ QDateTime stepTime(const AggregatedValueRecord& record, LocalTimeCache& clock) {
 
 SpreadsheetRow rowOf(qsizetype columns) { return SpreadsheetRow(columns, SpreadsheetCell()); }
 
+// A data row holds its cells up to the last one it fills (an empty cell writes nothing): a row
+// of one series among many stays short.
+SpreadsheetCell& cellOf(SpreadsheetRow& row, qsizetype column) {
+    if (row.size() <= column) row.resize(column + 1);
+    return row[column];
+}
+
 SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, const BoardExportHeaders& h) {
     SpreadsheetSheet sheet;
     const qsizetype columns = 2 + series.size();
@@ -129,8 +136,8 @@ SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, c
         for (const LiveValueRecord& record : liveRecordsOf(s)) {
             const std::optional<double> value = record.valueOf(s.item.param);
             if (!value) continue;
-            auto [at, inserted] = rows.try_emplace(record.time / 1000, rowOf(columns));  // as QDateTime::toSecsSinceEpoch cuts
-            at->second[column] = rounded(*value, digits);
+            auto [at, inserted] = rows.try_emplace(record.time / 1000, SpreadsheetRow());  // as QDateTime::toSecsSinceEpoch cuts
+            cellOf(at->second, column) = rounded(*value, digits);
         }
     }
     sheet.rows.append(header);
@@ -145,6 +152,7 @@ SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, c
 }
 
 void putAggregate(SpreadsheetRow& row, qsizetype column, const ParamAggregate& a, int digits) {
+    cellOf(row, column + 2);
     row[column] = rounded(a.minData.value, digits);
     row[column + 1] = rounded(a.avg, digits);
     row[column + 2] = rounded(a.maxData.value, digits);
@@ -177,7 +185,7 @@ SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int dig
             // is made once, as converting it is what costs.
             auto [at, inserted] = rows.try_emplace(minuteTimeKey(record.time, record.mode), SpreadsheetRow());
             if (inserted) {
-                at->second = rowOf(columns);
+                at->second.resize(column + 3);
                 at->second[1] = stepTime(record, clock);
             }
             putAggregate(at->second, column, *aggregate, digits);
@@ -224,8 +232,8 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         }
         for (const auto& [time, entry] : ordered) {
             const auto [date, wallTime] = clock.wallClock(entry.first);  // a time in a gap has moved on
-            auto [at, inserted] = rows.try_emplace(alignmentKeyOf(date, wallTime, mode), rowOf(columns));
-            at->second[c] = entry.first;
+            auto [at, inserted] = rows.try_emplace(alignmentKeyOf(date, wallTime, mode), SpreadsheetRow());
+            cellOf(at->second, c) = entry.first;
             putAggregate(at->second, c + 1, *entry.second, digits);
         }
     }
