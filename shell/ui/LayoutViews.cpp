@@ -42,18 +42,31 @@ ScrollPanel::ScrollPanel(QWidget* child, QMargins padding, Qt::Orientation axis,
 }
 
 bool ScrollPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    // Only a content whose wish really changed asks the layout above again: asking on every
+    // request would answer each relayout with another one, for as long as the panel is shown.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && widget()->sizeHint() != m_contentHint) {
+        m_contentHint = widget()->sizeHint();
+        updateGeometry();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ScrollPanel::sizeHint() const {
     // As large as the content wants along the scrolling axis, so dialogs grow up to their limit
-    // before they scroll.
+    // before they scroll. The content's layout keeps its wish until one of its children changes;
+    // only children polished just now (their style sheet's fonts and margins) make it ask again.
     if (!widget()) return QScrollArea::sizeHint();
-    widget()->ensurePolished();
-    for (QWidget* w : widget()->findChildren<QWidget*>()) w->ensurePolished();
-    if (widget()->layout()) widget()->layout()->invalidate();
+    bool polishedNow = false;
+    const auto polish = [&polishedNow](QWidget* w) {
+        if (w->testAttribute(Qt::WA_WState_Polished)) return;
+        w->ensurePolished();
+        polishedNow = true;
+    };
+    polish(widget());
+    for (QWidget* w : widget()->findChildren<QWidget*>()) polish(w);
+    if (polishedNow && widget()->layout()) widget()->layout()->invalidate();
     QSize hint = widget()->sizeHint();
+    m_contentHint = hint;
     if (m_axis == Qt::Vertical) hint.rwidth() += verticalScrollBar()->sizeHint().width();
     else hint.rheight() += horizontalScrollBar()->sizeHint().height();
     return hint;

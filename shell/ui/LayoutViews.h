@@ -28,6 +28,7 @@ protected:
 
 private:
     Qt::Orientation m_axis;
+    mutable QSize m_contentHint;  // the content's wish the layout above was last told
 };
 
 // The child with, laid over it, a close icon button (20 px, 4 px from the top and right edges)

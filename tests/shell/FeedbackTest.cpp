@@ -30,6 +30,23 @@ struct Window {
     }
 };
 
+// A page that remembers the regions it was asked to paint.
+struct PaintRecorder : QWidget {
+    using QWidget::QWidget;
+    QList<QRegion> painted;
+    void paintEvent(QPaintEvent* event) override { painted << event->region(); }
+};
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 ContentDialog* openDialog() {
     (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
     return qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
@@ -169,6 +186,39 @@ private Q_SLOTS:
         QVERIFY(ring->isTurning());
         w.widget.hide();
         QVERIFY(!ring->isTurning());
+    }
+
+    // Rings on a page (two here, as a dashboard shows one a waiting value) step together at
+    // most 30 times a second, and each step paints the rings alone: the page under them is
+    // painted again only where a ring is.
+    void progressRingsPaintOnlyThemselvesAtTheirPace() {
+        Window w;
+        auto* page = new PaintRecorder(&w.widget);
+        page->setGeometry(0, 0, 400, 300);
+        auto* first = new ProgressRing(page);
+        first->move(20, 20);
+        auto* second = new ProgressRing(page);
+        second->move(200, 150);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+        PaintCounter firstPaints(first), secondPaints(second);
+        QTest::qWait(100);
+        page->painted.clear();
+        firstPaints.count = secondPaints.count = 0;
+
+        QTest::qWait(1000);
+        // At 30 steps a second (60 would be twice that); fewer under a busy machine.
+        QVERIFY2(firstPaints.count <= 33 && secondPaints.count <= 33,
+                 qPrintable(QStringLiteral("%1 and %2 paints in a second").arg(firstPaints.count).arg(secondPaints.count)));
+        QVERIFY(firstPaints.count >= 5 && secondPaints.count >= 5);
+        const QRegion rings = QRegion(first->geometry()) + QRegion(second->geometry());
+        for (const QRegion& region : std::as_const(page->painted))
+            QVERIFY2((rings & region) == region,
+                     qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                                    .arg(region.boundingRect().x())
+                                    .arg(region.boundingRect().y())
+                                    .arg(region.boundingRect().width())
+                                    .arg(region.boundingRect().height())));
     }
 
     void confirmDialogResults_data() {
