@@ -4,6 +4,7 @@
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmRecordViews.h"
 #include "core/app/Localization.h"
+#include "shell/ui/LocalTexts.h"
 #include "core/app/NotificationCenter.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
@@ -29,14 +30,15 @@ void UnreadDot::paintEvent(QPaintEvent*) {
 
 Tr3Text ActiveAlarmList::readAllText() { return tr3(QStringLiteral("讀取全部"), QStringLiteral("Đọc tất cả"), QStringLiteral("Read all")); }
 
-ActiveAlarmList::ActiveAlarmList(QList<ActiveAlarm> alarms, QString title, QWidget* parent)
+ActiveAlarmList::ActiveAlarmList(QList<ActiveAlarm> alarms, LocalText title, QWidget* parent)
     : QWidget(parent), m_alarms(std::move(alarms)) {
     const AppTheme& theme = appThemeOf(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new QLabel(this);
+    setLocalText(titleLabel, title);
     titleLabel->setObjectName(QStringLiteral("alarmListTitle"));
     applyTextStyle(titleLabel, theme.darkSubtitleStyle());
     header->addWidget(titleLabel, 1);

@@ -28,7 +28,7 @@ protected:
 class ActiveAlarmList : public QWidget {
     Q_OBJECT
 public:
-    ActiveAlarmList(QList<ActiveAlarm> alarms, QString title, QWidget* parent = nullptr);
+    ActiveAlarmList(QList<ActiveAlarm> alarms, LocalText title, QWidget* parent = nullptr);
     ~ActiveAlarmList() override;
 
     QAbstractButton* readAllButton() const { return m_readAll; }

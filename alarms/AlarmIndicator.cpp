@@ -7,6 +7,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
+#include "shell/ui/LocalTexts.h"
 #include "core/app/Log.h"
 #include "core/app/MediaPlayer.h"
 #include "core/app/NotificationCenter.h"
@@ -152,7 +153,7 @@ void AlarmCounterButton::leaveEvent(QEvent* event) {
 
 // ---- Indicator -------------------------------------------------------------------------------
 
-QString AlarmIndicator::flyoutTitle(AlarmType type) {
+Tr3Text AlarmIndicator::flyoutTitle(AlarmType type) {
     switch (type) {
     case AlarmType::connection: return tr3(QStringLiteral("連接錯誤"), QStringLiteral("Lỗi kết nối thiết bị"), QStringLiteral("Device connection error"));
     case AlarmType::info: return tr3(QStringLiteral("信息警報"), QStringLiteral("Báo động thông tin"), QStringLiteral("Information alarm"));
@@ -160,10 +161,10 @@ QString AlarmIndicator::flyoutTitle(AlarmType type) {
     case AlarmType::mid: return tr3(QStringLiteral("緊急警報"), QStringLiteral("Báo động nghiêm trọng"), QStringLiteral("Critical alarm"));
     case AlarmType::high: return tr3(QStringLiteral("危險警報"), QStringLiteral("Báo động nguy hiểm"), QStringLiteral("Emergency alarm"));
     }
-    return {};
+    return Tr3Text(QString());
 }
 
-QString AlarmIndicator::emptyText(AlarmType type) {
+Tr3Text AlarmIndicator::emptyText(AlarmType type) {
     switch (type) {
     case AlarmType::connection: return tr3(QStringLiteral("無連接警報"), QStringLiteral("Không có báo động kết nối"), QStringLiteral("No connection alarm"));
     case AlarmType::info: return tr3(QStringLiteral("無信息警報"), QStringLiteral("Không có báo động thông tin"), QStringLiteral("No information alarm"));
@@ -171,7 +172,7 @@ QString AlarmIndicator::emptyText(AlarmType type) {
     case AlarmType::mid: return tr3(QStringLiteral("無緊急警報"), QStringLiteral("Không có báo động nghiêm trọng"), QStringLiteral("No critical alarm"));
     case AlarmType::high: return tr3(QStringLiteral("無危險警報"), QStringLiteral("Không có báo động nguy hiểm"), QStringLiteral("No emergency alarm"));
     }
-    return {};
+    return Tr3Text(QString());
 }
 
 AlarmIndicator::AlarmIndicator(QWidget* parent) : AlarmIndicator(&fetchFromService, parent) {}
@@ -248,7 +249,8 @@ void AlarmIndicator::openFlyout(AlarmType type) {
     const QList<ActiveAlarm>& alarms = unread[static_cast<std::size_t>(type)];
     QWidget* content = nullptr;
     if (alarms.isEmpty()) {
-        auto* label = new QLabel(emptyText(type));
+        auto* label = new QLabel;
+        setLocalText(label, emptyText(type));
         label->setObjectName(QStringLiteral("alarmFlyoutEmpty"));
         applyTextStyle(label, appThemeOf(this).darkBodyStyle());
         label->setContentsMargins(8, 8, 8, 8);

@@ -9,6 +9,7 @@
 // applied is dropped, so it can neither bring back an older list nor sound alarms already
 // heard. A failed refresh keeps the list and leaves a line in the log.
 
+#include "core/app/Localization.h"
 #include "core/model/AlarmRecords.h"
 #include "core/model/Enums.h"
 
@@ -106,8 +107,8 @@ public:
     void openFlyout(AlarmType type);
 
     // Flyout title and empty text of a counter.
-    static QString flyoutTitle(AlarmType type);
-    static QString emptyText(AlarmType type);
+    static Tr3Text flyoutTitle(AlarmType type);
+    static Tr3Text emptyText(AlarmType type);
 
 private:
     void build();

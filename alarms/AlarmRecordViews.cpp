@@ -12,6 +12,7 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const KVLocalizations& lang(const QWidget* view) { return languageOf(view); }
 
 QString tDevice(const KVLocalizations& l) { return localText(l, "設備", "Thiết bị", "Device"); }
 QString tTime(const KVLocalizations& l) { return localText(l, "時間", "Thời gian", "Time"); }
@@ -111,13 +111,31 @@ std::optional<QString> usagePeriodText(const UsageAlarmConfig& rule, const KVLoc
 
 // ---- Row views -------------------------------------------------------------------------------
 
+namespace {
+// One label a line of the card, each following a language change: the lines are worked out
+// again in the new language and each label takes its own (a card's lines are as many in every
+// language).
+QList<QLabel*> cardLineLabels(const CardLines& lines, QWidget* card) {
+    QList<QLabel*> labels;
+    const qsizetype count = lines(currentLanguage()).size();
+    for (qsizetype i = 0; i < count; ++i) {
+        auto* line = new QLabel(card);
+        setLocalText(line, LocalText([lines, i](const KVLocalizations& l) { return lines(l).value(i); }));
+        applyTextStyle(line, appThemeOf(card).darkBodyStyle());
+        line->setWordWrap(true);
+        labels << line;
+    }
+    return labels;
+}
+}  // namespace
+
 AlarmRowCard::AlarmRowCard(QWidget* trailing, std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), m_onTap(std::move(onTap)), m_trailing(trailing) {
     setObjectName(QStringLiteral("alarmRowCard"));
     if (m_onTap) setCursor(Qt::PointingHandCursor);
 }
 
-void AlarmRowCard::setContent(const QString& title, const QColor& titleColor, const QStringList& lines) {
+void AlarmRowCard::setContent(const LocalText& title, const QColor& titleColor, const CardLines& lines) {
     const AppTheme& theme = appThemeOf(this);
     setStyleSheet(QStringLiteral("#alarmRowCard { background: %1; border: 1px solid %2; border-radius: 4px; }")
                       .arg(theme.palette().white().name(), theme.palette().borderGrey().name()));
@@ -125,18 +143,14 @@ void AlarmRowCard::setContent(const QString& title, const QColor& titleColor, co
     row->setContentsMargins(12, 8, 12, 8);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    m_title = new QLabel(title, this);
+    m_title = new QLabel(this);
+    setLocalText(m_title, title);
     applyTextStyle(m_title, theme.styles().bodyLarge.withColor(titleColor.isValid() ? titleColor : theme.palette().darkText()));
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_lines = new QVBoxLayout;
     m_lines->setSpacing(0);
-    for (const QString& text : lines) {
-        auto* line = new QLabel(text, this);
-        applyTextStyle(line, theme.darkBodyStyle());
-        line->setWordWrap(true);
-        m_lines->addWidget(line);
-    }
+    for (QLabel* line : cardLineLabels(lines, this)) m_lines->addWidget(line);
     column->addLayout(m_lines);
     row->addLayout(column, 1);
     if (m_trailing) {
@@ -161,11 +175,11 @@ void AlarmRowCard::mouseReleaseEvent(QMouseEvent* event) {
 ConnectionAlarmView::ConnectionAlarmView(const ConnectionAlarm& alarm, QWidget* trailing, std::function<void()> onTap,
                                          QWidget* parent)
     : AlarmRowCard(trailing, std::move(onTap), parent) {
-    const KVLocalizations& l = lang(this);
     // A device that is gone shows an empty name.
     const QString device = deviceNameOr(findDeviceOfAlarm(*configRepository, alarm), QString());
-    setContent(alarm.message, {},
-               {tDevice(l) + QStringLiteral(": ") + device, tTime(l) + QStringLiteral(": ") + localDateTime(alarm.time)});
+    setContent(alarm.message, {}, [device, time = alarm.time](const KVLocalizations& l) {
+        return QStringList{tDevice(l) + QStringLiteral(": ") + device, tTime(l) + QStringLiteral(": ") + localDateTime(time)};
+    });
 }
 
 namespace {
@@ -174,7 +188,7 @@ namespace {
 struct ParamRow {
     AlarmLevel level;
     int digits;
-    QString title;
+    LocalText title;
 };
 template <typename Alarm, typename Rule>
 std::optional<ParamRow> paramRow(AlarmRowCard* row, const char* logName, const Alarm& alarm,
@@ -185,8 +199,11 @@ std::optional<ParamRow> paramRow(AlarmRowCard* row, const char* logName, const A
         row->hide();
         return std::nullopt;
     }
-    const QString device = deviceNameOr(findDeviceOfAlarm(*configRepository, alarm), tInvalidDevice(lang(row)));
-    return ParamRow{*level, digitsOf(rule ? rule->fractionDigits : std::nullopt), alarm.param + QStringLiteral(" | ") + device};
+    const std::optional<Device> device = findDeviceOfAlarm(*configRepository, alarm);
+    const LocalText title([device, param = alarm.param](const KVLocalizations& l) {
+        return param + QStringLiteral(" | ") + deviceNameOr(device, tInvalidDevice(l));
+    });
+    return ParamRow{*level, digitsOf(rule ? rule->fractionDigits : std::nullopt), title};
 }
 }  // namespace
 
@@ -196,10 +213,11 @@ AlarmRangeView::AlarmRangeView(const RangeAlarm& alarm, QWidget* trailing, std::
                               findRangeConfigOfAlarm(*configRepository, alarm));
     if (!row) return;
     m_shown = true;
-    const KVLocalizations& l = lang(this);
     setContent(row->title, alarmLevelColor(row->level),
-               {alarmLevelLabel(row->level, l), tValue(l) + QStringLiteral(": ") + fixedDigitsText(alarm.value, row->digits),
-                tTime(l) + QStringLiteral(": ") + localDateTime(alarm.time)});
+               [level = row->level, value = fixedDigitsText(alarm.value, row->digits), time = alarm.time](const KVLocalizations& l) {
+                   return QStringList{alarmLevelLabel(level, l), tValue(l) + QStringLiteral(": ") + value,
+                                      tTime(l) + QStringLiteral(": ") + localDateTime(time)};
+               });
 }
 
 AlarmUsageView::AlarmUsageView(const UsageAlarm& alarm, QWidget* trailing, std::function<void()> onTap, QWidget* parent)
@@ -208,14 +226,14 @@ AlarmUsageView::AlarmUsageView(const UsageAlarm& alarm, QWidget* trailing, std::
                               findUsageConfigOfAlarm(*configRepository, alarm));
     if (!row) return;
     m_shown = true;
-    const KVLocalizations& l = lang(this);
     const int digits = row->digits;
-    const QString sep = QStringLiteral(" | ");
-    setContent(row->title, alarmLevelColor(row->level),
-               {alarmLevelLabel(row->level, l),
-                tUsage(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueTo - alarm.valueFrom, digits),
-                tValue(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueFrom, digits) + sep + localDateTime(alarm.from),
-                tValue(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueTo, digits) + sep + localDateTime(alarm.to)});
+    setContent(row->title, alarmLevelColor(row->level), [level = row->level, digits, alarm](const KVLocalizations& l) {
+        const QString sep = QStringLiteral(" | ");
+        return QStringList{alarmLevelLabel(level, l),
+                           tUsage(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueTo - alarm.valueFrom, digits),
+                           tValue(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueFrom, digits) + sep + localDateTime(alarm.from),
+                           tValue(l) + QStringLiteral(": ") + fixedDigitsText(alarm.valueTo, digits) + sep + localDateTime(alarm.to)};
+    });
 }
 
 AlarmRowCard* alarmRowView(const ActiveAlarm& alarm, QWidget* trailing, std::function<void()> onTap, QWidget* parent) {
@@ -226,7 +244,7 @@ AlarmRowCard* alarmRowView(const ActiveAlarm& alarm, QWidget* trailing, std::fun
 
 // ---- Rule cards ------------------------------------------------------------------------------
 
-AlarmConfigCard::AlarmConfigCard(const QString& title, bool valid, const QStringList& lines, std::function<void()> onEdit,
+AlarmConfigCard::AlarmConfigCard(const LocalText& title, bool valid, const CardLines& lines, std::function<void()> onEdit,
                                  std::function<void()> onDelete, QWidget* parent)
     : QFrame(parent), m_invalid(!valid) {
     setObjectName(QStringLiteral("alarmConfigCard"));
@@ -242,10 +260,7 @@ AlarmConfigCard::AlarmConfigCard(const QString& title, bool valid, const QString
     m_titleButton = new AppButton(title, onEdit ? std::move(onEdit) : std::function<void()>([] {}), options, this);
     m_titleButton->setObjectName(QStringLiteral("configCardTitle"));
     column->addWidget(m_titleButton, 0, Qt::AlignLeft);
-    for (const QString& text : lines) {
-        auto* line = new QLabel(text, this);
-        applyTextStyle(line, theme.darkBodyStyle());
-        line->setWordWrap(true);
+    for (QLabel* line : cardLineLabels(lines, this)) {
         m_lines << line;
         column->addWidget(line);
     }
@@ -281,23 +296,27 @@ QStringList ruleCardLines(const Rule& rule, const std::optional<Device>& device,
     return lines;
 }
 
-QStringList rangeCardLines(const RangeAlarmConfig& rule, const KVLocalizations& l) {
-    return ruleCardLines(rule, findDeviceOfRangeConfig(*configRepository, rule), std::nullopt, l, &levelRangeSummary);
+CardLines rangeCardLines(const RangeAlarmConfig& rule) {
+    return [rule, device = findDeviceOfRangeConfig(*configRepository, rule)](const KVLocalizations& l) {
+        return ruleCardLines(rule, device, std::nullopt, l, &levelRangeSummary);
+    };
 }
 
-QStringList usageCardLines(const UsageAlarmConfig& rule, const KVLocalizations& l) {
-    return ruleCardLines(rule, findDeviceOfUsageConfig(*configRepository, rule), usagePeriodText(rule, l), l, &thresholdText);
+CardLines usageCardLines(const UsageAlarmConfig& rule) {
+    return [rule, device = findDeviceOfUsageConfig(*configRepository, rule)](const KVLocalizations& l) {
+        return ruleCardLines(rule, device, usagePeriodText(rule, l), l, &thresholdText);
+    };
 }
 }  // namespace
 
 RangeAlarmConfigCard::RangeAlarmConfigCard(const RangeAlarmConfig& rule, std::function<void()> onEdit,
                                            std::function<void()> onDelete, QWidget* parent)
-    : AlarmConfigCard(localText(currentLanguage(), "範圍警報", "Báo động phạm vi", "Range Alarm"),
-                      isRangeConfigValid(*configRepository, rule), rangeCardLines(rule, currentLanguage()),
+    : AlarmConfigCard(LocalText("範圍警報", "Báo động phạm vi", "Range Alarm"),
+                      isRangeConfigValid(*configRepository, rule), rangeCardLines(rule),
                       std::move(onEdit), std::move(onDelete), parent) {}
 
 UsageAlarmConfigCard::UsageAlarmConfigCard(const UsageAlarmConfig& rule, std::function<void()> onEdit,
                                            std::function<void()> onDelete, QWidget* parent)
-    : AlarmConfigCard(localText(currentLanguage(), "使用警報", "Báo động sử dụng", "Usage Alarm"),
-                      isUsageConfigValid(*configRepository, rule), usageCardLines(rule, currentLanguage()),
+    : AlarmConfigCard(LocalText("使用警報", "Báo động sử dụng", "Usage Alarm"),
+                      isUsageConfigValid(*configRepository, rule), usageCardLines(rule),
                       std::move(onEdit), std::move(onDelete), parent) {}

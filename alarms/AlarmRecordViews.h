@@ -46,6 +46,9 @@ std::optional<QString> usagePeriodText(const UsageAlarmConfig& rule, const KVLoc
 
 // ---- Row views ----------------------------------------------------------------------------
 
+// The lines below a card's title, worked out for a language (as many in every language).
+using CardLines = std::function<QStringList(const KVLocalizations&)>;
+
 // A card: a title line, the lines below it, the trailing view at the end when given; a press
 // anywhere on it runs onTap when given.
 class AlarmRowCard : public QFrame {
@@ -57,7 +60,7 @@ public:
 
 protected:
     AlarmRowCard(QWidget* trailing, std::function<void()> onTap, QWidget* parent);
-    void setContent(const QString& title, const QColor& titleColor, const QStringList& lines);
+    void setContent(const LocalText& title, const QColor& titleColor, const CardLines& lines);
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -115,7 +118,7 @@ public:
     bool titleShowsInvalid() const { return m_invalid; }
 
 protected:
-    AlarmConfigCard(const QString& title, bool valid, const QStringList& lines, std::function<void()> onEdit,
+    AlarmConfigCard(const LocalText& title, bool valid, const CardLines& lines, std::function<void()> onEdit,
                     std::function<void()> onDelete, QWidget* parent);
 
 private:

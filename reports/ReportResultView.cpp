@@ -12,21 +12,29 @@
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/Toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
+QString t(const KVLocalizations& l, const char* zh, const char* vi, const char* en) {
+    return localText(l, QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
+}
 const QString kSeparator = QStringLiteral(": ");
 
-QLabel* line(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
+// A header line in the current language, again after every language change.
+QLabel* line(const LocalText& text, QWidget* parent, const char* name = nullptr) {
+    auto* label = new QLabel(parent);
+    setLocalText(label, text);
     label->setTextFormat(Qt::PlainText);
     applyTextStyle(label, appThemeOf(parent).darkBodyStyle());
     if (name) label->setObjectName(QString::fromLatin1(name));
@@ -47,6 +55,30 @@ ReportResultView::ReportResultView(ReportController* controller, const ReportRes
     m_stack = stack;
     outer->addWidget(stack);
     rebuild();
+    // The header lines follow by themselves; the grid's headers and its total line are those of
+    // a grid made in the new language.
+    whenLanguageChanges(this, [this] { regridInCurrentLanguage(); });
+}
+
+void ReportResultView::regridInCurrentLanguage() {
+    if (!m_grid) return;
+    ReportGridData data = gridData();
+    const std::optional<QString> summary = data.summary;
+    ReportGridView* former = m_grid;
+    const int sortSection = former->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = former->horizontalHeader()->sortIndicatorOrder();
+    const QPoint scrolled(former->horizontalScrollBar()->value(), former->verticalScrollBar()->value());
+    m_grid = new ReportGridView(std::move(data), m_body);
+    delete m_body->layout()->replaceWidget(former, m_grid);
+    former->hide();
+    former->deleteLater();
+    if (sortSection >= 0) m_grid->sortByColumn(sortSection, sortOrder);
+    // Where the reader was, once the new grid has its size.
+    QTimer::singleShot(0, m_grid, [grid = m_grid, scrolled] {
+        grid->horizontalScrollBar()->setValue(scrolled.x());
+        grid->verticalScrollBar()->setValue(scrolled.y());
+    });
+    if (m_total) setLocalText(m_total, summary.value_or(QString()));
 }
 
 QWidget* ReportResultView::closeButton() const { return static_cast<CornerActionsStack*>(m_stack)->closeButton(); }
@@ -83,6 +115,7 @@ ReportGridData ReportResultView::gridData() const {
 void ReportResultView::rebuild() {
     m_grid = nullptr;
     m_export = nullptr;
+    m_total = nullptr;
     const ReportParams& p = *m_result.params;
     const ReportQuery& q = m_result.query;
     const bool cost = q.kind == ReportType::cost;
@@ -92,8 +125,10 @@ void ReportResultView::rebuild() {
     const std::optional<Device> device = findDeviceOfReportConfig(*configRepository, p.toConfig());
     auto* first = new QHBoxLayout;
     first->setSpacing(10);
-    first->addWidget(line(t("設備", "Thiết bị", "Device") + kSeparator + (device ? device->name : QString()), m_body,
-                          "reportResultDevice"));
+    first->addWidget(line(LocalText([name = device ? device->name : QString()](const KVLocalizations& l) {
+                              return t(l, "設備", "Thiết bị", "Device") + kSeparator + name;
+                          }),
+                          m_body, "reportResultDevice"));
     const auto* costRows = std::get_if<QList<CostReportRow>>(&m_result.rows);
     bool hasData = hasRows();
     if (cost) {
@@ -115,11 +150,19 @@ void ReportResultView::rebuild() {
     }
     first->addStretch(1);
     column->addLayout(first);
-    if (p.range) column->addWidget(line(p.range->label(currentLanguage()) + u' ', m_body, "reportResultRange"));
-    column->addWidget(line(t("來自", "Từ", "From") + kSeparator + formatDateTime(q.from) + u' ', m_body, "reportResultFrom"));
-    column->addWidget(line(t("至", "Đến", "To") + kSeparator + formatDateTime(q.to), m_body, "reportResultTo"));
+    if (p.range)
+        column->addWidget(line(LocalText([range = p.range](const KVLocalizations& l) { return range->label(l) + u' '; }),
+                               m_body, "reportResultRange"));
+    column->addWidget(line(LocalText([from = formatDateTime(q.from)](const KVLocalizations& l) {
+                               return t(l, "來自", "Từ", "From") + kSeparator + from + u' ';
+                           }),
+                           m_body, "reportResultFrom"));
+    column->addWidget(line(LocalText([to = formatDateTime(q.to)](const KVLocalizations& l) {
+                               return t(l, "至", "Đến", "To") + kSeparator + to;
+                           }),
+                           m_body, "reportResultTo"));
     if (cost) {
-        QString prices = t("價格", "Giá", "Price") + kSeparator + formatCurrencyAmount(q.currency, q.price);
+        QString prices = kSeparator + formatCurrencyAmount(q.currency, q.price);
         bool allDay = false;
         try {
             allDay = hasAllDayPrice(q.priceExpressions);
@@ -129,11 +172,12 @@ void ReportResultView::rebuild() {
             for (const PriceExpression& e : q.priceExpressions)
                 prices += QStringLiteral("  -  ") + e.expression + QStringLiteral(" | ") +
                           formatCurrencyAmount(q.currency, e.price.value_or(0));
-        column->addWidget(line(prices, m_body, "reportResultPrices"));
+        column->addWidget(line(LocalText([prices](const KVLocalizations& l) { return t(l, "價格", "Giá", "Price") + prices; }),
+                               m_body, "reportResultPrices"));
     }
     column->addSpacing(20);
     if (!hasData) {
-        auto* none = line(t("沒有數據", "Không có dữ liệu", "No data"), m_body, "reportResultNoData");
+        auto* none = line(t("沒有數據", "Không có dữ liệu", "No data").wordings(), m_body, "reportResultNoData");
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none, 1);
         return;
@@ -142,7 +186,10 @@ void ReportResultView::rebuild() {
     const std::optional<QString> summary = data.summary;
     m_grid = new ReportGridView(std::move(data), m_body);
     column->addWidget(m_grid, 1);
-    if (summary) column->addWidget(line(*summary, m_body, "reportResultTotal"));
+    if (summary) {
+        m_total = line(*summary, m_body, "reportResultTotal");
+        column->addWidget(m_total);
+    }
 }
 
 QCoro::Task<> ReportResultView::exportGrid() {

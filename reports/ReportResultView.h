@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QVBoxLayout;
 
 class ReportResultView : public QWidget {
@@ -30,6 +31,9 @@ public:
 
 private:
     void rebuild();
+    // After a language change: the grid made again in the new language, sorted and scrolled
+    // as the former one.
+    void regridInCurrentLanguage();
     ReportGridData gridData() const;
     bool hasRows() const;
 
@@ -40,4 +44,5 @@ private:
     QWidget* m_stack = nullptr;
     ReportGridView* m_grid = nullptr;
     QWidget* m_export = nullptr;
+    QLabel* m_total = nullptr;
 };
