@@ -7,6 +7,7 @@
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -271,7 +272,7 @@ private Q_SLOTS:
 
     // Traditional Chinese keeps the Length label in English.
     void lengthLabelInChinese() {
-        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::ZhHant));
+        const testsupport::ScopedLanguage chinese(KVLocalizations::Kind::ZhHant);
         Window w;
         StartedTask<std::optional<Register>> task(openRegisterEditor(&w.widget, {}, {}, {}, QStringLiteral("添加寄存器")));
         ContentDialog* dialog = topDialog();

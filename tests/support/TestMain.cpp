@@ -1,13 +1,18 @@
 #include "tests/support/TestRegistry.h"
 
+#include "core/app/Localization.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 namespace testsupport {
 std::map<std::string, TestFactory>& testRegistry() {
@@ -20,6 +25,26 @@ bool registerTest(const char* name, TestFactory factory) {
     return true;
 }
 }  // namespace testsupport
+
+namespace {
+// Runs one test class. A class must leave the process's globals as it found them, so the next
+// class (in the same executable, in any order) starts from the same state: a class that leaves
+// the language changed fails, and the language is put back for the next one.
+int runTestClass(const std::string& name, const testsupport::TestFactory& factory, const QStringList& args) {
+    int failed = 0;
+    {
+        auto test = factory();  // its members go before the check: a fixture may put things back
+        failed = QTest::qExec(test.get(), args) != 0 ? 1 : 0;
+    }
+    if (currentLanguage().kind() != KVLocalizations::Kind::En) {
+        std::fprintf(stderr, "FAIL: %s left the language at \"%s\" (tests put back the globals they change)\n", name.c_str(),
+                     qPrintable(currentLanguage().localeName()));
+        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
+        failed = 1;
+    }
+    return failed;
+}
+}  // namespace
 
 // Usage: tests_<folder> [TestClass [QtTest options...]]
 int main(int argc, char** argv) {
@@ -49,13 +74,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         args.removeAt(1);
-        auto test = it->second();
-        return QTest::qExec(test.get(), args);
+        return runTestClass(it->first, it->second, args);
+    }
+    // Every class in turn, in the order of their names, or shuffled with the seed in
+    // KORVANA_TEST_SHUFFLE (to show that none depends on another's leftovers).
+    std::vector<std::string> names;
+    for (const auto& entry : registry) names.push_back(entry.first);
+    if (const QByteArray seed = qgetenv("KORVANA_TEST_SHUFFLE"); !seed.isEmpty()) {
+        std::mt19937 random(seed.toUInt());
+        std::shuffle(names.begin(), names.end(), random);
+        std::fprintf(stderr, "test classes shuffled with seed %s\n", seed.constData());
     }
     int failures = 0;
-    for (const auto& [name, factory] : registry) {
-        auto test = factory();
-        failures += QTest::qExec(test.get(), args) != 0 ? 1 : 0;
-    }
+    for (const std::string& name : names) failures += runTestClass(name, registry.at(name), args);
     return failures == 0 ? 0 : 1;
 }
