@@ -5,6 +5,7 @@
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
+#include "core/model/RecordBounds.h"
 
 #include <QMap>
 
@@ -28,6 +29,25 @@ void markAllAlarmsRead(const QList<ActiveAlarm>& alarms) {
     QMap<QString, qint64> marks;
     for (const ActiveAlarm& alarm : alarms) marks.insert(activeAlarmKey(alarm), activeAlarmTime(alarm));
     saveMarks(std::move(marks));  // runs on by itself
+}
+
+namespace {
+bool inBounds(const ActiveAlarm& alarm) {
+    if (const auto* usage = std::get_if<UsageAlarm>(&alarm))
+        return isRecordTimeInBounds(usage->from) && isRecordTimeInBounds(usage->to) && isPlottableValue(usage->valueFrom) &&
+               isPlottableValue(usage->valueTo);
+    if (const auto* range = std::get_if<RangeAlarm>(&alarm))
+        return isRecordTimeInBounds(range->time) && isPlottableValue(range->value);
+    return isRecordTimeInBounds(std::get<ConnectionAlarm>(alarm).time);
+}
+}  // namespace
+
+QList<ActiveAlarm> activeAlarmsInBounds(QList<ActiveAlarm> fetched) {
+    const qsizetype dropped = fetched.removeIf([](const ActiveAlarm& alarm) { return !inBounds(alarm); });
+    if (dropped > 0)
+        writeLog(QStringLiteral("Skipped %1 active alarms dated outside 1970-9999 or holding a value that is not finite")
+                     .arg(dropped));
+    return fetched;
 }
 
 QList<ActiveAlarm> newActiveAlarms(const QList<ActiveAlarm>& fetched, const QList<ActiveAlarm>& previous) {

@@ -21,6 +21,11 @@
 void markAlarmRead(const ActiveAlarm& alarm);
 void markAllAlarmsRead(const QList<ActiveAlarm>& alarms);
 
+// The alarms of a fetched list that can be active: dated inside 1970-9999 (a usage alarm's
+// window at both ends) with finite values, in list order. What it leaves out is logged in one
+// line per call.
+QList<ActiveAlarm> activeAlarmsInBounds(QList<ActiveAlarm> fetched);
+
 // The fetched alarms whose key no alarm of the previous list has, in the fetched order. Read
 // marks play no part.
 QList<ActiveAlarm> newActiveAlarms(const QList<ActiveAlarm>& fetched, const QList<ActiveAlarm>& previous);

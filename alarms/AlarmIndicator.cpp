@@ -46,7 +46,8 @@ QCoro::Task<std::optional<AlarmType>> AlarmIndicatorState::refresh() {
     QPointer<AlarmIndicatorState> self(this);
     QList<ActiveAlarm> fetched;
     try {
-        fetched = co_await m_fetch(from);
+        QList<ActiveAlarm> received = co_await m_fetch(from);
+        fetched = activeAlarmsInBounds(std::move(received));
     } catch (...) {
         writeLog(QStringLiteral("Active alarm refresh error: ") + failureText(std::current_exception()));
         co_return std::nullopt;

@@ -2,13 +2,13 @@
 
 #include "boards/TimeRanges.h"
 #include "shell/PageTreeEditors.h"
+#include "shell/WindowTitleBar.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
 
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,13 +90,22 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
     row->addWidget(m_title, 1);
     if (m_settings.toggleValue && m_settings.onToggle) {
         row->addSpacing(4);  // 8 px with the row's spacing
-        m_toggle = new QCheckBox(header);
+        m_toggle = new ToggleSwitch(header);
         m_toggle->setObjectName(QStringLiteral("boardCardToggle"));
         m_toggle->setChecked(*m_settings.toggleValue);
-        connect(m_toggle, &QCheckBox::clicked, this, [this](bool checked) {
+        connect(m_toggle, &QAbstractButton::clicked, this, [this](bool checked) {
             if (m_settings.onToggle) m_settings.onToggle(checked);
         });
         row->addWidget(m_toggle);
+        if (m_settings.toggleLabel) {
+            m_toggleLabel = new QLabel(header);
+            m_toggleLabel->setObjectName(QStringLiteral("boardCardToggleLabel"));
+            m_toggleLabel->setTextFormat(Qt::PlainText);
+            setLocalText(m_toggleLabel, *m_settings.toggleLabel);
+            applyTextStyle(m_toggleLabel, appThemeOf(this).darkLabelStyle());
+            row->addWidget(m_toggleLabel);
+            row->addSpacing(8);
+        }
     }
     if (m_settings.onExport) {
         m_export = new IconButton(Glyph::download, 18, appThemeOf(this).palette().darkText(), [this] {

@@ -18,7 +18,7 @@
 #include <optional>
 
 class BusyOverlay;
-class QCheckBox;
+class QAbstractButton;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -42,8 +42,10 @@ struct BoardCardSettings {
     std::optional<int> selected;  // the first option when absent
     std::function<void(int)> onOptionChanged;
     std::function<void()> onExport;
+    // The card's switch, with its label after it, when toggleValue and onToggle are given.
     std::optional<bool> toggleValue;
     std::function<void(bool)> onToggle;
+    std::optional<LocalText> toggleLabel;
 };
 
 // The choices of the chart boards (chartRangePresets and chartComparisons of the configuration)
@@ -75,7 +77,8 @@ public:
     QComboBox* selector() const { return m_selector; }
     QWidget* exportButton() const { return m_export; }
     QWidget* itemMenu() const { return m_menu; }
-    QCheckBox* toggle() const { return m_toggle; }
+    QAbstractButton* toggle() const { return m_toggle; }
+    QLabel* toggleLabel() const { return m_toggleLabel; }
     BusyOverlay* busyOverlay() const { return m_overlay; }
 
 protected:
@@ -91,6 +94,7 @@ private:
     QComboBox* m_selector = nullptr;
     QWidget* m_export = nullptr;
     QWidget* m_menu = nullptr;
-    QCheckBox* m_toggle = nullptr;
+    QAbstractButton* m_toggle = nullptr;
+    QLabel* m_toggleLabel = nullptr;
     BusyOverlay* m_overlay = nullptr;
 };

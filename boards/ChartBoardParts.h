@@ -4,6 +4,7 @@
 // over an empty or misconfigured plot, the colour of an item's series, and the legend row under
 // the chart.
 
+#include "boards/ChartAxes.h"
 #include "core/app/AppConfig.h"
 #include "core/app/Localization.h"
 #include "core/model/BoardRecords.h"
@@ -67,17 +68,6 @@ struct BoardChartParts {
     QLabel* note;
 };
 BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QObject* filter);
-
-// The times (epoch milliseconds) of a time axis' labels over [from, to], in local time: the
-// starts of the interval type's units (whole hours, days, months, ...), every n-th one, with n the
-// first of the unit's usual steps (3 hours, 7 days, 6 months, ...) at which labels labelWidth
-// wide keep 12 px apart over a plot plotWidth wide. Steps below a day count from midnight,
-// days from the 1st, months from January. Auto: five labels spread evenly over the range.
-QList<qint64> timeAxisLabelTimes(qint64 from, qint64 to, IntervalType type, double plotWidth, int labelWidth);
-
-// Replaces a category axis' labels with the given (text, position) pairs; a text that repeats
-// gets zero-width spaces, as the axis keeps one label per text.
-void setCategoryLabels(QCategoryAxis* axis, const QList<std::pair<QString, double>>& labels);
 
 LocalText chartEmptyText();
 LocalText chartConfigurationErrorText();

@@ -46,7 +46,7 @@ std::optional<double> chartValueOf(const ChartRecord& record, MonitorType kind, 
 QString ChartTooltipContent::row(const ChartTooltipPair& pair, MonitorType kind, int decimals) {
     const std::optional<double> value = chartValueOf(pair.record, kind, pair.item);
     QString text = pair.item.name.value_or(pair.item.param) + QStringLiteral(": ") +
-                   (value ? QString::number(*value, 'f', decimals) : QStringLiteral("-"));
+                   (value ? boardValueText(*value, decimals) : QStringLiteral("-"));
     if (const auto unit = unitOf(pair.item)) text += u' ' + *unit;
     return text;
 }

@@ -4,6 +4,8 @@
 #include "boards/BoardStyles.h"
 #include "boards/ChartBoardParts.h"
 #include "boards/TimeRanges.h"
+#include "core/model/RecordBounds.h"
+#include "core/model/ValueRecords.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/NotificationCenter.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -33,21 +36,37 @@ constexpr int kGrowInMs = 1500;
 constexpr int kTooltipMs = 3000;
 constexpr qreal kColumnWidth = 0.7;
 
-// Whether the step at t begins a new unit of the interval type after the step at previous.
-bool beginsInterval(const QDateTime& t, const QDateTime& previous, IntervalType interval) {
-    const QDate d = t.date(), p = previous.date();
-    switch (interval) {
-    case IntervalType::years: return d.year() != p.year();
-    case IntervalType::months: return d.year() != p.year() || d.month() != p.month();
-    case IntervalType::days: return d != p;
-    case IntervalType::hours: return d != p || t.time().hour() != previous.time().hour();
-    case IntervalType::minutes:
-        return d != p || t.time().hour() != previous.time().hour() || t.time().minute() != previous.time().minute();
-    case IntervalType::seconds:
-    case IntervalType::milliseconds:
-    case IntervalType::auto_: return true;
+// Slots are filled in between records up to this many; past it only the records' times stand.
+constexpr qsizetype kMostFilledSlots = 20'000;
+
+// The start of the step after the one starting at t.
+QDateTime nextStep(const QDateTime& t, TimeMode mode) {
+    switch (mode) {
+    case TimeMode::month: return t.addMonths(1);
+    case TimeMode::day: return t.addDays(1);
+    case TimeMode::hour: return t.addSecs(3600);
+    case TimeMode::halfHour: return t.addSecs(1800);
+    case TimeMode::quarter: return t.addSecs(900);
+    case TimeMode::tenMin: return t.addSecs(600);
+    case TimeMode::fiveMin: return t.addSecs(300);
     }
-    return true;
+    return t.addSecs(3600);
+}
+
+// Every step start of the mode from the step holding first to last (ascending, both included),
+// merged with the given times; the times alone when the steps would be too many.
+std::vector<qint64> slotsWithGaps(std::vector<qint64> times, std::optional<TimeMode> mode) {
+    if (times.size() < 2 || !mode) return times;
+    std::vector<qint64> steps;
+    QDateTime t = startOfStep(QDateTime::fromMSecsSinceEpoch(times.front()), *mode);
+    for (; t.isValid() && t.toMSecsSinceEpoch() <= times.back(); t = nextStep(t, *mode)) {
+        if (qsizetype(steps.size()) >= kMostFilledSlots) return times;
+        steps.push_back(t.toMSecsSinceEpoch());
+    }
+    std::vector<qint64> merged;
+    merged.reserve(steps.size() + times.size());
+    std::set_union(steps.begin(), steps.end(), times.begin(), times.end(), std::back_inserter(merged));
+    return merged;
 }
 }  // namespace
 
@@ -111,7 +130,8 @@ void ColumnChart::setSeries(QList<ColumnSeriesData> series, const ChartFormat& f
     m_configurationError = false;
 
     // The slot of every record: its step's start (moved onto the current period for a previous
-    // one). A record whose time key names no date has no place and is left out.
+    // one). A record whose time key names no date, or a date outside 1970-9999, has no place
+    // and is left out.
     std::vector<std::vector<std::pair<qint64, int>>> placed(m_series.size());
     std::vector<qint64> all;
     for (qsizetype s = 0; s < m_series.size(); ++s) {
@@ -121,12 +141,15 @@ void ColumnChart::setSeries(QList<ColumnSeriesData> series, const ChartFormat& f
             std::optional<QDateTime> at = timeKeyToDateTime(record.time, record.mode);
             if (!at) continue;
             if (data.timeShift) at = data.timeShift(*at);
+            if (!at->isValid() || !isRecordTimeInBounds(at->toMSecsSinceEpoch())) continue;
             placed[s].emplace_back(at->toMSecsSinceEpoch(), int(i));
             all.push_back(placed[s].back().first);
         }
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
+    // A step without any record keeps its slot (empty), so the time positions hold.
+    all = slotsWithGaps(std::move(all), m_format.mode);
     m_times = QList<qint64>(all.begin(), all.end());
     m_recordAt.clear();
     for (const auto& list : placed) {
@@ -150,9 +173,18 @@ void ColumnChart::setSeries(QList<ColumnSeriesData> series, const ChartFormat& f
         set->setColor(colour);
         set->setBorderColor(Qt::transparent);
         QList<qreal> values;
+        QList<int> empty;
         values.reserve(m_times.size());
-        for (qsizetype slot = 0; slot < m_times.size(); ++slot) values.append(valueAt(int(s), int(slot)).value_or(0));
+        for (qsizetype slot = 0; slot < m_times.size(); ++slot) {
+            const std::optional<double> value = valueAt(int(s), int(slot));
+            if (!value || !std::isfinite(*value)) empty.append(int(slot));
+            values.append(value && std::isfinite(*value) ? *value : 0);
+        }
         set->append(values);
+        // A slot without a record draws no column: its bar is selected, and selected bars are
+        // transparent.
+        set->setSelectedColor(Qt::transparent);
+        set->selectBars(empty);
         const int seriesIndex = int(s);
         connect(set, &QBarSet::clicked, this, [this, seriesIndex](int slot) { showTooltip(seriesIndex, slot); });
         m_bars->append(set);
@@ -196,33 +228,40 @@ void ColumnChart::clearCategories() {
 }
 
 void ColumnChart::applyLabels() {
-    // A label on each slot where the interval type begins a new unit, thinned so labels keep a
-    // gap between them. Category texts must differ: a repeated text gets zero-width spaces.
+    // Labels at the starts of whole units of the visible slots' times, every n-th where they
+    // would crowd; each stands on the slot of its time (between two slots where it falls inside
+    // a step).
     clearCategories();
-    const QString pattern = qtDateTimeFormat(m_format.format);
     if (!hasData() || m_last < m_first) return;
-    QStringList texts;
-    QList<int> labelSlots;
-    QDateTime previous;
-    int widest = 0;
-    const QFontMetrics metrics(m_xAxis->labelsFont());
-    for (int i = m_first; i <= m_last; ++i) {
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(m_times.at(i));
-        if (i == m_first || beginsInterval(t, previous, m_format.intervalType)) {
-            texts.append(t.toString(pattern));
-            labelSlots.append(i);
-            widest = std::max(widest, metrics.horizontalAdvance(texts.last()));
-        }
-        previous = t;
-    }
-    const double slotWidth = m_chart->plotArea().width() / (m_last - m_first + 1);
-    const int stride = slotWidth > 0 ? std::max(1, int(std::ceil((widest + 12) / slotWidth))) : 1;
+    const qint64 from = m_times.at(m_first), to = m_times.at(m_last);
     QList<std::pair<QString, double>> shown;
-    for (qsizetype k = 0; k < texts.size(); ++k) {
-        const int slot = labelSlots.at(k);
-        if (stride > 1 && (slot - m_first) % stride != 0) continue;
-        shown.append({texts.at(k), double(slot)});
-        m_labels.append(texts.at(k));
+    if (to <= from) {
+        const QString text = QDateTime::fromMSecsSinceEpoch(from).toString(qtDateTimeFormat(m_format.format));
+        shown.append({text, double(m_first)});
+        m_labels.append(text);
+        setCategoryLabels(m_xAxis, shown);
+        return;
+    }
+    const int slotCount = m_last - m_first + 1;
+    // The labels span from the first visible column's middle to the last one's.
+    const double span = m_chart->plotArea().width() * (slotCount - 1) / slotCount;
+    const QFontMetrics metrics(m_xAxis->labelsFont());
+    const auto widthOn = [&](IntervalType unit) {
+        return metrics.horizontalAdvance(
+            QDateTime::fromMSecsSinceEpoch(to).toString(qtDateTimeFormat(timeAxisPatternFor(m_format.format, unit))));
+    };
+    TimeAxisLabelPlan plan = timeAxisLabelPlan(from, to, m_format.intervalType, span, widthOn(m_format.intervalType));
+    if (plan.unit != m_format.intervalType) plan = timeAxisLabelPlan(from, to, plan.unit, span, widthOn(plan.unit));
+    const QString pattern = qtDateTimeFormat(timeAxisPatternFor(m_format.format, plan.unit));
+    for (qint64 t : std::as_const(plan.times)) {
+        const auto next = std::upper_bound(m_times.cbegin() + m_first, m_times.cbegin() + m_last + 1, t);
+        const int slot = int(next - m_times.cbegin()) - 1;
+        double position = slot;
+        if (m_times.at(slot) != t && slot < m_last)
+            position += double(t - m_times.at(slot)) / double(m_times.at(slot + 1) - m_times.at(slot));
+        const QString text = QDateTime::fromMSecsSinceEpoch(t).toString(pattern);
+        shown.append({text, position});
+        m_labels.append(text);
     }
     setCategoryLabels(m_xAxis, shown);
 }
@@ -246,9 +285,7 @@ void ColumnChart::fitValueAxis() {
                 low = std::min(low, *v);
                 high = std::max(high, *v);
             }
-    if (high <= low) high = low + 1;
-    m_yAxis->setRange(low, high);
-    m_yAxis->applyNiceNumbers();
+    applyValueTicks(m_yAxis, niceValueTicks(low, high, valueTickCapacity(m_view->height())));
 }
 
 void ColumnChart::zoomAround(int slot, double factor) {
@@ -317,7 +354,10 @@ bool ColumnChart::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         m_note->setGeometry(m_view->rect());
         // The plot's width decides how many labels fit; it is known after the chart's layout.
-        QTimer::singleShot(0, this, [this] { applyLabels(); });
+        QTimer::singleShot(0, this, [this] {
+            applyLabels();
+            fitValueAxis();
+        });
         break;
     case QEvent::Wheel:
         if (zoomEnabled()) {

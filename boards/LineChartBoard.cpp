@@ -73,9 +73,8 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
 
     // The lines are mapped by a date-time axis that is not drawn; the time axis shown is a
     // category axis whose labels stand at the starts of the format's interval units.
-    m_timeLabels = new QCategoryAxis;
-    m_timeLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const BoardChartParts parts = newBoardChart(m_timeLabels, QStringLiteral("lineBoard"), this);
+    m_timeLabels = std::make_unique<TimeAxisLabels>(new QCategoryAxis);
+    const BoardChartParts parts = newBoardChart(m_timeLabels->axis(), QStringLiteral("lineBoard"), this);
     m_chart = parts.chart;
     m_chartView = parts.view;
     m_yAxis = parts.valueAxis;
@@ -266,35 +265,9 @@ QStringList LineBoardView::legendTexts() const { return m_legend->texts(); }
 
 void LineBoardView::applyTimeLabels() {
     const qint64 from = m_xAxis->min().toMSecsSinceEpoch(), to = m_xAxis->max().toMSecsSinceEpoch();
-    m_timeLabels->setRange(double(from), double(to));
-    // A short plot takes fewer value labels, so that none is cut to an ellipsis.
-    const QRectF plot = m_chart->plotArea();
-    m_yAxis->setTickCount(std::clamp(int(plot.height() / 24) + 1, 2, 5));
-    // Labels are built again only when what they depend on changed (building them may lay the
-    // chart out again, which calls here).
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                            .arg(from).arg(to).arg(int(plot.width()))
-                            .arg(m_format ? m_format->format + enumName(m_format->intervalType) : QString())
-                            .arg(hasData()).arg(int(currentLanguage().kind()));
-    if (key == m_labelKey) return;
-    m_labelKey = key;
-    m_labelTimes.clear();
-    QList<std::pair<QString, double>> labels;
     // While there is nothing to show, the axis has no label texts.
-    if (m_format && hasData()) {
-        const QString pattern = qtDateTimeFormat(m_format->format);
-        const int widest = QFontMetrics(m_timeLabels->labelsFont()).horizontalAdvance(QDateTime::fromMSecsSinceEpoch(to).toString(pattern));
-        m_labelTimes = timeAxisLabelTimes(from, to, m_format->intervalType, plot.width(), widest);
-        for (qint64 t : std::as_const(m_labelTimes))
-            labels.append({QDateTime::fromMSecsSinceEpoch(t).toString(pattern), double(t)});
-    }
-    setCategoryLabels(m_timeLabels, labels);
-}
-
-QStringList LineBoardView::timeLabelTexts() const {
-    QStringList texts;
-    for (qint64 t : m_labelTimes) texts << QDateTime::fromMSecsSinceEpoch(t).toString(qtDateTimeFormat(m_format->format));
-    return texts;
+    m_timeLabels->apply(from, to, m_chart->plotArea(), m_chart->size().width(), m_format ? m_format->format : QString(),
+                        m_format ? m_format->intervalType : IntervalType::auto_, m_format && hasData());
 }
 
 void LineBoardView::setShiftPressed(bool pressed) { m_plot->setShiftPressed(pressed); }

@@ -57,8 +57,8 @@ public:
     // The series drawn for each line (one per run of values), for tests.
     QList<int> runCounts() const;
     // The time labels under the plot: their times (epoch milliseconds) and texts.
-    QList<qint64> timeLabelTimes() const { return m_labelTimes; }
-    QStringList timeLabelTexts() const;
+    QList<qint64> timeLabelTimes() const { return m_timeLabels->times(); }
+    QStringList timeLabelTexts() const { return m_timeLabels->texts(); }
     QChartView* chartView() const { return m_chartView; }
     // The "configuration error" note, when the configuration has no format for the range.
     bool showsConfigurationError() const;
@@ -120,9 +120,7 @@ private:
     QChart* m_chart = nullptr;
     QChartView* m_chartView = nullptr;
     QDateTimeAxis* m_xAxis = nullptr;      // maps the lines; not drawn
-    QCategoryAxis* m_timeLabels = nullptr;  // the drawn time axis: labels at the format's intervals
-    QList<qint64> m_labelTimes;
-    QString m_labelKey;
+    std::unique_ptr<TimeAxisLabels> m_timeLabels;  // the drawn time axis: labels at the format's intervals
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_note = nullptr;
     std::unique_ptr<ChartLegend> m_legend;

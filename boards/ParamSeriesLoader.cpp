@@ -4,6 +4,7 @@
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/RecordBounds.h"
 #include "boards/ValueHistory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,14 +33,36 @@ std::optional<qint64> cutOf(const BoardHistory& records, std::optional<TimeMode>
         },
         records);
 }
-// Aggregates whose time key names no date have no place in time: they are left out (and logged),
-// so one bad record neither fails the load nor reaches a chart.
-void dropUndatedRecords(BoardHistory& fetched) {
-    auto* list = std::get_if<QList<AggregatedValueRecord>>(&fetched);
-    if (!list) return;
-    const qsizetype dropped = list->removeIf([](const AggregatedValueRecord& r) { return !timeKeyToDateTime(r.time, r.mode); });
+bool valuePointInBounds(const ValuePoint& point) {
+    return isRecordTimeInBounds(point.time) && isPlottableValue(point.value);
+}
+
+// Whether a record can stand on a chart: dated inside 1970-9999 and, where it holds the
+// parameter, with finite values (an aggregate's times of its begin, end, min and max included).
+bool chartable(const LiveValueRecord& record, const QString& param) {
+    if (!isRecordTimeInBounds(record.time)) return false;
+    const std::optional<double> value = record.valueOf(param);
+    return !value || isPlottableValue(*value);
+}
+bool chartable(const AggregatedValueRecord& record, const QString& param) {
+    // A time key that names no date has no place in time.
+    const std::optional<QDateTime> at = timeKeyToDateTime(record.time, record.mode);
+    if (!at || !isRecordTimeInBounds(at->toMSecsSinceEpoch())) return false;
+    const ParamAggregate* aggregate = record.aggregateOf(param);
+    return !aggregate || (isPlottableValue(aggregate->avg) && valuePointInBounds(aggregate->beginData) &&
+                          valuePointInBounds(aggregate->endData) && valuePointInBounds(aggregate->minData) &&
+                          valuePointInBounds(aggregate->maxData));
+}
+
+// Records out of bounds are left out (and counted in one log line per load), so one bad record
+// neither fails the load nor reaches a chart, an export or any time arithmetic.
+void dropUnchartableRecords(BoardHistory& fetched, const ParamItem& item) {
+    const qsizetype dropped =
+        std::visit([&](auto& list) { return list.removeIf([&](const auto& r) { return !chartable(r, item.param); }); }, fetched);
     if (dropped > 0)
-        writeLog(QStringLiteral("Skipped %1 aggregated values whose time key has no date").arg(dropped));
+        writeLog(QStringLiteral("Skipped %1 records of %2 dated outside 1970-9999 or holding a value that is not finite")
+                     .arg(dropped)
+                     .arg(item.param));
 }
 }  // namespace
 
@@ -70,7 +93,7 @@ QCoro::Task<std::optional<BoardHistory>> ParamSeriesLoader::load() {
         from = *start > *cut ? start : cut;
     const std::optional<qint64> to = rangeEndMs();
     BoardHistory fetched = co_await fetch(from, to);
-    dropUndatedRecords(fetched);
+    dropUnchartableRecords(fetched, m_item);
     co_await mergeFetched(fetched);
     co_return fetched;
 }

@@ -1,6 +1,7 @@
 #include "boards/TextBoard.h"
 
 #include "boards/BoardStyles.h"
+#include "core/app/Formatting.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
@@ -111,7 +112,7 @@ void TextBoardValueRow::redraw() {
         return;
     }
     m_ring->hide();
-    QString text = QStringLiteral("= ") + QString::number(*m_value, 'f', m_fractionDigits);
+    QString text = QStringLiteral("= ") + boardValueText(*m_value, m_fractionDigits);
     const std::optional<QString> unit = configRepository.isSet() ? paramUnitOfItem(*configRepository, m_item) : std::nullopt;
     if (unit && !unit->isEmpty()) text += QStringLiteral(" (") + *unit + u')';
     m_text->setText(text);

@@ -1,5 +1,6 @@
 #include "boards/TimeChartInteraction.h"
 
+#include "boards/ChartAxes.h"
 #include "boards/SeriesThinning.h"
 #include "boards/TimeRanges.h"
 
@@ -82,14 +83,9 @@ void TimeChartInteraction::redraw() {
     if (low > high) {
         low = 0;
         high = 1;
-    } else if (low == high) {
-        low -= 1;
-        high += 1;
-    } else {
-        const double pad = (high - low) * 0.05;
-        low -= pad;
-        high += pad;
     }
+    // Round ticks around what the visible lines hold, as many as the view's height takes.
+    const ValueTicks ticks = niceValueTicks(low, high, valueTickCapacity(m_view->height()));
     // Every geometry update of a line strokes the whole line, and each axis change updates every
     // line: the lines change quietly and take one update each. They are empty while the value
     // axis moves, take their points, and are updated by the time axis when it moves, or else
@@ -101,7 +97,7 @@ void TimeChartInteraction::redraw() {
         line->replaceShownQuietly({});
     }
     const auto yBefore = std::pair(m_yAxis->min(), m_yAxis->max());
-    m_yAxis->setRange(low, high);
+    applyValueTicks(m_yAxis, ticks);
     const bool yMoved = std::pair(m_yAxis->min(), m_yAxis->max()) != yBefore;
     std::vector<ThinnedLineSeries*> changed;
     for (size_t i = 0; i < lines.size(); ++i) {

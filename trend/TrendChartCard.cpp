@@ -12,15 +12,17 @@
 #include "shell/ui/Toast.h"
 #include "boards/BoardCard.h"
 #include "boards/BoardStyles.h"
+#include "boards/ChartAxes.h"
 #include "boards/ChartBoardParts.h"
 #include "boards/ChartTooltipContent.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -36,6 +38,7 @@ const QColor kAccent(54, 146, 84);
 const QColor kDarkText(33, 33, 33);
 
 Tr3Text emptyText() { return tr3(QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")); }
+LocalText liveText() { return LocalText(QStringLiteral("即時"), QStringLiteral("Trực tiếp"), QStringLiteral("Live")); }
 
 QColor itemColor(const ParamItem& item) {
     if (item.style && item.style->color) return QColor::fromRgba(QRgb(*item.style->color));
@@ -67,11 +70,17 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
+    // The lines are mapped by a date-time axis that is not drawn; the time axis shown is a
+    // category axis whose labels stand at the starts of whole units of the visible span.
+    m_timeLabels = std::make_unique<TimeAxisLabels>(new QCategoryAxis(m_chart));
     m_xAxis = new QDateTimeAxis(m_chart);
-    m_xAxis->setTickCount(6);
     m_yAxis = new QValueAxis(m_chart);
+    m_chart->addAxis(m_timeLabels->axis(), Qt::AlignBottom);
     m_chart->addAxis(m_xAxis, Qt::AlignBottom);
     m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_xAxis->setVisible(false);
+    connect(m_xAxis, &QDateTimeAxis::rangeChanged, this, [this] { applyTimeLabels(); });
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { applyTimeLabels(); });
     m_chartView = new QChartView(m_chart);
     m_chartView->setObjectName(QStringLiteral("trendChartView"));
     m_chartView->setRenderHint(QPainter::Antialiasing, false);
@@ -117,6 +126,7 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     };
     settings.toggleValue = isLive();
     settings.onToggle = [this](bool checked) { setLiveEnabled(checked); };
+    settings.toggleLabel = liveText();
     m_card = new BoardCard(std::move(settings), body, this);
     frame->addWidget(m_card);
     m_title = m_card->titleLabel();
@@ -278,9 +288,8 @@ std::pair<qint64, qint64> TrendChartCard::visibleRange() const { return m_plot->
 
 void TrendChartCard::updateEmptyState() {
     const bool plottable = hasPlottableSeries();
-    m_xAxis->setLabelsVisible(plottable);
     m_yAxis->setLabelsVisible(plottable);
-    m_xAxis->setFormat(plottable ? dateTimePattern() : QString());
+    applyTimeLabels();
     m_empty->setText(emptyText());
     m_empty->setVisible(!plottable);
     m_empty->setGeometry(m_chartView->rect());
@@ -294,6 +303,16 @@ void TrendChartCard::rebuildLegend() {
 }
 
 QStringList TrendChartCard::legendTexts() const { return m_legend->texts(); }
+
+void TrendChartCard::applyTimeLabels() {
+    // Blank while nothing can be plotted.
+    m_timeLabels->apply(m_xAxis->min().toMSecsSinceEpoch(), m_xAxis->max().toMSecsSinceEpoch(), m_chart->plotArea(),
+                        m_chart->size().width(), dateTimePattern(), IntervalType::auto_, hasPlottableSeries());
+}
+
+QList<qint64> TrendChartCard::timeLabelTimes() const { return m_timeLabels->times(); }
+
+QStringList TrendChartCard::timeLabelTexts() const { return m_timeLabels->texts(); }
 
 void TrendChartCard::updateTitle() {
     const bool valid = boardValid();

@@ -23,7 +23,8 @@
 
 class BoardCard;
 class ChartLegend;
-class QCheckBox;
+class QAbstractButton;
+class TimeAxisLabels;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
@@ -64,6 +65,10 @@ public:
     ChartTooltipContent* tooltip() const { return m_plot->tooltip(); }
     // What each legend entry reads (name with unit, "!!!" when the item cannot be read).
     QStringList legendTexts() const;
+    // The time labels under the plot: their times and texts.
+    QList<qint64> timeLabelTimes() const;
+    QStringList timeLabelTexts() const;
+    QValueAxis* valueAxis() const { return m_yAxis; }
 
     // Draws the given series in place of the current ones (what a rebuild draws from the
     // loaders' caches).
@@ -92,6 +97,7 @@ private:
     void rebuildLegend();
     void updateTitle();
     void updateEmptyState();
+    void applyTimeLabels();
     void setBusy(bool busy);
     // Every parameter of the board can be read (true without parameters).
     bool boardValid() const;
@@ -107,10 +113,11 @@ private:
 
     BoardCard* m_card = nullptr;
     QLabel* m_title = nullptr;
-    QCheckBox* m_liveSwitch = nullptr;
+    QAbstractButton* m_liveSwitch = nullptr;
     QChartView* m_chartView = nullptr;
     QChart* m_chart = nullptr;
-    QDateTimeAxis* m_xAxis = nullptr;
+    QDateTimeAxis* m_xAxis = nullptr;  // maps the lines; not drawn
+    std::unique_ptr<TimeAxisLabels> m_timeLabels;  // the drawn time axis
     QValueAxis* m_yAxis = nullptr;
     QLabel* m_empty = nullptr;
     std::unique_ptr<ChartLegend> m_legend;

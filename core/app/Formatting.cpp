@@ -15,6 +15,12 @@ QString formatNumber(double value, std::optional<int> fractionDigits) {
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QString boardValueText(double value, int digits) {
+    digits = std::clamp(digits, 0, 20);
+    if (std::isfinite(value) && std::abs(value) >= 1e15) return QString::number(value, 'e', digits);
+    return QString::number(value, 'f', digits);
+}
+
 QString formatDuration(qint64 seconds, const KVLocalizations& language) {
     struct Unit {
         qint64 count;

@@ -19,6 +19,10 @@ QString formatNumber(double value, std::optional<int> fractionDigits = std::null
 // 2.5 → "3", -2.5 → "-3"). "NaN", "Infinity" and "-Infinity" for those values; from 1e21 in
 // magnitude the shortest exponent text ("1e+21"), as no fixed text is written for them.
 QString fixedDigitsText(double value, int digits);
+// A measured value on a board: fixed-point with `digits` digits after the point while its
+// integer part has at most 15 digits, else scientific notation with `digits` digits after the
+// point ("1.70e+308"), so a huge reading never becomes hundreds of digits.
+QString boardValueText(double value, int digits);
 // The number that fixedDigitsText writes, read back: the double nearest to the rounded decimal.
 double roundToDigits(double value, int digits);
 // The shortest text that reads back as the same double, with ".0" on whole numbers ("100.0",

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <deque>
+#include <limits>
 #include <stdexcept>
 
 using namespace alarmfixture;
@@ -93,6 +94,29 @@ private Q_SLOTS:
         // A read mark lowers its counter once saved.
         testsupport::awaitTask(localSettingsStore->markAlarmsRead({{QStringLiteral("R\n5"), kNow}}));
         QTRY_COMPARE(count(indicator, AlarmType::high), 1);
+    }
+
+    // Alarms dated outside 1970-9999 or holding a value that is not finite are no active alarms:
+    // they count nowhere, and each fetch that brings them logs one line.
+    void alarmsOutsideTheCalendarCountNowhere() {
+        ShellFixture fixture(plant());
+        LogCapture log;
+        Script script;
+        const qint64 least = std::numeric_limits<qint64>::min(), most = std::numeric_limits<qint64>::max();
+        script.standing = {connectionAlarm(1, most),
+                           connectionAlarm(2, -1),
+                           rangeAlarm("r1", "1", 101, least),
+                           rangeAlarm("r1", "2", std::numeric_limits<double>::quiet_NaN(), kNow),
+                           rangeAlarm("r1", "3", 101, 253'402'300'800'000),  // 10000-01-01
+                           usageAlarm("u1", "4", least, 1, kNow, 2),
+                           rangeAlarm("r1", "5", 101, kNow),
+                           connectionAlarm(6, kNow)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(script.fetches, 1);
+        QTRY_COMPARE(indicator.state()->alarms().size(), 2);
+        QCOMPARE(count(indicator, AlarmType::high), 1);
+        QCOMPARE(count(indicator, AlarmType::connection), 1);
+        QCOMPARE(log.text().count(u"Skipped 6 active alarms dated outside 1970-9999"_qs), 1);
     }
 
     // Sounds: the highest type among the alarms the previous fetch lacked, once; nothing for the

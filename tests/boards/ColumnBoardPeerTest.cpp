@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 
 using testsupport::awaitTask;
 
@@ -335,8 +338,12 @@ private Q_SLOTS:
     }
 
     void labelsFollowTheIntervalType() {
-        // Hourly columns over two days with a day interval: a label where a day begins.
+        // Columns every six hours over two days in hour mode: the hours between keep their
+        // (empty) slots, and the labels stand where a day begins.
         ColumnChart chart;
+        chart.resize(900, 300);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
         QList<AggregatedValueRecord> records;
         for (int day = 1; day <= 2; ++day)
             for (int hour = 0; hour < 24; hour += 6) records.append(aggregate(2025050000 + day * 100 + hour, TimeMode::hour, 1, 2));
@@ -346,13 +353,97 @@ private Q_SLOTS:
         format.intervalType = IntervalType::days;
         chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, records, {}}}, format, 2,
                         MonitorType::value, false);
-        QCOMPARE(chart.slotTimes().size(), 8);
+        QCOMPARE(chart.slotTimes().size(), 43);  // 01/05 00:00 to 02/05 18:00
         QCOMPARE(chart.visibleLabels(), QStringList({"01/05", "02/05"}));
+        // Hours: every n-th hour from midnight, n the same throughout.
         format.intervalType = IntervalType::hours;
         format.format = u"HH"_qs;
         chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, records, {}}}, format, 2,
                         MonitorType::value, false);
-        QCOMPARE(chart.visibleLabels(), QStringList({"00", "06", "12", "18", "00", "06", "12", "18"}));
+        const QStringList labels = chart.visibleLabels();
+        QVERIFY2(labels.size() >= 4, qPrintable(labels.join(u' ')));
+        QCOMPARE(labels.first(), u"00"_qs);
+        const int step = labels.at(1).toInt();
+        QVERIFY(step > 0 && 24 % step == 0);
+        for (qsizetype i = 1; i < labels.size(); ++i)
+            QCOMPARE(labels.at(i).toInt(), (labels.at(i - 1).toInt() + step) % 24);
+    }
+
+    // A period without a record keeps its slot, and a series without a record at a slot draws
+    // no column there.
+    void aMissingPeriodLeavesAnEmptySlot() {
+        ColumnChart chart;
+        chart.resize(600, 300);
+        chart.show();
+        ChartFormat format;
+        format.format = u"HH:mm"_qs;
+        format.mode = TimeMode::hour;
+        format.intervalType = IntervalType::hours;
+        const QList<AggregatedValueRecord> first{aggregate(2025061000, TimeMode::hour, 1, 5),
+                                                 aggregate(2025061001, TimeMode::hour, 1, 6),
+                                                 aggregate(2025061003, TimeMode::hour, 1, 7)};
+        const QList<AggregatedValueRecord> second{aggregate(2025061000, TimeMode::hour, 1, 3),
+                                                  aggregate(2025061003, TimeMode::hour, 1, 4)};
+        chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, first, {}},
+                         ColumnSeriesData{QString(), item("v", 1, "kWh"), false, second, {}}},
+                        format, 2, MonitorType::value, false);
+        QStringList slotTexts;
+        for (qint64 t : chart.slotTimes()) slotTexts << QDateTime::fromMSecsSinceEpoch(t).toString(u"HH:mm"_qs);
+        QCOMPARE(slotTexts, QStringList({"00:00", "01:00", "02:00", "03:00"}));
+        const QList<QBarSet*> sets = chart.barSeries()->barSets();
+        QCOMPARE(sets.size(), 2);
+        // Drawn columns and empty slots, per series; and where the series has a value.
+        const auto drawn = [&](int series) {
+            QString out;
+            for (int slot = 0; slot < 4; ++slot)
+                out += sets.at(series)->isBarSelected(slot) && sets.at(series)->selectedColor().alpha() == 0 ? u'-' : u'#';
+            return out;
+        };
+        const auto valued = [&](int series) {
+            QString out;
+            for (int slot = 0; slot < 4; ++slot) out += chart.valueAt(series, slot) ? u'#' : u'-';
+            return out;
+        };
+        QCOMPARE(drawn(0), u"##-#"_qs);
+        QCOMPARE(drawn(1), u"#--#"_qs);
+        QCOMPARE(valued(0), drawn(0));
+        QCOMPARE(valued(1), drawn(1));
+    }
+
+    // The value axis takes round ticks covering the columns and zero; its ticks depend on the
+    // data and the view's height only, not on the resizes and language changes before.
+    void valueTicksAreRoundAndStay() {
+        ColumnChart chart;
+        chart.resize(600, 300);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        ChartFormat format;
+        format.format = u"HH:mm"_qs;
+        format.mode = TimeMode::hour;
+        format.intervalType = IntervalType::hours;
+        QList<AggregatedValueRecord> records;
+        for (int hour = 0; hour < 10; ++hour)
+            records.append(aggregate(2025061000 + hour, TimeMode::hour, 0, 5.5 * hour));  // avg up to 24.75
+        chart.setSeries({ColumnSeriesData{QString(), item("k", 1, "kWh"), false, records, {}}}, format, 2,
+                        MonitorType::value, false);
+        auto* axis = qobject_cast<QValueAxis*>(chart.chartView()->chart()->axes(Qt::Vertical).first());
+        QVERIFY(axis);
+        const auto ticks = [axis] {
+            return QStringLiteral("%1..%2 in %3 %4").arg(axis->min()).arg(axis->max()).arg(axis->tickCount()).arg(axis->labelFormat());
+        };
+        QTRY_VERIFY(axis->min() == 0 && axis->max() == 25);
+        const ValueTicks expected = niceValueTicks(0, 24.75, valueTickCapacity(chart.chartView()->height()));
+        QCOMPARE(axis->tickCount(), expected.count);
+        QCOMPARE(axis->labelFormat(), expected.labelFormat);
+        const QString shown = ticks();
+        for (int round = 0; round < 3; ++round) {
+            chart.resize(600, 290 + round * 7);
+            QTest::qWait(20);
+            chart.resize(600, 300);
+            switchLanguage(KVLocalizations(round % 2 ? KVLocalizations::Kind::En : KVLocalizations::Kind::ZhHant));
+            QTRY_COMPARE(ticks(), shown);
+        }
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 
     void aLoaderLeavesOutAggregatesWithoutADate() {

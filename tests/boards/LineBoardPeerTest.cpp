@@ -114,6 +114,7 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(KVLocalizations::Kind, language);
         switchLanguage(KVLocalizations(language));
+        ScopedTimeRangeClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
         setHistory("value", 120, 60'000);
         ParamItem blue = item("k", 1, "kWh");
         blue.name = QStringLiteral("Energy 電能");
@@ -130,6 +131,15 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         QVERIFY(view.grab().save(folder + QStringLiteral("/line-board-") + QString::fromLatin1(QTest::currentDataTag()) +
                                  QStringLiteral(".png")));
+        // Zoomed into the first data: labels on whole minutes.
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, true));
+        const auto [from, to] = view.visibleRange();
+        view.zoomAround(from + (to - from) / 12, 0.05);
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, false));
+        QTRY_VERIFY(view.timeLabelTimes().size() >= 2);
+        QTest::qWait(50);
+        QVERIFY(view.grab().save(folder + QStringLiteral("/line-board-zoomed-") +
+                                 QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 
@@ -178,6 +188,8 @@ private Q_SLOTS:
     // The time axis labels the starts of the units of the range format's interval type: whole
     // hours for today ("HH:mm", hours), midnights for the last 7 days ("dd/MM", days).
     void theTimeAxisFollowsTheFormatsInterval() {
+        // Noon: today spans twelve hours whenever the test runs.
+        ScopedTimeRangeClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
         setHistory("value", 120, 60'000);
         const qint64 weekStart = presetWindow(AllFilterEnum::last7d).start->toMSecsSinceEpoch();
         const qint64 hours = (timeRangeNow().toMSecsSinceEpoch() - weekStart) / 3'600'000 + 1;
@@ -205,6 +217,38 @@ private Q_SLOTS:
             QCOMPARE(QDateTime::fromMSecsSinceEpoch(t).time(), QTime(0, 0));
         QCOMPARE(view.timeLabelTexts().first(),
                  QDateTime::fromMSecsSinceEpoch(view.timeLabelTimes().first()).toString(u"dd/MM"_qs));
+    }
+
+    // However deep the zoom, the time axis keeps at least two labels on whole units, each
+    // reading differently.
+    void aZoomedBoardKeepsTwoLabels_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("zooms");
+        QTest::newRow("to an hour") << 0.1 << 1;
+        QTest::newRow("to the narrowest") << 0.1 << 6;
+    }
+    void aZoomedBoardKeepsTwoLabels() {
+        QFETCH(double, factor);
+        QFETCH(int, zooms);
+        ScopedTimeRangeClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
+        setHistory("value", 600, 60'000);
+        LineBoardView view(lineBoard({item("k", 1, "kWh")}), {});
+        view.resize(700, 300);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value() && view.hasData(), 5000);
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, true));
+        const auto [from, to] = view.visibleRange();
+        for (int i = 0; i < zooms; ++i) view.zoomAround(from + (to - from) / 20, factor);
+        awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, false));
+        const auto [zoomFrom, zoomTo] = view.visibleRange();
+        QVERIFY(zoomTo - zoomFrom < (to - from) / 5);
+        QTRY_VERIFY2_WITH_TIMEOUT(view.timeLabelTimes().size() >= 2, qPrintable(view.timeLabelTexts().join(u' ')), 2000);
+        const QStringList texts = view.timeLabelTexts();
+        QCOMPARE(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
+        for (qint64 t : view.timeLabelTimes()) {
+            QVERIFY(t >= zoomFrom && t <= zoomTo);
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(t).time().msec(), 0);
+        }
     }
 
     void missingValuesLeaveGaps_data() {

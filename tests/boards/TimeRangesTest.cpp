@@ -2,7 +2,7 @@
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/TestRegistry.h"
-#include "boards/ChartBoardParts.h"
+#include "boards/ChartAxes.h"
 #include "boards/TimeRanges.h"
 
 #include <QTemporaryDir>
@@ -382,6 +382,54 @@ private Q_SLOTS:
                                             << 600.0 << 36 << day("00 01 02 03 04");
         QTest::newRow("empty range") << "2025-06-10 04:00:00.000" << "2025-06-10 04:00:00.000" << IntervalType::hours
                                      << 600.0 << 36 << QStringList{};
+        // A zoom into part of an hour leaves the hours' unit with fewer than two labels: the
+        // minutes take over.
+        QTest::newRow("hours zoomed into 20 minutes")
+            << "2025-06-10 10:05:00.000" << "2025-06-10 10:25:00.000" << IntervalType::hours << 200.0 << 36
+            << QStringList{"2025-06-10 10:05:00.000", "2025-06-10 10:10:00.000", "2025-06-10 10:15:00.000",
+                           "2025-06-10 10:20:00.000", "2025-06-10 10:25:00.000"};
+        QTest::newRow("days zoomed into an afternoon") << "2025-06-10 12:10:00.000" << "2025-06-10 17:50:00.000"
+                                                       << IntervalType::days << 300.0 << 60 << day("14 16");
+        // Auto: the coarsest unit the span covers twice, every n-th where labels would crowd.
+        QTest::newRow("auto, a minute") << "2025-06-10 10:00:00.000" << "2025-06-10 10:01:00.000" << IntervalType::auto_
+                                        << 600.0 << 50
+                                        << QStringList{"2025-06-10 10:00:00.000", "2025-06-10 10:00:10.000",
+                                                       "2025-06-10 10:00:20.000", "2025-06-10 10:00:30.000",
+                                                       "2025-06-10 10:00:40.000", "2025-06-10 10:00:50.000",
+                                                       "2025-06-10 10:01:00.000"};
+        QTest::newRow("auto, an hour from an odd second")
+            << "2025-06-10 09:48:35.000" << "2025-06-10 10:48:35.000" << IntervalType::auto_ << 300.0 << 36
+            << QStringList{"2025-06-10 09:50:00.000", "2025-06-10 10:00:00.000", "2025-06-10 10:10:00.000",
+                           "2025-06-10 10:20:00.000", "2025-06-10 10:30:00.000", "2025-06-10 10:40:00.000"};
+        QTest::newRow("auto, a day from an odd instant") << "2025-06-09 21:48:35.000" << "2025-06-10 21:48:35.000"
+                                                         << IntervalType::auto_ << 300.0 << 36
+                                                         << QStringList{"2025-06-10 00:00:00.000", "2025-06-10 06:00:00.000",
+                                                                        "2025-06-10 12:00:00.000", "2025-06-10 18:00:00.000"};
+        QTest::newRow("auto, a week") << "2025-06-09 00:00:00.000" << "2025-06-16 00:00:00.000" << IntervalType::auto_
+                                      << 300.0 << 40
+                                      << QStringList{"2025-06-09 00:00:00.000", "2025-06-11 00:00:00.000",
+                                                     "2025-06-13 00:00:00.000", "2025-06-15 00:00:00.000"};
+        QTest::newRow("auto, a month, weekly") << "2025-06-01 00:00:00.000" << "2025-07-01 00:00:00.000"
+                                               << IntervalType::auto_ << 600.0 << 40
+                                               << QStringList{"2025-06-01 00:00:00.000", "2025-06-08 00:00:00.000",
+                                                              "2025-06-15 00:00:00.000", "2025-06-22 00:00:00.000",
+                                                              "2025-06-29 00:00:00.000"};
+        QTest::newRow("auto, a year") << "2025-01-01 00:00:00.000" << "2026-01-01 00:00:00.000" << IntervalType::auto_
+                                      << 600.0 << 50
+                                      << QStringList{"2025-01-01 00:00:00.000", "2025-03-01 00:00:00.000",
+                                                     "2025-05-01 00:00:00.000", "2025-07-01 00:00:00.000",
+                                                     "2025-09-01 00:00:00.000", "2025-11-01 00:00:00.000",
+                                                     "2026-01-01 00:00:00.000"};
+        // Steps go by the wall clock: twelve hours after midnight is noon on the night the clocks
+        // go forward and on the night they go back.
+        QTest::newRow("auto, two days over the spring change")
+            << "2025-03-29 12:00:00.000" << "2025-03-31 11:00:00.000" << IntervalType::auto_ << 300.0 << 36
+            << QStringList{"2025-03-29 12:00:00.000", "2025-03-30 00:00:00.000", "2025-03-30 12:00:00.000",
+                           "2025-03-31 00:00:00.000"};
+        QTest::newRow("auto, two days over the autumn change")
+            << "2025-10-25 12:00:00.000" << "2025-10-27 10:00:00.000" << IntervalType::auto_ << 300.0 << 36
+            << QStringList{"2025-10-25 12:00:00.000", "2025-10-26 00:00:00.000", "2025-10-26 12:00:00.000",
+                           "2025-10-27 00:00:00.000"};
     }
     void timeAxisLabels() {
         QFETCH(QString, from);

@@ -317,7 +317,8 @@ def _trend_board(name, params, interval, digits, style=None):
 
 
 def trend_pages():
-    board = _trend_board("Load 負載", [_item("r1", "Main kW", 11, "kW"), _item("r2", "Chiller kW", 12, "kW")], 10, 1)
+    board = _trend_board("Load 負載", [_item("r1", "Main kW", 11, "kW", style=_style(0xFF1565C0)),
+                                       _item("r2", "Chiller kW", 12, "kW", style=_style(0xFFEF6C00))], 10, 1)
     water = _trend_board("Nước tòa A", [
         _item("r3", "Lưu lượng", 21, "Flow", show_unit=True, style=_style(0xFF0277BD)),
         _item("r4", "Áp suất", 21, "Pressure", show_unit=True, style=_style(0xFF6A1B9A)),
@@ -329,8 +330,8 @@ def trend_pages():
     ], 60, 2)
     # Not live: the switch is off until someone turns it on.
     pump = _trend_board("Cooling pump 冷卻泵", [
-        _item("r8", "Speed", 31, "Speed", show_unit=True, enabled=False),
-        _item("r9", "Energy", 31, "kWh", show_unit=True, enabled=False),
+        _item("r8", "Speed", 31, "Speed", show_unit=True, enabled=False, style=_style(0xFF00838F)),
+        _item("r9", "Energy", 31, "kWh", show_unit=True, enabled=False, style=_style(0xFFAD1457)),
     ], 60, 1)
     return [
         _page("trend-load", "Load trend", "trend", {"board": board}),

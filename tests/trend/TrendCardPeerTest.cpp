@@ -7,6 +7,7 @@
 #include "core/service/RequestKinds.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/LocalTexts.h"
 #include "boards/BoardCard.h"
 #include "trend/TrendChartCard.h"
 #include "trend/TrendPage.h"
@@ -15,13 +16,16 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
 
 using testsupport::account;
 using testsupport::awaitTask;
@@ -122,6 +126,20 @@ private Q_SLOTS:
         QCOMPARE(first->findChild<QLabel*>(QStringLiteral("boardCardTitle"))->text(), QStringLiteral("Feeder"));
         QCOMPARE(first->findChild<BoardCard*>()->stripColour(), QColor(54, 146, 84));
         QVERIFY(!first->isTimerArmed());  // not live
+        // The last 24 hours are labelled on whole hours, every n-th, n the same throughout, in the
+        // configured pattern; the value axis on a round step.
+        const QList<qint64> times = first->timeLabelTimes();
+        QVERIFY2(times.size() >= 2, qPrintable(first->timeLabelTexts().join(u' ')));
+        for (qint64 t : times) QCOMPARE(QDateTime::fromMSecsSinceEpoch(t).time().minute() * 60'000 + t % 60'000, 0);
+        for (qsizetype i = 2; i < times.size(); ++i) QCOMPARE(times.at(i) - times.at(i - 1), times.at(1) - times.at(0));
+        QCOMPARE(first->timeLabelTexts().first(),
+                 QDateTime::fromMSecsSinceEpoch(times.first()).toString(u"yyyy-MM-dd HH:mm:ss"_qs));
+        const double step = (first->valueAxis()->max() - first->valueAxis()->min()) / (first->valueAxis()->tickCount() - 1);
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        QVERIFY2(qFuzzyCompare(mantissa, 1) || qFuzzyCompare(mantissa, 2) || qFuzzyCompare(mantissa, 2.5) ||
+                     qFuzzyCompare(mantissa, 5),
+                 qPrintable(QString::number(step)));
+        QCOMPARE(std::fmod(first->valueAxis()->min(), step), 0.0);
     }
 
     // Live: each refresh appends the points recorded since the last one, in place.
@@ -252,8 +270,13 @@ private Q_SLOTS:
         card.resize(900, 400);
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(card.loadsFinished() >= 1, 15000);
-        auto* live = card.findChild<QCheckBox*>(QStringLiteral("boardCardToggle"));
+        auto* live = card.findChild<QAbstractButton*>(QStringLiteral("boardCardToggle"));
         QVERIFY(!live->isChecked());
+        // The switch is labelled, in the language of the moment.
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("boardCardToggleLabel"))->text(), u"Live"_qs);
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("boardCardToggleLabel"))->text(), u"Trực tiếp"_qs);
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
 
         awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("viewer")));
         QTest::mouseClick(live, Qt::LeftButton);

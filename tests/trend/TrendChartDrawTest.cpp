@@ -65,7 +65,10 @@ bool columnHasColour(const TrendChartCard& card, const QImage& view, qint64 time
 }
 
 Axes axesOf(const TrendChartCard& card) {
-    const auto* x = qobject_cast<QDateTimeAxis*>(card.chartView()->chart()->axes(Qt::Horizontal).first());
+    // The lines are mapped by the date-time axis (the drawn time axis only carries labels).
+    const QDateTimeAxis* x = nullptr;
+    for (QAbstractAxis* axis : card.chartView()->chart()->axes(Qt::Horizontal))
+        if (auto* dates = qobject_cast<QDateTimeAxis*>(axis)) x = dates;
     const auto* y = qobject_cast<QValueAxis*>(card.chartView()->chart()->axes(Qt::Vertical).first());
     return Axes{x->min().toMSecsSinceEpoch(), x->max().toMSecsSinceEpoch(), y->min(), y->max()};
 }

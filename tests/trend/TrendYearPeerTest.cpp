@@ -18,7 +18,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(!card->isLive());
         QVERIFY(!card->isTimerArmed());
 
-        auto* live = card->findChild<QCheckBox*>(QStringLiteral("boardCardToggle"));
+        auto* live = card->findChild<QAbstractButton*>(QStringLiteral("boardCardToggle"));
         QTest::mouseClick(live, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card->isLive() && card->loadsFinished() >= 2 && !card->isBusy(), 30000);
         const auto stored = std::dynamic_pointer_cast<TrendItemNode>(configRepository->nodesOf(FeatureType::trend)[0]);

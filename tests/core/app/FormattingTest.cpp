@@ -98,6 +98,27 @@ private Q_SLOTS:
     // roundToDigits takes a shortcut without text for most values: it must give the very double
     // (sign of zero included) that reading fixedDigitsText back gives, at every digit count, on
     // ties, just beside them and where the shortcut stops.
+    // Board values: fixed-point up to 15 integer digits, scientific beyond, so a huge reading
+    // fits its board.
+    void boardValues_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("usual") << 12.3456 << 2 << "12.35";
+        QTest::newRow("no digits") << 12.3456 << 0 << "12";
+        QTest::newRow("15 integer digits stay fixed") << 999'999'999'999'999.0 << 1 << "999999999999999.0";
+        QTest::newRow("16 become scientific") << 1e15 << 2 << "1.00e+15";
+        QTest::newRow("the largest reading") << 1.7e308 << 2 << "1.70e+308";
+        QTest::newRow("negative") << -2.6e20 << 0 << "-3e+20";
+        QTest::newRow("tiny stays fixed") << 1e-300 << 2 << "0.00";
+    }
+    void boardValues() {
+        QFETCH(double, value);
+        QFETCH(int, digits);
+        QFETCH(QString, text);
+        QCOMPARE(boardValueText(value, digits), text);
+    }
+
     void roundingMatchesText_data() {
         QTest::addColumn<QList<double>>("values");
         QList<double> ties;
