@@ -19,8 +19,9 @@
 
 namespace {
 constexpr double kTickSpacingPx = 20;
-// What a chart view spends outside its plot's height: margins and the time labels.
-constexpr double kViewOutsidePlotPx = 28;
+// What a chart view spends outside its plot's height: margins, the half labels above and below
+// the value axis' ends, and the time labels.
+constexpr double kViewOutsidePlotPx = 56;
 constexpr int kMostTicks = 11;
 
 // Significant digits that tell ticks step apart near magnitude, for the %g form.
@@ -287,6 +288,34 @@ QString timeAxisPatternFor(const QString& pattern, IntervalType unit) {
     return adapted;
 }
 
+TimeAxisLabelTexts timeAxisLabelTexts(qint64 from, qint64 to, double plotWidth, double leftRoom, double rightRoom,
+                                      const QString& pattern, IntervalType type, const QFontMetrics& metrics) {
+    TimeAxisLabelTexts labels;
+    if (to <= from) return labels;
+    // The label of the range's end, in the unit's pattern, stands for the widest.
+    const auto widthOn = [&](IntervalType unit) {
+        return metrics.horizontalAdvance(
+            QDateTime::fromMSecsSinceEpoch(to).toString(qtDateTimeFormat(timeAxisPatternFor(pattern, unit))));
+    };
+    // Labels stand centred on their time: near an edge of the plot, only where half a label fits
+    // between the time and the chart's edge.
+    const auto planFor = [&](IntervalType unit) {
+        const int width = widthOn(unit);
+        const double msPerPixel = plotWidth > 0 ? (double(to) - double(from)) / plotWidth : 0;
+        const qint64 first = from + qint64(std::ceil(std::max(0.0, width / 2.0 - leftRoom) * msPerPixel));
+        const qint64 last = to - qint64(std::ceil(std::max(0.0, width / 2.0 - rightRoom) * msPerPixel));
+        return timeAxisLabelPlan(first, last, unit, plotWidth * (double(last) - double(first)) / (double(to) - double(from)),
+                                 width);
+    };
+    TimeAxisLabelPlan plan = planFor(type);
+    // A finer unit may bring a longer pattern: its labels are spaced for that one.
+    if (plan.unit != type && timeAxisPatternFor(pattern, plan.unit) != pattern) plan = planFor(plan.unit);
+    const QString format = qtDateTimeFormat(timeAxisPatternFor(pattern, plan.unit));
+    labels.times = plan.times;
+    for (qint64 t : std::as_const(labels.times)) labels.texts.append(QDateTime::fromMSecsSinceEpoch(t).toString(format));
+    return labels;
+}
+
 void setCategoryLabels(QCategoryAxis* axis, const QList<std::pair<QString, double>>& labels) {
     for (const QString& label : axis->categoriesLabels()) axis->remove(label);
     std::map<QString, int> seen;
@@ -313,33 +342,11 @@ void TimeAxisLabels::apply(qint64 from, qint64 to, const QRectF& plot, double ch
     m_texts.clear();
     QList<std::pair<QString, double>> labels;
     if (shown && to > from) {
-        // The widest label decides the step; the finest unit's pattern is the longest.
-        const QFontMetrics metrics(m_axis->labelsFont());
-        const auto widthOn = [&](IntervalType unit) {
-            return metrics.horizontalAdvance(
-                QDateTime::fromMSecsSinceEpoch(to).toString(qtDateTimeFormat(timeAxisPatternFor(pattern, unit))));
-        };
-        // Labels stand centred on their time: near an edge of the plot, only where half a label
-        // fits between the time and the chart's edge.
-        const auto planFor = [&](IntervalType unit) {
-            const int width = widthOn(unit);
-            const double msPerPixel = plotWidth > 0 ? (double(to) - double(from)) / plotWidth : 0;
-            const double leftShort = std::max(0.0, width / 2.0 - plot.left());
-            const double rightShort = std::max(0.0, width / 2.0 - (chartWidth - plot.right()));
-            const qint64 first = from + qint64(std::ceil(leftShort * msPerPixel));
-            const qint64 last = to - qint64(std::ceil(rightShort * msPerPixel));
-            return timeAxisLabelPlan(first, last, unit, plotWidth * (double(last) - double(first)) / (double(to) - double(from)),
-                                     width);
-        };
-        TimeAxisLabelPlan plan = planFor(type);
-        // A finer unit may bring a longer pattern: its labels are spaced for that one.
-        if (plan.unit != type && timeAxisPatternFor(pattern, plan.unit) != pattern) plan = planFor(plan.unit);
-        const QString format = qtDateTimeFormat(timeAxisPatternFor(pattern, plan.unit));
-        m_times = plan.times;
-        for (qint64 t : std::as_const(m_times)) {
-            m_texts.append(QDateTime::fromMSecsSinceEpoch(t).toString(format));
-            labels.append({m_texts.last(), double(t)});
-        }
+        const TimeAxisLabelTexts shownLabels = timeAxisLabelTexts(from, to, plotWidth, plot.left(), chartWidth - plot.right(),
+                                                                  pattern, type, QFontMetrics(m_axis->labelsFont()));
+        m_times = shownLabels.times;
+        m_texts = shownLabels.texts;
+        for (qsizetype i = 0; i < m_times.size(); ++i) labels.append({m_texts.at(i), double(m_times.at(i))});
     }
     setCategoryLabels(m_axis, labels);
 }

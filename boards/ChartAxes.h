@@ -12,6 +12,7 @@
 #include <utility>
 
 class QCategoryAxis;
+class QFontMetrics;
 class QValueAxis;
 
 // ---- Value axis -------------------------------------------------------------------------------
@@ -28,8 +29,8 @@ struct ValueTicks {
     bool operator==(const ValueTicks&) const = default;
 };
 
-// The most ticks a value axis of that height (pixels of the chart view) takes with labels 20 px
-// apart, at least 2. The chart view's height does not depend on the language or on the labels.
+// The most ticks a value axis of that height (pixels of the chart view, 56 of them outside the
+// plot) takes with labels 20 px apart, at least 2 (closer, the axis cuts its labels short). The chart view's height does not depend on the language or on the labels.
 int valueTickCapacity(double viewHeight);
 
 // Ticks at a round step (1, 2, 2.5 or 5 × 10^n) covering [low, high] with at most maxTicks of them,
@@ -62,6 +63,16 @@ QList<qint64> timeAxisLabelTimes(qint64 from, qint64 to, IntervalType type, doub
 // given one, with the fields the unit needs added when it lacks them (a day pattern zoomed into
 // hours gains " HH:mm"), so that neighbouring labels never read alike.
 QString timeAxisPatternFor(const QString& pattern, IntervalType unit);
+
+// The labels over [from, to] on a plot plotWidth wide with leftRoom and rightRoom pixels of the
+// chart beside it, their texts in the configuration's date pattern (with the fields their unit
+// needs) and the font's widths: a label stands only where all of it fits on the chart.
+struct TimeAxisLabelTexts {
+    QList<qint64> times;
+    QStringList texts;
+};
+TimeAxisLabelTexts timeAxisLabelTexts(qint64 from, qint64 to, double plotWidth, double leftRoom, double rightRoom,
+                                      const QString& pattern, IntervalType type, const QFontMetrics& metrics);
 
 // Replaces a category axis' labels with the given (text, position) pairs; a text that repeats
 // gets zero-width spaces, as the axis keeps one label per text.

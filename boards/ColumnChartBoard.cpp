@@ -243,25 +243,23 @@ void ColumnChart::applyLabels() {
         return;
     }
     const int slotCount = m_last - m_first + 1;
-    // The labels span from the first visible column's middle to the last one's.
-    const double span = m_chart->plotArea().width() * (slotCount - 1) / slotCount;
-    const QFontMetrics metrics(m_xAxis->labelsFont());
-    const auto widthOn = [&](IntervalType unit) {
-        return metrics.horizontalAdvance(
-            QDateTime::fromMSecsSinceEpoch(to).toString(qtDateTimeFormat(timeAxisPatternFor(m_format.format, unit))));
-    };
-    TimeAxisLabelPlan plan = timeAxisLabelPlan(from, to, m_format.intervalType, span, widthOn(m_format.intervalType));
-    if (plan.unit != m_format.intervalType) plan = timeAxisLabelPlan(from, to, plan.unit, span, widthOn(plan.unit));
-    const QString pattern = qtDateTimeFormat(timeAxisPatternFor(m_format.format, plan.unit));
-    for (qint64 t : std::as_const(plan.times)) {
+    const QRectF plot = m_chart->plotArea();
+    // The labels span from the first visible column's middle to the last one's; half a slot
+    // and the chart's margin lie beyond each.
+    const double span = plot.width() * (slotCount - 1) / slotCount;
+    const double halfSlot = plot.width() / slotCount / 2;
+    const TimeAxisLabelTexts labels =
+        timeAxisLabelTexts(from, to, span, halfSlot + plot.left(), halfSlot + m_chart->size().width() - plot.right(),
+                           m_format.format, m_format.intervalType, QFontMetrics(m_xAxis->labelsFont()));
+    for (qsizetype i = 0; i < labels.times.size(); ++i) {
+        const qint64 t = labels.times.at(i);
         const auto next = std::upper_bound(m_times.cbegin() + m_first, m_times.cbegin() + m_last + 1, t);
         const int slot = int(next - m_times.cbegin()) - 1;
         double position = slot;
         if (m_times.at(slot) != t && slot < m_last)
             position += double(t - m_times.at(slot)) / double(m_times.at(slot + 1) - m_times.at(slot));
-        const QString text = QDateTime::fromMSecsSinceEpoch(t).toString(pattern);
-        shown.append({text, position});
-        m_labels.append(text);
+        shown.append({labels.texts.at(i), position});
+        m_labels.append(labels.texts.at(i));
     }
     setCategoryLabels(m_xAxis, shown);
 }

@@ -13,7 +13,7 @@ class ChartAxesTest : public QObject {
 
 private Q_SLOTS:
     // Round steps covering the data, as many ticks as the view's height takes (labels 20 px
-    // apart over the view less 28 px), the label digits following the step.
+    // apart over the view less 56 px), the label digits following the step.
     void valueTicks_data() {
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
@@ -23,20 +23,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("format");
         // A board a quarter of the page high: a plot of about 45 px.
-        QTest::newRow("0-100 on a 45 px plot") << 0.0 << 100.0 << 73.0 << 0.0 << 100.0 << 3 << "%.0f";
-        QTest::newRow("0-100 on a 100 px plot") << 0.0 << 100.0 << 128.0 << 0.0 << 100.0 << 6 << "%.0f";
-        QTest::newRow("0-100 on a tiny plot") << 0.0 << 100.0 << 40.0 << 0.0 << 100.0 << 2 << "%.0f";
-        QTest::newRow("0-60 in four") << 0.0 << 60.0 << 88.0 << 0.0 << 60.0 << 4 << "%.0f";
-        QTest::newRow("0-60 in three") << 0.0 << 60.0 << 80.0 << 0.0 << 100.0 << 3 << "%.0f";
-        QTest::newRow("-4.7 to 105.1 rounds out") << -4.7 << 105.1 << 228.0 << -20.0 << 120.0 << 8 << "%.0f";
-        QTest::newRow("quarters") << 0.0 << 1.0 << 108.0 << 0.0 << 1.0 << 5 << "%.2f";
-        QTest::newRow("tenths") << 0.12 << 0.57 << 128.0 << 0.1 << 0.6 << 6 << "%.1f";
-        QTest::newRow("2.5 steps") << 0.0 << 9.0 << 108.0 << 0.0 << 10.0 << 5 << "%.1f";
-        QTest::newRow("negative") << -3.7 << 12.2 << 128.0 << -5.0 << 15.0 << 5 << "%.0f";
-        QTest::newRow("one value") << 5.0 << 5.0 << 108.0 << 4.5 << 5.5 << 5 << "%.2f";
-        QTest::newRow("zero alone") << 0.0 << 0.0 << 108.0 << 0.0 << 1.0 << 5 << "%.2f";
-        QTest::newRow("large readings") << 1234567.0 << 1299999.0 << 128.0 << 1220000.0 << 1300000.0 << 5 << "%.0f";
-        QTest::newRow("beyond 15 digits: %g") << 0.0 << 3e15 << 108.0 << 0.0 << 3e15 << 4 << "%.1g";
+        QTest::newRow("0-100 on a 45 px plot") << 0.0 << 100.0 << 101.0 << 0.0 << 100.0 << 3 << "%.0f";
+        QTest::newRow("0-100 on a 100 px plot") << 0.0 << 100.0 << 156.0 << 0.0 << 100.0 << 6 << "%.0f";
+        QTest::newRow("0-100 on a tiny plot") << 0.0 << 100.0 << 60.0 << 0.0 << 100.0 << 2 << "%.0f";
+        QTest::newRow("0-60 in four") << 0.0 << 60.0 << 116.0 << 0.0 << 60.0 << 4 << "%.0f";
+        QTest::newRow("0-60 in three") << 0.0 << 60.0 << 108.0 << 0.0 << 100.0 << 3 << "%.0f";
+        QTest::newRow("-4.7 to 105.1 rounds out") << -4.7 << 105.1 << 256.0 << -20.0 << 120.0 << 8 << "%.0f";
+        QTest::newRow("quarters") << 0.0 << 1.0 << 136.0 << 0.0 << 1.0 << 5 << "%.2f";
+        QTest::newRow("tenths") << 0.12 << 0.57 << 156.0 << 0.1 << 0.6 << 6 << "%.1f";
+        QTest::newRow("2.5 steps") << 0.0 << 9.0 << 136.0 << 0.0 << 10.0 << 5 << "%.1f";
+        QTest::newRow("negative") << -3.7 << 12.2 << 156.0 << -5.0 << 15.0 << 5 << "%.0f";
+        QTest::newRow("one value") << 5.0 << 5.0 << 136.0 << 4.5 << 5.5 << 5 << "%.2f";
+        QTest::newRow("zero alone") << 0.0 << 0.0 << 136.0 << 0.0 << 1.0 << 5 << "%.2f";
+        QTest::newRow("large readings") << 1234567.0 << 1299999.0 << 156.0 << 1220000.0 << 1300000.0 << 5 << "%.0f";
+        QTest::newRow("beyond 15 digits: %g") << 0.0 << 3e15 << 136.0 << 0.0 << 3e15 << 4 << "%.1g";
     }
     void valueTicks() {
         QFETCH(double, low);
