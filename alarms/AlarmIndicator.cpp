@@ -63,10 +63,21 @@ QCoro::Task<std::optional<AlarmType>> AlarmIndicatorState::refresh() {
 }
 
 QCoro::Task<> AlarmIndicatorState::onAlarmChanged() {
+    // A burst of messages costs two reads: the one in flight, and one more started when it ends,
+    // which reads the state after the last message of the burst.
+    if (m_refreshing) {
+        m_refreshPending = true;
+        co_return;
+    }
+    m_refreshing = true;
     QPointer<AlarmIndicatorState> self(this);
-    const std::optional<AlarmType> type = co_await refresh();
-    if (!self || !type || !localSettingsStore->isAlarmSoundEnabled()) co_return;
-    playAlarmSound(localSettingsStore->alarmSoundOf(*type));
+    do {
+        m_refreshPending = false;
+        const std::optional<AlarmType> type = co_await refresh();
+        if (!self) co_return;
+        if (type && localSettingsStore->isAlarmSoundEnabled()) playAlarmSound(localSettingsStore->alarmSoundOf(*type));
+    } while (m_refreshPending);
+    m_refreshing = false;
 }
 
 void AlarmIndicatorState::playAlarmSound(const AlarmSoundSetting& setting) {

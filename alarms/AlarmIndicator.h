@@ -5,9 +5,12 @@
 // an alarm change, the indicator fetches the active alarms again and, with the sound on,
 // plays the sound of the highest type among the alarms the previous fetch did not hold.
 //
-// Refreshes carry a sequence number: when two overlap, a reply older than the list already
-// applied is dropped, so it can neither bring back an older list nor sound alarms already
-// heard. A failed refresh keeps the list and leaves a line in the log.
+// Alarm messages are coalesced: one refresh in flight and at most one pending, whatever the
+// burst. Refreshes carry a sequence number: when two overlap (the set-up refresh and a
+// message's), a reply older than the list already applied is dropped, so it can neither bring
+// back an older list nor sound alarms already heard. A failed refresh keeps the list and
+// leaves a line in the log. In the main shell the indicator outlives the bar's rebuilds, so
+// moving between pages neither reads again nor shows empty counters while a read fails.
 
 #include "core/app/Localization.h"
 #include "core/model/AlarmRecords.h"
@@ -49,7 +52,9 @@ public:
     // type among the alarms the list held before lacked. None for a failure (logged), a reply
     // overtaken by a newer one, or nothing new with a type.
     QCoro::Task<std::optional<AlarmType>> refresh();
-    // Observer of "ListenMainService.alarmChangedNotification".
+    // Observer of "ListenMainService.alarmChangedNotification": refreshes and sounds the highest
+    // new alarm. Messages are coalesced: while a refresh is in flight, any number of messages
+    // leave one more refresh to run when it ends.
     QCoro::Task<> onAlarmChanged();
     // Plays the setting's sound at its volume, cutting off a sound still playing; a failure is
     // logged only.
@@ -64,6 +69,8 @@ private:
     QList<ActiveAlarm> m_alarms;
     quint64 m_started = 0;  // sequence number of the last refresh started
     quint64 m_applied = 0;  // of the last one whose reply was applied
+    bool m_refreshing = false;      // an alarm message's refresh is in flight
+    bool m_refreshPending = false;  // a message came meanwhile: refresh once more after it
     std::unique_ptr<MediaPlayer> m_player;
 };
 

@@ -1,5 +1,8 @@
 #include "alarms/AlarmSound.h"
 
+#include "core/app/LocalSettingsStore.h"
+#include "core/app/Log.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,7 +21,13 @@ QString defaultAlarmSoundAsset(AlarmType type) {
 QString alarmSoundPath(const AlarmSoundSetting& setting, const QString& soundsFolder) {
     if (setting.sound && !setting.sound->isEmpty()) {
         const QString path = soundsFolder + u'/' + *setting.sound;
-        if (QFileInfo(path).isFile()) return path;
+        const QFileInfo file(path);
+        if (file.isFile() && file.size() <= SoundFileStore::kMaxFileBytes) return path;
+        if (file.isFile())
+            writeLog(QStringLiteral("sound file %1 of %2 bytes is over the limit of %3 bytes: the built-in sound is used")
+                         .arg(path)
+                         .arg(file.size())
+                         .arg(SoundFileStore::kMaxFileBytes));
     }
     return defaultAlarmSoundAsset(setting.type);
 }

@@ -21,6 +21,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/Toast.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -152,8 +153,11 @@ void MainShell::rebuild() {
 
 void MainShell::rebuildBar() {
     // The bar is made anew: the item colours follow the validity of each kind's nodes now.
+    // The alarm indicator is kept while pages show: a new one would start from an empty list and
+    // read the service again at every click, showing empty counters while that read waits or fails.
+    if (!m_showingPages) m_alarmIndicator = nullptr;
     for (QObject* child : m_bar->children()) {
-        if (!child->isWidgetType()) continue;
+        if (!child->isWidgetType() || child == m_alarmIndicator) continue;
         // Hidden at once: until the event loop deletes it, a former bar item must not show.
         static_cast<QWidget*>(child)->hide();
         child->deleteLater();
@@ -181,9 +185,10 @@ void MainShell::rebuildBar() {
             m_barRow->addWidget(item);
         }
         m_barRow->addStretch(1);
-        if (const AlarmIndicatorFactory& factory = alarmIndicatorFactory()) {
-            if (QWidget* indicator = factory(m_bar)) m_barRow->addWidget(indicator);
+        if (!m_alarmIndicator) {
+            if (const AlarmIndicatorFactory& factory = alarmIndicatorFactory()) m_alarmIndicator = factory(m_bar);
         }
+        if (m_alarmIndicator) m_barRow->addWidget(m_alarmIndicator);
         m_barRow->addStretch(1);
     } else {
         m_barRow->addStretch(1);
@@ -315,7 +320,12 @@ void MainShell::chooseLanguage(const QString& code) {
         try {
             co_await localSettingsStore->setAppLanguage(code);
         } catch (...) {
-            // Only the three offered codes reach here.
+            // The preferences refused the write (the store has logged it): the language in effect
+            // stays, and so does its check mark in the menu.
+            if (self) {
+                showFailureToast(self);
+                self->rebuildBar();
+            }
             co_return;
         }
         // The header shows the stored language at once; the root makes everything else anew.

@@ -74,6 +74,7 @@ private:
     QPointer<QWidget> m_page;
     QPointer<PageTreePanel> m_panel;
     QPointer<QLabel> m_settingsTitle;
+    QPointer<QWidget> m_alarmIndicator;  // kept across the bar's rebuilds while pages show
 };
 
 // Builds the alarm indicator of the navigation bar; it sits in pages mode between the two

@@ -6,6 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
+#include <exception>
 #include <optional>
 
 // False while the main-service listener does not exist yet or is not connected.
@@ -14,5 +17,9 @@ bool mainServiceConnected();
 std::optional<GatewayStatus> gatewayStatusNow();
 // Reloads the main service's configuration into the repository; a failure is thrown.
 QCoro::Task<> reloadMainConfiguration();
+// What the welcome page waits for, in words for the log: the main-service session file not
+// found or unreadable, the service unreachable, its refusal of the request signature, or another
+// failure of the configuration reload (reloadFailure; null when the socket was not connected).
+QString mainServiceWaitReason(std::exception_ptr reloadFailure);
 // Starts both service pollers; a second call does nothing.
 void startPollers();

@@ -1,11 +1,26 @@
 #include "shell/ServiceReadyRetry.h"
 
+#include "core/app/Log.h"
+
 #include <QPointer>
 #include <QTimer>
 
-ServiceReadyRetry::ServiceReadyRetry(Steps steps, QObject* parent, int intervalMs)
-    : QObject(parent), m_steps(std::move(steps)), m_intervalMs(intervalMs) {
+ServiceReadyRetry::ServiceReadyRetry(Steps steps, QObject* parent, int intervalMs, int waitLogIntervalMs)
+    : QObject(parent), m_steps(std::move(steps)), m_intervalMs(intervalMs), m_waitLogIntervalMs(waitLogIntervalMs) {
     schedule();
+}
+
+void ServiceReadyRetry::logWait(std::exception_ptr failure) {
+    if (!m_steps.waitReason) return;
+    if (m_sinceWaitLogged.isValid() && m_sinceWaitLogged.elapsed() < m_waitLogIntervalMs) return;
+    m_sinceWaitLogged.start();
+    QString reason;
+    try {
+        reason = m_steps.waitReason(failure);
+    } catch (...) {
+        reason = QStringLiteral("unknown");
+    }
+    writeLog(QStringLiteral("Waiting for the main service: ") + reason);
 }
 
 void ServiceReadyRetry::schedule() {
@@ -21,19 +36,20 @@ QCoro::Task<> ServiceReadyRetry::attempt() {
         connected = false;
     }
     if (!connected) {
+        logWait(nullptr);
         schedule();
         co_return;
     }
     QPointer<ServiceReadyRetry> self(this);
-    bool reloaded = false;
+    std::exception_ptr failure;
     try {
         co_await m_steps.reloadConfig();
-        reloaded = true;
     } catch (...) {
-        reloaded = false;
+        failure = std::current_exception();
     }
     if (!self) co_return;
-    if (!reloaded) {
+    if (failure) {
+        logWait(failure);
         schedule();
         co_return;
     }

@@ -48,7 +48,8 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
     m_retry = new ServiceReadyRetry({[] { return mainServiceConnected(); }, [] { return reloadMainConfiguration(); },
                                      [self] {
                                          if (self) refreshGate(self);
-                                     }},
+                                     },
+                                     &mainServiceWaitReason},
                                     this);
 }
 

@@ -408,7 +408,10 @@ AppConfigHolder loadAppConfigsNow(const QString& userFilePath) {
         try {
             QFile file(userFilePath);
             if (!file.open(QIODevice::ReadOnly)) throw AppConfigError(file.errorString().toStdString());
-            user = readConfigText(file.readAll());
+            if (file.size() > kMaxUserConfigBytes)
+                throw AppConfigError("the file of " + std::to_string(file.size()) + " bytes is over the limit of "
+                                     + std::to_string(kMaxUserConfigBytes) + " bytes");
+            user = readConfigText(file.read(kMaxUserConfigBytes));
         } catch (const std::exception& e) {
             writeLog(QStringLiteral("load user pre-defined model ") + userFilePath + QStringLiteral(" error: ")
                      + QString::fromUtf8(e.what()));

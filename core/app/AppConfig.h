@@ -193,8 +193,11 @@ QList<CompareFilter> chartComparisons();
 // and a consumption board. Empty when nothing is missing.
 QStringList missingChartFormats(const AppConfigHolder& config);
 
-// Reads the user file at the path (a missing or invalid one is logged and ignored) and the
-// default asset (whose failure is thrown: start-up cannot go on without it).
+// A user configuration file larger than this is refused unread (the shipped defaults are 8 KB).
+inline constexpr qint64 kMaxUserConfigBytes = 4 * 1024 * 1024;
+
+// Reads the user file at the path (a missing, oversized or invalid one is logged and ignored) and
+// the default asset (whose failure is thrown: start-up cannot go on without it).
 QCoro::Task<AppConfigHolder> loadAppConfigs(QString userFilePath);
 // The same, synchronously.
 AppConfigHolder loadAppConfigsNow(const QString& userFilePath);

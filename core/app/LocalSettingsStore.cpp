@@ -153,6 +153,13 @@ QString SoundFileStore::importFile(const QString& sourcePath) const {
     if (!QFileInfo(sourcePath).isFile()) throw SoundFileError("File does not exist", sourcePath);
     const auto name = fileNameOfPath(sourcePath);
     if (!name) throw SoundFileError("File does not exist", sourcePath);
+    if (const qint64 size = QFileInfo(sourcePath).size(); size > kMaxFileBytes) {
+        writeLog(QStringLiteral("sound file %1 of %2 bytes is over the limit of %3 bytes: not imported")
+                     .arg(sourcePath)
+                     .arg(size)
+                     .arg(kMaxFileBytes));
+        throw SoundFileError("File is too large", sourcePath);
+    }
     const QString destination = m_folder + u'/' + *name;
     // The sound that already lies in the folder is used as it is.
     if (QFileInfo(destination).exists() && QFileInfo(destination).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath())
@@ -183,16 +190,29 @@ QString SoundFileStore::importFile(const QString& sourcePath) const {
 // ---- LocalSettingsStore ----------------------------------------------------------------------
 
 LocalSettingsStore::LocalSettingsStore(QString soundsFolder, KeyValueStore& store)
-    : m_session(store, QString::fromLatin1(kSessionKey)),
+    : m_store(store),
+      m_session(store, QString::fromLatin1(kSessionKey)),
       m_settings(store, QString::fromLatin1(kSettingKey)),
       m_readStatus(store, QString::fromLatin1(kReadStatusKey)),
       m_sounds(std::move(soundsFolder)) {}
+
+void LocalSettingsStore::logForeignEntries() const {
+    const QStringList ours{QString::fromLatin1(kSessionKey), QString::fromLatin1(kSettingKey),
+                           QString::fromLatin1(kReadStatusKey)};
+    QStringList foreign = m_store.keys();
+    foreign.removeIf([&](const QString& key) { return ours.contains(key); });
+    if (foreign.isEmpty()) return;
+    m_store.removeKeys(foreign);
+    writeLog(m_store.location() + QStringLiteral(" holds %1 entries this application never writes (damaged?): removed").arg(foreign.size())
+             + (m_session.cached() ? QString() : QStringLiteral("; no remembered login")));
+}
 
 void LocalSettingsStore::initialize() {
     try {
         m_session.load();
         m_settings.load();
         m_readStatus.load();
+        logForeignEntries();
         m_sounds.ensureFolder();
     } catch (...) {
         writeLog(QStringLiteral("initialize error: ") + failureText(std::current_exception()));

@@ -126,6 +126,9 @@ std::optional<QString> fileNameOfPath(const QString& path);
 // The folder that imported alarm sounds are copied into.
 class SoundFileStore {
 public:
+    // An alarm sound is seconds long; a file larger than this is neither imported nor played.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
     explicit SoundFileStore(QString folder) : m_folder(std::move(folder)) {}
     const QString& folder() const { return m_folder; }
     // Creates the folder, with any missing parents, when it does not exist; throws when it
@@ -133,8 +136,8 @@ public:
     void ensureFolder() const;
     // Copies the file into the folder under its own name, replacing a file of that name only once
     // the copy is whole, and returns the name; the file that already lies there is used as it is.
-    // A missing source throws SoundFileError "File does not exist"; a failed copy throws and
-    // leaves the old file.
+    // A missing source throws SoundFileError "File does not exist", one over kMaxFileBytes "File
+    // is too large" (logged with the limit); a failed copy throws and leaves the old file.
     QString importFile(const QString& sourcePath) const;
 
 private:
@@ -196,7 +199,11 @@ public:
 
 private:
     QCoro::Task<> saveSettingsAndNotify(AppSetting setting);
+    // Logs and removes entries of the store that the application never writes: a damaged file
+    // parses into such keys (and loses the remembered login on the way).
+    void logForeignEntries() const;
 
+    KeyValueStore& m_store;
     StoredSession m_session;
     StoredSettings m_settings;
     StoredAlarmReadStatus m_readStatus;

@@ -15,6 +15,13 @@ std::unique_ptr<LogFileWriter>& logSink() {
     return sink;
 }
 
+// Whether the last write to the log file failed: the console is told once when writing stops and
+// once when it resumes, not at every line.
+bool& logStopped() {
+    static bool stopped = false;
+    return stopped;
+}
+
 void printToConsole(const QString& line) {
     const QByteArray bytes = line.toUtf8();
     std::fprintf(stdout, "%s\n", bytes.constData());
@@ -92,9 +99,15 @@ void LogFileWriter::append(const QString& line) {
         throw std::runtime_error("cannot write log file " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 
-void initLogger(const QString& folder) { logSink() = std::make_unique<LogFileWriter>(folder); }
+void initLogger(const QString& folder) {
+    logSink() = std::make_unique<LogFileWriter>(folder);
+    logStopped() = false;
+}
 
-void resetLoggerForTests() { logSink().reset(); }
+void resetLoggerForTests() {
+    logSink().reset();
+    logStopped() = false;
+}
 
 void writeLog(const QString& message, bool echoToConsole) {
     const QString line = localIsoTimestamp() + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
@@ -103,10 +116,18 @@ void writeLog(const QString& message, bool echoToConsole) {
     if (!sink) return;
     try {
         sink->append(line);
+        if (logStopped()) {
+            logStopped() = false;
+            const QByteArray path = (sink->folder() + u'/' + sink->currentFileName()).toUtf8();
+            std::fprintf(stderr, "log writing resumed in %s\n", path.constData());
+        }
     } catch (const std::exception& e) {
         // The log is the only record of background failures; losing the file must not stop
         // the caller, so the line goes to the console instead.
         if (!echoToConsole) printToConsole(line);
-        std::fprintf(stderr, "log write failed: %s\n", e.what());
+        if (!logStopped()) {
+            logStopped() = true;
+            std::fprintf(stderr, "log writing stopped: %s; lines go to the console until a write succeeds\n", e.what());
+        }
     }
 }

@@ -54,7 +54,8 @@ private:
 void initLogger(const QString& folder);
 
 // Writes one line to the log file (when initLogger has run) and, when asked, to the console.
-// Never throws: when the file cannot be written, the line goes to the console instead.
+// Never throws: when the file cannot be written, the line goes to the console instead, and one
+// line on the error stream says that writing stopped (and another when it resumes).
 void writeLog(const QString& message, bool echoToConsole = false);
 
 // Test support: drop the log writer so writeLog only echoes again.

@@ -63,9 +63,17 @@ QByteArray digestOf(const QByteArray& content) { return QCryptographicHash::hash
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    return file.readAll();
+    if (file.size() > ServiceSessionFile::kMaxFileBytes)
+        throw std::runtime_error("the file of " + std::to_string(file.size()) + " bytes is over the limit of "
+                                 + std::to_string(ServiceSessionFile::kMaxFileBytes) + " bytes");
+    return file.read(ServiceSessionFile::kMaxFileBytes);
 }
 }  // namespace
+
+ServiceSessionFile::Stamp ServiceSessionFile::stampOf(const QString& path) {
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
 
 ServiceSession ServiceSessionFile::decode(const QByteArray& content) const {
     const QString plain = aesDecryptSalted(QString::fromUtf8(content).trimmed(), m_passphrase);
@@ -83,15 +91,22 @@ ServiceSession ServiceSessionFile::decode(const QByteArray& content) const {
 std::optional<ServiceSession> ServiceSessionFile::load() {
     if (m_loaded) return m_loaded;
     if (!QFileInfo::exists(m_path)) {
+        m_refusedStamp.reset();
         writeLog(QStringLiteral("session ") + m_path + QStringLiteral(" not found"));
         return std::nullopt;
     }
+    // A file refused before is read again only once it changed: a damaged or oversized file is
+    // neither decrypted again nor logged again at every call.
+    const Stamp stamp = stampOf(m_path);
+    if (m_refusedStamp == stamp) return std::nullopt;
     try {
         const QByteArray content = readWhole(m_path);
         m_loaded = decode(content);
         m_loadedDigest = digestOf(content);
+        m_refusedStamp.reset();
         return m_loaded;
     } catch (const std::exception& e) {
+        m_refusedStamp = stamp;
         writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }

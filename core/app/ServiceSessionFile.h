@@ -39,11 +39,15 @@ struct ServiceSession {
 
 class ServiceSessionFile {
 public:
+    // A session file is a few hundred bytes; a larger one than this is refused unread.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
+
     ServiceSessionFile(QString path, QString decodePassphrase)
         : m_path(std::move(path)), m_passphrase(std::move(decodePassphrase)) {}
 
-    // The loaded session; reads the file while none is loaded. A missing or unreadable file is
-    // logged (every attempt) and gives none.
+    // The loaded session; reads the file while none is loaded. A missing file is logged at every
+    // attempt and gives none; a file that cannot be read is logged once and not read again until
+    // its size or modification time changes.
     std::optional<ServiceSession> load();
     // For a service that refused the loaded session (it restarted and wrote a new file): reads
     // the file again when its content differs from what was read, and keeps the new session when
@@ -62,8 +66,17 @@ private:
     // Decrypts and reads the file's content; throws std::exception.
     ServiceSession decode(const QByteArray& content) const;
 
+    // The file's size and modification time (epoch ms).
+    struct Stamp {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const QString& path);
+
     QString m_path;
     QString m_passphrase;
+    std::optional<Stamp> m_refusedStamp;  // the file as it was when it was last refused
     std::optional<ServiceSession> m_loaded;
     QByteArray m_loadedDigest;  // SHA-256 of the file content the loaded session was read from
 };

@@ -1,6 +1,6 @@
 #include "core/model/RemoteConfigStore.h"
 
-#include <QDebug>
+#include "core/app/Log.h"
 
 #include <exception>
 
@@ -12,7 +12,9 @@ void RemoteConfigStore::apply(const RemoteConfigEnvelope& envelope, const std::o
         m_setting = std::move(config.setting);
         m_version = envelope.version;
     } catch (const std::exception& e) {
-        qWarning().noquote() << "apply remote config error:" << e.what();
+        // Into the log, where the gateway poller's swallowed failures are looked for, and on the
+        // console.
+        writeLog(QStringLiteral("apply remote config error: ") + QString::fromUtf8(e.what()), true);
         throw;
     }
 }

@@ -15,7 +15,7 @@ public:
 
     // Nothing happens when the envelope's version is the held one. Otherwise the envelope is
     // decoded with the gateway session secret and replaces setting, users and version; a decode
-    // failure is printed on the console, changes nothing and is thrown on to the caller.
+    // failure is logged (and echoed on the console), changes nothing and is thrown on to the caller.
     void apply(const RemoteConfigEnvelope& envelope, const std::optional<QString>& gatewaySessionSecret);
 
 private:

@@ -98,6 +98,8 @@ void ApiLogInterceptor::onError(const ApiError& error) {
     addLine(QStringLiteral("*** Error ***"));
     addEntry(QStringLiteral("time"), time);
     addLine(QStringLiteral("code: ") + QString::number(error.code));
+    // The reason: the client's message, the transport's or the reader's failure.
+    if (error.error && !error.error->isEmpty()) addLine(QStringLiteral("error: ") + cutLogText(*error.error));
     m_summary += QStringLiteral(" * Error: ") + time + QStringLiteral(" | ") + QString::number(error.code);
     if (error.data && !error.data->is_null()) {
         addLine(QStringLiteral("data: ") + jsonValueText(error.data));

@@ -1,5 +1,6 @@
 // The alarm indicator: counters of unread alarms by type, the sound of the highest new alarm,
-// overlapping refreshes, the sound switch and the flyouts with their read marks.
+// overlapping refreshes, coalesced alarm messages, the indicator kept across the shell's bar
+// rebuilds, the sound switch and the flyouts with their read marks.
 
 #include "alarms/ActiveAlarmList.h"
 #include "alarms/AlarmIndicator.h"
@@ -7,6 +8,7 @@
 #include "alarms/AlarmSound.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
+#include "shell/MainShell.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Toast.h"
 #include "tests/alarms/AlarmFixture.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -156,24 +159,83 @@ private Q_SLOTS:
         QCOMPARE(audio.plays().size(), 1);
     }
 
-    // Two alarm messages close together: the first reply comes last and is dropped, so the list
-    // stays the newer one and no alarm sounds twice.
+    // The set-up refresh and an alarm message's overlap: the set-up reply comes last and is
+    // dropped, so the list stays the newer one and no alarm sounds twice.
     void overtakenRefreshIsDropped() {
         ShellFixture fixture(plant());
         RecordingAudio audio;
         Script script;
-        AlarmIndicator indicator(scripted(&script), nullptr);
-        QTRY_COMPARE(script.fetches, 1);
         const QList<ActiveAlarm> older{rangeAlarm("r1", "1", 101, kNow)};
         const QList<ActiveAlarm> newer{rangeAlarm("r1", "2", 95, kNow), rangeAlarm("r1", "1", 101, kNow)};
         script.replies = {Reply{older, 300}, Reply{newer, 0}};
-        postAlarmMessage();
+        script.standing = newer;
+        AlarmIndicator indicator(scripted(&script), nullptr);
         postAlarmMessage();
         QTRY_COMPARE(audio.plays(), QStringList{"asset:sounds/high_alarm.mp3@1"});
         QTest::qWait(450);  // the older reply has arrived by now
         QCOMPARE(indicator.state()->alarms().size(), qsizetype(2));
         QCOMPARE(count(indicator, AlarmType::mid), 1);
         QCOMPARE(audio.plays().size(), 1);
+        QCOMPARE(script.fetches, 2);
+    }
+
+    // A burst of alarm messages while a read is in flight costs one more read, started when the
+    // first ends, so the state after the burst is what the counters show; a second burst later
+    // again costs two reads.
+    void burstOfMessagesIsCoalesced() {
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        Script script;
+        script.standing = {connectionAlarm(1, kNow)};
+        AlarmIndicator indicator(scripted(&script), nullptr);
+        QTRY_COMPARE(count(indicator, AlarmType::connection), 1);
+        QCOMPARE(script.fetches, 1);
+        for (int burst = 1; burst <= 2; ++burst) {
+            script.replies = {Reply{script.standing, 100}};
+            for (int i = 0; i < 1000; ++i) {
+                postAlarmMessage();
+                // The alarm of the burst's last message is there only after the read in flight began.
+                if (i == 0) script.standing.prepend(rangeAlarm("r1", burst == 1 ? "1" : "2", 101, kNow));
+            }
+            QTRY_COMPARE(count(indicator, AlarmType::high), burst);
+            QTest::qWait(150);  // nothing more is read
+            QCOMPARE(script.fetches, 1 + 2 * burst);
+        }
+        QCOMPARE(audio.plays(), (QStringList{"asset:sounds/high_alarm.mp3@1", "asset:sounds/high_alarm.mp3@1"}));
+    }
+
+    // In the main shell the indicator outlives the bar's rebuilds: moving between pages and
+    // switching the configuration mode neither reads again nor empties the counters while the
+    // service fails every read.
+    void shellKeepsTheIndicatorAcrossBarRebuilds() {
+        ShellFixture fixture(plant());
+        fixture.login(QStringLiteral("root"));
+        Script script;
+        script.standing = {connectionAlarm(1, kNow), rangeAlarm("r1", "1", 101, kNow)};
+        setAlarmIndicatorFactory([&script](QWidget* parent) -> QWidget* { return new AlarmIndicator(scripted(&script), parent); });
+        const auto restore = qScopeGuard([] {
+            setAlarmIndicatorFactory([](QWidget* parent) -> QWidget* { return new AlarmIndicator(parent); });
+        });
+        MainShell shell;
+        auto indicator = [&shell] { return shell.findChild<AlarmIndicator*>(); };
+        QTRY_COMPARE(count(*indicator(), AlarmType::high), 1);
+        script.replies = {Reply{{}, 0, true}, Reply{{}, 0, true}, Reply{{}, 0, true}, Reply{{}, 0, true}};
+        for (const FeatureType kind : {FeatureType::trend, FeatureType::alarm, FeatureType::alarm, FeatureType::dashboard}) {
+            shell.selectKind(kind);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(shell.findChildren<AlarmIndicator*>().size(), qsizetype(1));
+            QCOMPARE(count(*indicator(), AlarmType::high), 1);
+            QCOMPARE(count(*indicator(), AlarmType::connection), 1);
+        }
+        shell.setConfigurationMode(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(count(*indicator(), AlarmType::high), 1);
+        QCOMPARE(script.fetches, 1);
+        // An alarm message while the service fails: the list stays.
+        postAlarmMessage();
+        QTRY_COMPARE(script.fetches, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(count(*indicator(), AlarmType::connection), 1);
     }
 
     void failedRefreshKeepsTheListAndLogs() {
@@ -203,6 +265,8 @@ private Q_SLOTS:
         QTest::newRow("removed custom sound falls back") << int(AlarmType::high) << std::optional<int>(20)
                                                          << "gone.wav" << "asset:sounds/high_alarm.mp3@0.2";
         QTest::newRow("custom sound") << int(AlarmType::info) << std::optional<int>(100) << "bell.wav" << "file:@1";
+        QTest::newRow("oversized custom sound falls back") << int(AlarmType::low) << std::optional<int>() << "huge.wav"
+                                                           << "asset:sounds/low_alarm.mp3@1";
     }
     void soundPathsAndVolumes() {
         QFETCH(int, type);
@@ -217,6 +281,10 @@ private Q_SLOTS:
         QFile bell(folder + QStringLiteral("/bell.wav"));
         QVERIFY(bell.open(QIODevice::WriteOnly));
         bell.close();
+        QFile huge(folder + QStringLiteral("/huge.wav"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(SoundFileStore::kMaxFileBytes + 1));  // sparse
+        huge.close();
         AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
         AlarmSoundSetting setting{AlarmType(type), volume, sound.isEmpty() ? std::nullopt : std::optional<QString>(sound)};
         state.playAlarmSound(setting);
@@ -226,6 +294,11 @@ private Q_SLOTS:
         QVERIFY(log.text().contains(QStringLiteral("Playing alarm sound: %1 at volume %2")
                                         .arg(path)
                                         .arg(effectiveAlarmVolume(setting))));
+        if (sound == u"huge.wav")
+            QVERIFY2(log.text().contains(QStringLiteral("huge.wav of %1 bytes is over the limit of %2 bytes")
+                                             .arg(SoundFileStore::kMaxFileBytes + 1)
+                                             .arg(SoundFileStore::kMaxFileBytes)),
+                     qPrintable(log.text()));
     }
 
     void missingSoundFileIsLoggedOnly() {

@@ -209,7 +209,11 @@ private Q_SLOTS:
         const qsizetype response = entry.indexOf(QStringLiteral("*** Response ***"));
         const qsizetype error = entry.indexOf(QStringLiteral("*** Error ***"));
         QVERIFY2(response > 0 && error > response, qPrintable(entry.left(600)));
-        QVERIFY(entry.indexOf(QStringLiteral("\ncode: 1010"), error) > error);
+        const qsizetype code = entry.indexOf(QStringLiteral("\ncode: 1010"), error);
+        QVERIFY(code > error);
+        // The reason follows the code.
+        QVERIFY2(entry.indexOf(QStringLiteral("\nerror: ") + failure->error->left(200), code) > code,
+                 qPrintable(entry.mid(error, 600)));
         const QString head = QString::fromLatin1(text.left(kLogTextLimit));
         QVERIFY(entry.indexOf(head, response) > response);
         if (text.size() > kLogTextLimit) {

@@ -26,6 +26,7 @@
 #include <QFloat16>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,71 @@ private Q_SLOTS:
         resetLoggerForTests();
     }
 
+    // Damaged local files, one at a time, beside a service that answers well: korvana stays up,
+    // refuses the file with a log line naming it and its fault, and (for a damaged session
+    // file) says once a minute in the log what the welcome page waits for.
+    void damagedLocalFiles_data() {
+        QTest::addColumn<QString>("file");      // below the data folder, or "preferences"
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("padding");    // blank lines added after the content
+        QTest::addColumn<QStringList>("logged");  // %1: the file's path
+        QTest::newRow("key.dat of random bytes")
+            << "data/key.dat" << QByteArray("\x93\x01\xffU2FsdGVkX1\x00garbage") << qint64(0)
+            << QStringList{"session%1  error: ", "Waiting for the main service: session file %1 unreadable"};
+        QTest::newRow("key.dat of 50 MB") << "data/key.dat" << QByteArray() << qint64(50'000'000)
+                                          << QStringList{"session%1  error: the file of 50000000 bytes is over the limit of 65536 bytes",
+                                                         "Waiting for the main service: session file %1 unreadable"};
+        QTest::newRow("config.json truncated") << "config.json" << QByteArray("{\"serviceIp\": \"127.0.0.1\", \"servicePo")
+                                               << qint64(0) << QStringList{"load user pre-defined model %1 error: "};
+        QTest::newRow("config.json of wrong types")
+            << "config.json" << QByteArray(R"({"servicePort": "8427", "textBoardSize": 1})") << qint64(0)
+            << QStringList{"load user pre-defined model %1 error: "};
+        QTest::newRow("config.json of 60 MB") << "config.json" << QByteArray() << qint64(60'000'000)
+                                              << QStringList{"load user pre-defined model %1 error: the file of 60000000 bytes is "
+                                                             "over the limit of 4194304 bytes"};
+        QTest::newRow("preferences of 20 MB") << "preferences" << QByteArray("[General]\n") << qint64(20'000'000)
+                                              << QStringList{"preferences file %1 of 20000010 bytes is over the limit of "
+                                                             "16777216 bytes: set aside as %1.refused"};
+        QByteArray random(4096, 0);
+        QRandomGenerator generator(7);
+        for (char& c : random) c = char(generator.generate());
+        QTest::newRow("preferences of random bytes")
+            << "preferences" << random << qint64(0)
+            << QStringList{"preferences file %1 "};  // cannot be parsed, or holds entries never written
+        QTest::newRow("preferences of wrong types")
+            << "preferences" << QByteArray("[General]\nsession=1, 2\nsetting=@Variant(\\0\\0\\0\\x7f)\n") << qint64(0)
+            << QStringList{"stored value session in %1 is no text but QStringList: dropped"};
+    }
+    void damagedLocalFiles() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, padding);
+        QFETCH(QStringList, logged);
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        const QString path = file == u"preferences" ? data.filePath(QStringLiteral("xdg-config/Korvana/korvana.conf"))
+                                                    : data.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(content);
+        if (padding > 0) damaged.write(QByteArray(padding, '\n'));
+        damaged.close();
+
+        Korvana korvana(data.path());
+        QVERIFY(korvana.started());
+        for (const QString& line : logged)
+            QVERIFY2(korvana.waitForLog(line.arg(path), 30000), qPrintable(line.arg(path) + u'\n' + korvana.log().right(3000)));
+        korvana.stayUp(1000);
+        QVERIFY(korvana.running());
+        qInfo("peak resident size %lld kB", korvana.peakKb);
+        QVERIFY2(korvana.peakKb < kPeakLimitKb, qPrintable(QString::number(korvana.peakKb)));
+        // A session file refused once is not read again until it changes: one error line.
+        if (file == u"data/key.dat") QCOMPARE(korvana.log().count(QStringLiteral("session") + path + QStringLiteral("  error: ")), 1);
+    }
+
     // What the user sees of it: a start-up configuration reply that trickles keeps the loading
     // view only until the call's deadline; the welcome page then asks for the service while its
     // snapshots come under a bad seal, and the sign-up page opens once one is applied.
@@ -279,6 +345,10 @@ private Q_SLOTS:
         QVERIFY(instruction);
         QVERIFY(instruction->isVisible());
         QCOMPARE(instruction->text(), QStringLiteral("Please start the service to use the application."));
+        // The log says what the page waits for.
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::logFolderText(data.filePath(QStringLiteral("logs")))
+                                     .contains(QStringLiteral("Waiting for the main service: configuration not loaded")),
+                                 10000);
 
         // Bad seals count as no reload; the first snapshot applied opens the sign-up page.
         QTRY_COMPARE_WITH_TIMEOUT(page(), std::optional<GatePage>(GatePage::SignUp), 30000);

@@ -8,12 +8,15 @@
 #include "shell/GateController.h"
 #include "shell/MainShell.h"
 #include "shell/ui/Buttons.h"
+#include "shell/ui/Toast.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +197,39 @@ private Q_SLOTS:
         answer = answerNextMenu(QString());
         QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
         QCOMPARE(answer->checked, QStringList{"VN"});
+    }
+
+    // A full disk refuses the preferences write: "Failed" shows, the language in effect stays
+    // and keeps the only check mark; once space is back the next choice is stored and applied.
+    void refusedLanguageSaveShowsFailedAndTheNextChoiceWorks() {
+        ShellFixture fixture(accounts("user", nullptr));
+        fixture.login(QStringLiteral("someone"));
+        QSettingsKeyValueStore preferences(fixture.dir.filePath(QStringLiteral("preferences.ini")));
+        destroyGlobalForTests(localSettingsStore);
+        localSettingsStore.set(new LocalSettingsStore(fixture.dir.filePath(QStringLiteral("sounds")), preferences));
+        const auto release = qScopeGuard([] { destroyGlobalForTests(localSettingsStore); });  // before the preferences
+        testsupport::awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("someone")));
+        ShownShell shown;
+        PostRecorder changes(notifications::kLanguageDidChange);
+        const QPointer<QToolButton> before = shown.languageButton();
+        {
+            const testsupport::FileSizeLimit full(1);
+            auto answer = answerNextMenu(QStringLiteral("VN"));
+            QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+            QVERIFY(answer->opened);
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(shown.shell->window()).isEmpty(), 3000);
+        }
+        QCOMPARE(visibleToasts(shown.shell->window()).first()->title(), QStringLiteral("Failed"));
+        QCOMPARE(localSettingsStore->appSetting().language, QStringLiteral("en"));
+        QCOMPARE(changes.posts.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!before, 3000);  // the menu is made again from the language in effect
+        QCOMPARE(shown.languageButton()->text(), QStringLiteral("ENG"));
+        auto answer = answerNextMenu(QStringLiteral("繁體中文"));
+        QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+        QCOMPARE(answer->checked, QStringList{"ENG"});
+        QTRY_COMPARE_WITH_TIMEOUT(changes.posts.size(), 1, 3000);
+        QCOMPARE(localSettingsStore->appSetting().language, QStringLiteral("zh_Hant"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.languageButton()->text(), QStringLiteral("繁體中文"), 3000);
     }
 
     void languageCanBeChangedInSettingsMode() {

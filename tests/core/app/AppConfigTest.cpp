@@ -68,6 +68,8 @@ private Q_SLOTS:
             << false << builtIn;
         QTest::newRow("bad JSON") << QByteArray("{\"serviceIp\": ") << false << builtIn;
         QTest::newRow("not an object") << QByteArray("[1, 2]") << false << builtIn;
+        QTest::newRow("valid but over the size limit")
+            << withBoardSizes(R"("serviceIp": "10.0.0.5")") + QByteArray(kMaxUserConfigBytes, ' ') << false << builtIn;
         QTest::newRow("not UTF-8") << QByteArray("{\"serviceIp\": \"\xff\xfe\"}") << false << builtIn;
     }
     void userFileIsAcceptedOrIgnoredWhole() {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +210,59 @@ private Q_SLOTS:
         // Writing keeps the file the user's only.
         testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator")));
         QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+    }
+
+    // A damaged preferences file: the remembered login is dropped with a log line that names the
+    // file and the fault, and the store takes saves again at once (a file QSettings cannot parse
+    // would otherwise refuse every write).
+    void damagedPreferencesFileIsLoggedAndReplaced_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("padding");  // blank lines added
+        QTest::addColumn<QString>("logged");  // %1: the file
+        QByteArray random(4096, 0);
+        QRandomGenerator generator(7);
+        for (char& c : random) c = char(generator.generate());
+        QTest::newRow("random bytes") << random << qint64(0)
+                                      << "preferences file %1 holds %2 entries this application never writes (damaged?): "
+                                         "removed; no remembered login";
+        QTest::newRow("section never closed")
+            << QByteArray("[General\nsession=abc\n") << qint64(0)
+            << "preferences file %1 cannot be parsed: set aside as %1.damaged, the defaults apply";
+        QTest::newRow("login that is a list") << QByteArray("[General]\nsession=1, 2\n") << qint64(0)
+                                              << "stored value session in %1 is no text but QStringList: dropped";
+        QTest::newRow("over the size limit") << QByteArray("[General]\n") << QSettingsKeyValueStore::kMaxFileBytes
+                                             << "preferences file %1 of 16777226 bytes is over the limit of 16777216 bytes: "
+                                                "set aside as %1.refused";
+    }
+    void damagedPreferencesFileIsLoggedAndReplaced() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, padding);
+        QFETCH(QString, logged);
+        const QString file = m_dir.filePath(QStringLiteral("damaged.ini"));
+        QFile::remove(file);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            if (padding > 0) f.write(QByteArray(padding, '\n'));
+        }
+        // Counted only where the line names it: QSettings shares what it parsed of a file within the
+        // process, and would spare the store its own parse.
+        const qsizetype keys = logged.contains(u"%2") ? QSettings(file, QSettings::IniFormat).allKeys().size() : 0;
+        LogCapture log;
+        {
+            QSettingsKeyValueStore prefs(file);
+            LocalSettingsStore store(soundsFolder(), prefs);
+            store.initialize();
+            QCOMPARE(store.sessionUsername(), std::nullopt);
+            const QString line = logged.contains(u"%2") ? logged.arg(file).arg(keys) : logged.arg(file);
+            QVERIFY2(log.text().contains(line), qPrintable(log.text().left(600)));
+            QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("operator"))), std::nullopt);
+        }
+        QSettingsKeyValueStore prefs(file);
+        LocalSettingsStore restarted(soundsFolder(), prefs);
+        restarted.initialize();
+        QCOMPARE(restarted.sessionUsername(), QStringLiteral("operator"));
     }
 
     void languageMustBeOffered() {

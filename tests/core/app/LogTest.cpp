@@ -12,16 +12,16 @@
 #include <unistd.h>
 
 namespace {
-// Collects what the process writes to its standard output while it lives.
-class StdoutCapture {
+// Collects what the process writes to one of its standard streams while it lives.
+class StreamCapture {
 public:
-    StdoutCapture() {
+    explicit StreamCapture(FILE* stream = stdout) : m_stream(stream), m_fd(fileno(stream)) {
         m_file.open();
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        dup2(m_file.handle(), STDOUT_FILENO);
+        std::fflush(m_stream);
+        m_saved = dup(m_fd);
+        dup2(m_file.handle(), m_fd);
     }
-    ~StdoutCapture() { restore(); }
+    ~StreamCapture() { restore(); }
     QString text() {
         restore();
         m_file.seek(0);
@@ -31,11 +31,13 @@ public:
 private:
     void restore() {
         if (m_saved < 0) return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
+        std::fflush(m_stream);
+        dup2(m_saved, m_fd);
         close(m_saved);
         m_saved = -1;
     }
+    FILE* m_stream;
+    int m_fd;
     QTemporaryFile m_file;
     int m_saved = -1;
 };
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        StdoutCapture out;
+        StreamCapture out;
         writeLog(QStringLiteral("early line"), true);
         writeLog(QStringLiteral("quiet line"));
         const QString printed = out.text();
@@ -135,9 +137,40 @@ private Q_SLOTS:
         QTemporaryFile blocker;  // a file where the logs folder's parent should be
         QVERIFY(blocker.open());
         initLogger(blocker.fileName() + QStringLiteral("/logs"));
-        StdoutCapture out;
+        StreamCapture out;
         writeLog(QStringLiteral("must not be lost"));  // must not throw
         QVERIFY(out.text().contains(QStringLiteral(": must not be lost\n")));
+    }
+
+    // A log folder that cannot be written (a file stands where it should be) and then can: the
+    // error stream says so once when writing stops and once when it resumes, whatever the number
+    // of lines in between, and the file takes the lines again.
+    void stoppedWritingIsToldOnceEachWay() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("logs"));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        initLogger(folder);
+        StreamCapture errors(stderr);
+        {
+            StreamCapture out;
+            for (int i = 0; i < 15; ++i) writeLog(QStringLiteral("refused %1").arg(i));
+            QVERIFY(out.text().contains(QStringLiteral(": refused 14\n")));
+        }
+        QVERIFY(QFile::remove(folder));
+        writeLog(QStringLiteral("back"));
+        writeLog(QStringLiteral("and on"));
+        const QString told = errors.text();
+        QCOMPARE(told.count(u'\n'), 2);
+        QVERIFY2(told.startsWith(QStringLiteral("log writing stopped: ")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("\nlog writing resumed in ") + folder), qPrintable(told));
+        QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QFile written(folder + u'/' + files.first());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        QVERIFY(text.contains(QStringLiteral(": back\n")) && text.contains(QStringLiteral(": and on\n")));
     }
 
     void rolloverStartsANewFileWithTheCrossingLine() {
@@ -238,7 +271,7 @@ private Q_SLOTS:
     void longLinesAreCut() {
         QTemporaryDir dir;
         initLogger(dir.path());
-        StdoutCapture out;
+        StreamCapture out;
         writeLog(QString(1'000'000, u'z'), true);
         const QString printed = out.text();
         resetLoggerForTests();

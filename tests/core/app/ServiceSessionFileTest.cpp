@@ -16,8 +16,9 @@ namespace {
 const char* const kTruncatedJson = "{\"keyPair\": {\"privateKey\": \"exSECRETSEED00";
 }  // namespace
 
-// Reading the services' session files: once successfully per run, retried (and logged) while
-// missing or unreadable, and never a secret in a log line or a text form.
+// Reading the services' session files: once successfully per run, retried while missing or
+// unreadable (an unreadable file once it changed), bounded in size, and never a secret in a log
+// line or a text form.
 class ServiceSessionFileTest : public QObject {
     Q_OBJECT
 
@@ -110,8 +111,9 @@ private Q_SLOTS:
         QCOMPARE(session->session.has_value(), hasSecret);
     }
 
-    // Undecryptable or malformed files give none, are logged every time, and the log line never
-    // carries the decrypted content or the passphrase.
+    // Undecryptable or malformed files give none and are logged once per version of the file: a
+    // file refused before is read again (and logged again) only after it changed. The log line
+    // never carries the decrypted content or the passphrase.
     void unreadableFilesAreLoggedWithoutSecrets_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("passphrase");
@@ -131,8 +133,17 @@ private Q_SLOTS:
         ServiceSessionFile file(path, kPassphrase);
         QVERIFY(!file.load());
         QVERIFY(!file.load());
+        QVERIFY(!file.privateKey());
+        const QString line = QStringLiteral("session") + path + QStringLiteral("  error: ");
+        QCOMPARE(log.text().count(line), 1);
+        // Rewritten (a byte longer): read and refused again.
+        QFile grown(path);
+        QVERIFY(grown.open(QIODevice::Append));
+        grown.write("\n");
+        grown.close();
+        QVERIFY(!file.load());
         const QString text = log.text();
-        QCOMPARE(text.count(QStringLiteral("session") + path + QStringLiteral("  error: ")), 2);
+        QCOMPARE(text.count(line), 2);
         QVERIFY(!text.contains(QStringLiteral("SECRETSEED")));
         QVERIFY(!text.contains(kPassphrase));
     }
@@ -147,6 +158,25 @@ private Q_SLOTS:
         ServiceSessionFile file(path, kPassphrase);
         QVERIFY(!file.load());
         QVERIFY(log.text().contains(QStringLiteral("session") + path + QStringLiteral("  error: ")));
+    }
+
+    // A file far larger than any session is refused unread, with the limit in the log line, even
+    // when what it holds would decrypt: here a valid session followed by blank lines.
+    void oversizedFileIsRefusedUnread() {
+        LogCapture log;
+        const QString path = writeSessionFile(
+            QStringLiteral("big.dat"),
+            QStringLiteral(R"({"keyPair": {"privateKey": "%1", "publicKey": "pub"}, "session": "s1"})").arg(kPrivateKey));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(QByteArray(ServiceSessionFile::kMaxFileBytes, '\n'));
+        f.close();
+        ServiceSessionFile file(path, kPassphrase);
+        QVERIFY(!file.load());
+        QVERIFY2(log.text().contains(QStringLiteral("bytes is over the limit of %1 bytes").arg(ServiceSessionFile::kMaxFileBytes)),
+                 qPrintable(log.text()));
+        QVERIFY(f.resize(f.size() - ServiceSessionFile::kMaxFileBytes));
+        QCOMPARE(file.sessionSecret(), QStringLiteral("s1"));
     }
 
     void textFormsLeaveSecretsOut() {

@@ -2,15 +2,14 @@
 // sound of that name whole, and the file that already lies in the folder is used as it is.
 
 #include "core/app/LocalSettingsStore.h"
+#include "tests/core/app/LogCapture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -23,23 +22,6 @@ QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Files of this process cannot grow past the limit while it lives (writes fail with EFBIG).
-struct FileSizeLimit {
-    rlimit before{};
-    void (*handler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    }
-};
 }  // namespace
 
 class SoundImportTest : public QObject {
@@ -54,7 +36,7 @@ private Q_SLOTS:
         writeFile(source, "a new horn, longer than the limit");
         bool failed = false;
         {
-            FileSizeLimit limit(8);
+            testsupport::FileSizeLimit limit(8);
             try {
                 store.importFile(source);
             } catch (const SoundFileError&) {
@@ -79,6 +61,36 @@ private Q_SLOTS:
         QCOMPARE(store.importFile(dir.filePath(QStringLiteral("sounds/../sounds/bell.mp3"))), QStringLiteral("bell.mp3"));
         QCOMPARE(readFile(inFolder), QByteArray("bell"));
         QCOMPARE(QDir(store.folder()).entryList(QDir::Files), QStringList{"bell.mp3"});
+    }
+
+    // A file larger than any alarm sound is refused before a byte is copied, with a log line
+    // naming the file and the limit; the folder keeps the sound of that name.
+    void oversizedSourceIsRefused() {
+        QTemporaryDir dir;
+        LogCapture log;
+        const SoundFileStore store(dir.filePath(QStringLiteral("sounds")));
+        store.ensureFolder();
+        writeFile(store.folder() + QStringLiteral("/siren.wav"), "old");
+        const QString source = dir.filePath(QStringLiteral("siren.wav"));
+        QFile big(source);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(SoundFileStore::kMaxFileBytes + 1));  // sparse: no disk is filled
+        big.close();
+        try {
+            store.importFile(source);
+            QFAIL("imported an oversized file");
+        } catch (const SoundFileError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("File is too large"));
+        }
+        QCOMPARE(readFile(store.folder() + QStringLiteral("/siren.wav")), QByteArray("old"));
+        QVERIFY2(log.text().contains(QStringLiteral("sound file %1 of %2 bytes is over the limit of %3 bytes")
+                                         .arg(source)
+                                         .arg(SoundFileStore::kMaxFileBytes + 1)
+                                         .arg(SoundFileStore::kMaxFileBytes)),
+                 qPrintable(log.text()));
+        // At the limit it is taken.
+        QVERIFY(QFile::resize(source, SoundFileStore::kMaxFileBytes));
+        QCOMPARE(store.importFile(source), QStringLiteral("siren.wav"));
     }
 
     void missingSourceIsRefused() {

@@ -2,6 +2,7 @@
 #include "core/app/Json.h"
 #include "core/model/RecordText.h"
 #include "core/model/RemoteConfigStore.h"
+#include "tests/core/app/LogCapture.h"
 #include "tests/core/model/GoldenDocuments.h"
 #include "tests/core/model/RecordKinds.h"
 #include "tests/support/TestRegistry.h"
@@ -269,10 +270,13 @@ private Q_SLOTS:
         store.apply(RemoteConfigEnvelope{QStringLiteral("1"), QStringLiteral("garbage")}, secret);
         QCOMPARE(store.users()->size(), 1);
 
-        // A failure changes nothing and reaches the caller.
+        // A failure changes nothing, reaches the caller and the log file with its reason.
         const QString withoutSetting = aesEncryptSalted(QStringLiteral(R"({"user":[]})"), secret);
+        LogCapture log;
         QCOMPARE(failureOf([&] { store.apply(RemoteConfigEnvelope{QStringLiteral("2"), withoutSetting}, secret); }),
                  QStringLiteral("Missing required key `setting`"));
+        QVERIFY2(log.text().contains(QStringLiteral("apply remote config error: Missing required key `setting`")),
+                 qPrintable(log.text()));
         QVERIFY_THROWS_EXCEPTION(std::exception, store.apply(RemoteConfigEnvelope{QStringLiteral("2"), withoutSetting},
                                                              std::nullopt));
         QCOMPARE(store.version(), std::optional<QString>(QStringLiteral("1")));
