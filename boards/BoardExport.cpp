@@ -18,7 +18,9 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -110,118 +112,203 @@ QDateTime stepTime(const AggregatedValueRecord& record, LocalTimeCache& clock) {
     return t;  // whole minutes: a time key holds no seconds
 }
 
-SpreadsheetRow rowOf(qsizetype columns) { return SpreadsheetRow(columns, SpreadsheetCell()); }
+// The file a sheet goes to: its path, the date pattern of its date cells and the sheet's name.
+struct BoardSheetTarget {
+    QString path;
+    QString datePattern;
+    QString name;
+};
 
-// A data row holds its cells up to the last one it fills (an empty cell writes nothing): a row
-// of one series among many stays short.
-SpreadsheetCell& cellOf(SpreadsheetRow& row, qsizetype column) {
-    if (row.size() <= column) row.resize(column + 1);
-    return row[column];
+// Where each series writes: the block of columns of the first series of its item (items of
+// one id share their columns).
+QList<qsizetype> blocksOf(const QList<BoardExportSeries>& series) {
+    QList<qsizetype> blocks;
+    QHash<QString, qsizetype> first;
+    for (qsizetype j = 0; j < series.size(); ++j) {
+        if (!first.contains(series[j].item.id)) first.insert(series[j].item.id, j);
+        blocks << first.value(series[j].item.id);
+    }
+    return blocks;
 }
 
-SpreadsheetSheet liveSheet(const QList<BoardExportSeries>& series, int digits, const BoardExportHeaders& h) {
-    SpreadsheetSheet sheet;
-    const qsizetype columns = 2 + series.size();
-    SpreadsheetRow header = rowOf(columns);
-    header[0] = h.index;
-    header[1] = h.time;
-    for (qsizetype j = 0; j < series.size(); ++j) header[2 + j] = exportColumnLabel(series[j].item);
-    // Seconds since the epoch → the row's values by column; items of one id share a column.
-    std::map<qint64, SpreadsheetRow> rows;
-    QHash<QString, qsizetype> columnOf;
-    for (qsizetype j = 0; j < series.size(); ++j)
-        if (!columnOf.contains(series[j].item.id)) columnOf.insert(series[j].item.id, 2 + j);
-    for (const BoardExportSeries& s : series) {
-        const qsizetype column = columnOf.value(s.item.id);
+// The data rows of a sheet until they are written: by their key, each a run of one slot per
+// block of columns. All rows are known (counted, measured) before the first is written, so
+// the writer can stream them; a slot is far smaller than a row of cells.
+template <typename Slot>
+class SheetRows {
+public:
+    explicit SheetRows(qsizetype blocks) : m_blocks(std::size_t(std::max<qsizetype>(blocks, 1))) {}
+
+    // The cells of the key's row (made empty on its first use), its place and whether it is new.
+    struct Found {
+        Slot* cells;
+        std::size_t place;
+        bool inserted;
+    };
+    Found row(qint64 key) {
+        const auto [at, inserted] = m_order.try_emplace(key, m_slots.size() / m_blocks);
+        if (inserted) m_slots.resize(m_slots.size() + m_blocks);
+        return {&m_slots[at->second * m_blocks], at->second, inserted};
+    }
+    qsizetype count() const { return qsizetype(m_order.size()); }
+    // Every row in key order: its number from 1, its key, its place and its cells.
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        qint64 k = 0;
+        for (const auto& [key, place] : m_order) visit(++k, key, place, &m_slots[place * m_blocks]);
+    }
+
+private:
+    std::size_t m_blocks;
+    std::map<qint64, std::size_t> m_order;
+    std::vector<Slot> m_slots;
+};
+
+// Column widths as the sheet shows its cells: the texts of the header cells that no merged
+// block covers, then what the rows add.
+class ColumnWidths {
+public:
+    explicit ColumnWidths(qsizetype columns) : m_widths(columns, 0) {}
+    void text(qsizetype column, const QString& value) { widen(column, spreadsheetTextWidth(value)); }
+    void number(qsizetype column, double value) { widen(column, spreadsheetNumberWidth(value)); }
+    // The index column counts 1 to `rows`: the last is the widest.
+    void index(qsizetype column, qsizetype rows) {
+        if (rows > 0) number(column, double(rows));
+    }
+    void widen(qsizetype column, int width) {
+        if (width > m_widths[column]) m_widths[column] = width;
+    }
+    const QList<int>& widths() const { return m_widths; }
+
+private:
+    QList<int> m_widths;
+};
+
+// The sheet's frame as the writer takes it.
+SpreadsheetSheetLayout sheetLayout(const QString& name, int headerRows, QList<SpreadsheetMerge> merges, const ColumnWidths& widths) {
+    return SpreadsheetSheetLayout{name, headerRows, std::move(merges), true, widths.widths()};
+}
+
+struct LiveSlot {
+    double value = 0;  // rounded
+    bool present = false;
+};
+
+void writeLiveSheet(const BoardSheetTarget& target, const QList<BoardExportSeries>& series, int digits,
+                    const BoardExportHeaders& h) {
+    const QList<qsizetype> blocks = blocksOf(series);
+    // Seconds since the epoch (as QDateTime::toSecsSinceEpoch cuts) → the row's values by block.
+    SheetRows<LiveSlot> rows(series.size());
+    for (qsizetype j = 0; j < series.size(); ++j) {
+        const BoardExportSeries& s = series[j];
         for (const LiveValueRecord& record : liveRecordsOf(s)) {
             const std::optional<double> value = record.valueOf(s.item.param);
             if (!value) continue;
-            auto [at, inserted] = rows.try_emplace(record.time / 1000, SpreadsheetRow());  // as QDateTime::toSecsSinceEpoch cuts
-            cellOf(at->second, column) = rounded(*value, digits);
+            rows.row(record.time / 1000).cells[blocks[j]] = LiveSlot{rounded(*value, digits), true};
         }
     }
-    sheet.rows.append(header);
-    qint64 k = 0;
-    for (auto& [seconds, row] : rows) {
-        row[0] = double(++k);
-        row[1] = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);  // shown in local time by the writer
-        sheet.rows.append(std::move(row));
-    }
-    sheet.headerRows = 1;
-    return sheet;
+    QStringList header{h.index, h.time};
+    for (const BoardExportSeries& s : series) header << exportColumnLabel(s.item);
+
+    SpreadsheetWriter writer(target.path, target.datePattern, 1 + rows.count());
+    ColumnWidths widths(header.size());
+    for (qsizetype c = 0; c < header.size(); ++c) widths.text(c, header[c]);
+    widths.index(0, rows.count());
+    const qsizetype n = series.size();
+    rows.forEach([&](qint64, qint64 seconds, std::size_t, const LiveSlot* cells) {
+        widths.widen(1, writer.dateTimeWidth(seconds * 1000));
+        for (qsizetype b = 0; b < n; ++b)
+            if (cells[b].present) widths.number(2 + b, cells[b].value);
+    });
+    writer.startSheet(sheetLayout(target.name, 1, {}, widths));
+    writer.startRow();
+    for (qsizetype c = 0; c < header.size(); ++c) writer.text(int(c), header[c]);
+    rows.forEach([&](qint64 k, qint64 seconds, std::size_t, const LiveSlot* cells) {
+        writer.startRow();
+        writer.number(0, double(k));
+        writer.dateTime(1, seconds * 1000);  // shown in local time by the writer
+        for (qsizetype b = 0; b < n; ++b)
+            if (cells[b].present) writer.number(int(2 + b), cells[b].value);
+    });
+    writer.finish();
 }
 
-void putAggregate(SpreadsheetRow& row, qsizetype column, const ParamAggregate& a, int digits) {
-    cellOf(row, column + 2);
-    row[column] = rounded(a.minData.value, digits);
-    row[column + 1] = rounded(a.avg, digits);
-    row[column + 2] = rounded(a.maxData.value, digits);
+// Min, Avg and Max of an aggregate, rounded, each with its place in its block (0 to 2).
+template <typename Put>
+void eachAggregateValue(const ParamAggregate& a, int digits, Put put) {
+    put(0, rounded(a.minData.value, digits));
+    put(1, rounded(a.avg, digits));
+    put(2, rounded(a.maxData.value, digits));
 }
 
-SpreadsheetSheet aggregatedSheet(const QList<BoardExportSeries>& series, int digits, const BoardExportHeaders& h) {
-    SpreadsheetSheet sheet;
-    const qsizetype columns = 2 + 3 * series.size();
-    SpreadsheetRow title = rowOf(columns);
-    SpreadsheetRow names = rowOf(columns);
-    // Merged titles are written by their blocks (their cells stay empty in the rows).
-    sheet.merges << SpreadsheetMerge{0, 0, 1, 0, h.index} << SpreadsheetMerge{0, 1, 1, 1, h.time};
-    QHash<QString, qsizetype> columnOf;
-    for (qsizetype j = 0; j < series.size(); ++j) {
-        const qsizetype c = 2 + 3 * j;
-        names[c] = h.min;
-        names[c + 1] = h.avg;
-        names[c + 2] = h.max;
-        sheet.merges << SpreadsheetMerge{0, int(c), 0, int(c + 2), exportColumnLabel(series[j].item)};
-        if (!columnOf.contains(series[j].item.id)) columnOf.insert(series[j].item.id, c);
-    }
-    std::map<qint64, SpreadsheetRow> rows;
+void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExportSeries>& series, int digits,
+                          const BoardExportHeaders& h) {
+    const QList<qsizetype> blocks = blocksOf(series);
+    const qsizetype n = series.size();
+    // Rows by their local time (a local time names one instant); the instant of a row is made
+    // once, as converting it is what costs.
+    SheetRows<const ParamAggregate*> rows(n);
+    std::vector<qint64> times;  // by the row's place
     LocalTimeCache clock;
-    for (const BoardExportSeries& s : series) {
-        const qsizetype column = columnOf.value(s.item.id);
+    for (qsizetype j = 0; j < n; ++j) {
+        const BoardExportSeries& s = series[j];
         for (const AggregatedValueRecord& record : aggregatesOf(s)) {
             const ParamAggregate* aggregate = record.aggregateOf(s.item.param);
             if (!aggregate) continue;
-            // Rows by their local time (a local time names one instant); the date-time of a row
-            // is made once, as converting it is what costs.
-            auto [at, inserted] = rows.try_emplace(minuteTimeKey(record.time, record.mode), SpreadsheetRow());
-            if (inserted) {
-                at->second.resize(column + 3);
-                at->second[1] = stepTime(record, clock);
-            }
-            putAggregate(at->second, column, *aggregate, digits);
+            const auto found = rows.row(minuteTimeKey(record.time, record.mode));
+            if (found.inserted) times.push_back(stepTime(record, clock).toMSecsSinceEpoch());
+            found.cells[blocks[j]] = aggregate;
         }
     }
-    sheet.rows << title << names;
-    qint64 k = 0;
-    for (auto& [seconds, row] : rows) {
-        row[0] = double(++k);
-        sheet.rows.append(std::move(row));
+    // Merged titles are written by their blocks.
+    QList<SpreadsheetMerge> merges{SpreadsheetMerge{0, 0, 1, 0, h.index}, SpreadsheetMerge{0, 1, 1, 1, h.time}};
+    for (qsizetype j = 0; j < n; ++j) merges << SpreadsheetMerge{0, int(2 + 3 * j), 0, int(4 + 3 * j), exportColumnLabel(series[j].item)};
+
+    SpreadsheetWriter writer(target.path, target.datePattern, 2 + rows.count());
+    ColumnWidths widths(2 + 3 * n);
+    for (qsizetype j = 0; j < n; ++j) {
+        widths.text(2 + 3 * j, h.min);
+        widths.text(3 + 3 * j, h.avg);
+        widths.text(4 + 3 * j, h.max);
     }
-    sheet.headerRows = 2;
-    return sheet;
+    widths.index(0, rows.count());
+    rows.forEach([&](qint64, qint64, std::size_t place, const ParamAggregate* const* cells) {
+        widths.widen(1, writer.dateTimeWidth(times[place]));
+        for (qsizetype b = 0; b < n; ++b)
+            if (cells[b]) eachAggregateValue(*cells[b], digits, [&](int i, double v) { widths.number(2 + 3 * b + i, v); });
+    });
+    writer.startSheet(sheetLayout(target.name, 2, merges, widths));
+    writer.startRow();  // the titles' row: merged blocks only
+    writer.startRow();
+    for (qsizetype j = 0; j < n; ++j) {
+        writer.text(int(2 + 3 * j), h.min);
+        writer.text(int(3 + 3 * j), h.avg);
+        writer.text(int(4 + 3 * j), h.max);
+    }
+    rows.forEach([&](qint64 k, qint64, std::size_t place, const ParamAggregate* const* cells) {
+        writer.startRow();
+        writer.number(0, double(k));
+        writer.dateTime(1, times[place]);  // an instant, shown in local time by the writer
+        for (qsizetype b = 0; b < n; ++b)
+            if (cells[b]) eachAggregateValue(*cells[b], digits, [&](int i, double v) { writer.number(int(2 + 3 * b + i), v); });
+    });
+    writer.finish();
 }
 
-SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits, const BoardExportHeaders& h) {
-    SpreadsheetSheet sheet;
+struct AlignedSlot {
+    qint64 time = 0;  // the step's instant
+    const ParamAggregate* aggregate = nullptr;
+};
+
+void writeAlignedSheet(const BoardSheetTarget& target, const QList<BoardExportSeries>& series, int digits,
+                       const BoardExportHeaders& h) {
     const qsizetype n = series.size();
     const qsizetype columns = 1 + 4 * n;
-    SpreadsheetRow title = rowOf(columns);
-    SpreadsheetRow names = rowOf(columns);
-    sheet.merges << SpreadsheetMerge{0, 0, 1, 0, h.index}
-                 << SpreadsheetMerge{0, 1, 0, int(columns - 1), exportColumnLabel(series.first().item)};
-    for (qsizetype j = 0; j < n; ++j) {
-        const qsizetype c = 1 + 4 * j;
-        names[c] = h.time;
-        names[c + 1] = h.min;
-        names[c + 2] = h.avg;
-        names[c + 3] = h.max;
-    }
     const TimeMode mode = *series.first().mode;
-    // Time within the period → the row; each series fills its own columns of it.
-    std::map<qint64, SpreadsheetRow> rows;
+    // Time within the period → the row; each series fills its own block of it.
+    SheetRows<AlignedSlot> rows(n);
     LocalTimeCache clock;
     for (qsizetype j = 0; j < n; ++j) {
-        const qsizetype c = 1 + 4 * j;
         // In time order, whatever order the loader holds them in, so that of two records with
         // the same time within the period (one month of two years) the later one stays.
         std::multimap<qint64, std::pair<QDateTime, const ParamAggregate*>> ordered;
@@ -232,43 +319,55 @@ SpreadsheetSheet alignedSheet(const QList<BoardExportSeries>& series, int digits
         }
         for (const auto& [time, entry] : ordered) {
             const auto [date, wallTime] = clock.wallClock(entry.first);  // a time in a gap has moved on
-            auto [at, inserted] = rows.try_emplace(alignmentKeyOf(date, wallTime, mode), SpreadsheetRow());
-            cellOf(at->second, c) = entry.first;
-            putAggregate(at->second, c + 1, *entry.second, digits);
+            rows.row(alignmentKeyOf(date, wallTime, mode)).cells[j] = AlignedSlot{entry.first.toMSecsSinceEpoch(), entry.second};
         }
     }
-    sheet.rows << title << names;
-    qint64 k = 0;
-    for (auto& [key, row] : rows) {
-        row[0] = double(++k);
-        sheet.rows.append(std::move(row));
-    }
-    sheet.headerRows = 2;
-    return sheet;
+    const QList<SpreadsheetMerge> merges{SpreadsheetMerge{0, 0, 1, 0, h.index},
+                                         SpreadsheetMerge{0, 1, 0, int(columns - 1), exportColumnLabel(series.first().item)}};
+    const std::array<const QString*, 4> names{&h.time, &h.min, &h.avg, &h.max};
+
+    SpreadsheetWriter writer(target.path, target.datePattern, 2 + rows.count());
+    ColumnWidths widths(columns);
+    for (qsizetype j = 0; j < n; ++j)
+        for (qsizetype i = 0; i < 4; ++i) widths.text(1 + 4 * j + i, *names[std::size_t(i)]);
+    widths.index(0, rows.count());
+    rows.forEach([&](qint64, qint64, std::size_t, const AlignedSlot* cells) {
+        for (qsizetype j = 0; j < n; ++j) {
+            if (!cells[j].aggregate) continue;
+            widths.widen(1 + 4 * j, writer.dateTimeWidth(cells[j].time));
+            eachAggregateValue(*cells[j].aggregate, digits, [&](int i, double v) { widths.number(2 + 4 * j + i, v); });
+        }
+    });
+    writer.startSheet(sheetLayout(target.name, 2, merges, widths));
+    writer.startRow();  // the titles' row: merged blocks only
+    writer.startRow();
+    for (qsizetype j = 0; j < n; ++j)
+        for (qsizetype i = 0; i < 4; ++i) writer.text(int(1 + 4 * j + i), *names[std::size_t(i)]);
+    rows.forEach([&](qint64 k, qint64, std::size_t, const AlignedSlot* cells) {
+        writer.startRow();
+        writer.number(0, double(k));
+        for (qsizetype j = 0; j < n; ++j) {
+            if (!cells[j].aggregate) continue;
+            writer.dateTime(int(1 + 4 * j), cells[j].time);
+            eachAggregateValue(*cells[j].aggregate, digits, [&](int i, double v) { writer.number(int(2 + 4 * j + i), v); });
+        }
+    });
+    writer.finish();
 }
 }  // namespace
-
-SpreadsheetSheet boardExportSheet(const QList<BoardExportSeries>& series, BoardExportLayout layout, int fractionDigits,
-                                  const BoardExportHeaders& headers) {
-    SpreadsheetSheet sheet;
-    switch (layout) {
-    case BoardExportLayout::live: sheet = liveSheet(series, fractionDigits, headers); break;
-    case BoardExportLayout::aggregated: sheet = aggregatedSheet(series, fractionDigits, headers); break;
-    case BoardExportLayout::aligned: sheet = alignedSheet(series, fractionDigits, headers); break;
-    }
-    sheet.centred = true;
-    return sheet;
-}
 
 void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series) {
     if (series.isEmpty()) return;
     const ChartBoardFields& fields = chartBoardFields(board);
-    const BoardExportLayout layout = chooseExportLayout(series);
-    SpreadsheetSheet sheet =
-        boardExportSheet(series, layout, boardFractionDigits(fields.fractionDigits), BoardExportHeaders::current());
-    sheet.name = fields.name;
     const QString pattern = appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    writeSpreadsheet(path, {sheet}, pattern);
+    const BoardSheetTarget target{path, pattern, fields.name};
+    const int digits = boardFractionDigits(fields.fractionDigits);
+    const BoardExportHeaders headers = BoardExportHeaders::current();
+    switch (chooseExportLayout(series)) {
+    case BoardExportLayout::live: writeLiveSheet(target, series, digits, headers); break;
+    case BoardExportLayout::aggregated: writeAggregatedSheet(target, series, digits, headers); break;
+    case BoardExportLayout::aligned: writeAlignedSheet(target, series, digits, headers); break;
+    }
 }
 
 QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList<BoardExportSeries> series) {

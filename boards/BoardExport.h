@@ -57,13 +57,11 @@ qint64 alignmentKeyOf(const QDate& date, const QTime& time, TimeMode mode);
 // all) never make the sheet live.
 BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series);
 
-// The sheet of the layout (rounded to fractionDigits, centred). Throws std::runtime_error for
-// records of the wrong kind or a time key that does not unpack.
-SpreadsheetSheet boardExportSheet(const QList<BoardExportSeries>& series, BoardExportLayout layout, int fractionDigits,
-                                  const BoardExportHeaders& headers);
-
-// Builds the sheet and writes it to path through the shared writer (the old file stays intact
-// on failure). Nothing for no series.
+// Writes the sheet of the layout (values rounded to the board's decimals, cells centred) to
+// path through the shared writer, row by row: the rows are gathered and measured first, then
+// streamed, so a long history is never held as cells (the old file stays intact on failure).
+// Throws std::runtime_error for records of the wrong kind or a time key that does not unpack.
+// Nothing for no series.
 void writeBoardWorkbook(const ChartBoard& board, const QString& path, const QList<BoardExportSeries>& series);
 
 // The export button: "Nothing to export!!!" without series; else asks for a path, writes

@@ -1,6 +1,7 @@
 #include "boards/BoardExport.h"
 #include "boards/DashboardPage.h"
 #include "core/app/Log.h"
+#include "core/app/SpreadsheetWriter.h"
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/Toast.h"
 #include "tests/boards/BoardsFixture.h"
@@ -68,6 +69,24 @@ double serialOf(const QDateTime& t) {
 testsupport::XlsxSheet firstSheet(const QString& path) { return testsupport::readXlsx(path).sheets.value(0); }
 
 bool sameSerial(const QString& written, const QDateTime& t) { return std::fabs(written.toDouble() - serialOf(t)) < 1e-6; }
+
+// The 1-based column and row of a reference such as "AB12".
+std::pair<int, int> columnRowOf(const QString& ref) {
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) column = column * 26 + (ref[i].unicode() - u'A' + 1);
+    return {column, ref.mid(i).toInt()};
+}
+
+// Whether a merged range such as "B1:I1" covers the cell.
+bool underMerge(const QStringList& merges, int column, int row) {
+    for (const QString& merge : merges) {
+        const auto [firstColumn, firstRow] = columnRowOf(merge.section(u':', 0, 0));
+        const auto [lastColumn, lastRow] = columnRowOf(merge.section(u':', 1, 1));
+        if (column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow) return true;
+    }
+    return false;
+}
 }  // namespace
 
 // Board export read back from the written file: headers, merged titles, rows and values of the
@@ -230,6 +249,64 @@ private Q_SLOTS:
         // Whatever the layout, the sheet is written: an empty series adds nothing of either kind.
         writeBoardWorkbook(lineBoard(2), path("choice.xlsx"), series);
         QVERIFY(firstSheet(path("choice.xlsx")).lastRow >= 1);
+    }
+
+    // Every column is as wide as the widest cell it shows (two more, within 8 to 80), merged
+    // titles aside, whichever layout, and also where the rows are streamed (over 20,000): the
+    // widths are declared before the first row is written.
+    void columnsFitTheirWidestCell_data() {
+        QTest::addColumn<QList<BoardExportSeries>>("series");
+        QTest::addColumn<int>("digits");
+        const QDateTime t0(QDate(2026, 3, 29), QTime(0, 0));
+        QList<LiveValueRecord> energy, volts;
+        for (int i = 0; i < 30; ++i) {
+            energy << live(t0.addSecs(i), {{u"kWh"_qs, i == 7 ? -123456.789 : i / 3.0}});
+            if (i % 4) volts << live(t0.addSecs(i).addMSecs(300), {{u"V"_qs, 230 + i / 7.0}});
+        }
+        QTest::newRow("live") << QList<BoardExportSeries>{{item("a", "電能", "kWh"), std::nullopt, energy},
+                                                         {item("b", "Volts of the long feeder name", "V"), std::nullopt, volts}}
+                              << 3;
+        QList<AggregatedValueRecord> hours, amps, again;
+        for (int h = 0; h < 48; ++h) {
+            hours << aggregate(t0.addSecs(h * 3600), TimeMode::hour, u"kWh"_qs, -h, h / 3.0, h == 5 ? 9876543.21 : h);
+            if (h % 5 == 0) amps << aggregate(t0.addSecs(h * 3600), TimeMode::hour, u"A"_qs, 0.5, 1, 1.5);
+            if (h % 7 == 0) again << aggregate(t0.addSecs(h * 3600), TimeMode::hour, u"kWh"_qs, 123456, 0, 0);
+        }
+        QTest::newRow("aggregated, one item twice")
+            << QList<BoardExportSeries>{{item("e", "Energy", "kWh"), TimeMode::hour, hours},
+                                        {item("c", "A", "A"), TimeMode::hour, amps},
+                                        {item("e", "Energy again", "kWh"), TimeMode::hour, again}}
+            << 2;
+        QTest::newRow("aligned") << QList<BoardExportSeries>{{item("e", "能源", "kWh"), TimeMode::hour, hours},
+                                                            {item("e", "能源", "kWh"), TimeMode::hour, amps}}
+                                 << 1;
+        QList<LiveValueRecord> many;
+        for (int i = 0; i < 21'000; ++i) many << live(t0.addSecs(i), {{u"kWh"_qs, i == 20'500 ? 1e12 + 0.5 : i % 100}});
+        QTest::newRow("live, streamed") << QList<BoardExportSeries>{{item("a", "E", "kWh"), std::nullopt, many}} << 2;
+    }
+    void columnsFitTheirWidestCell() {
+        QFETCH(QList<BoardExportSeries>, series);
+        QFETCH(int, digits);
+        writeBoardWorkbook(lineBoard(digits), path("widths.xlsx"), series);
+        const testsupport::XlsxBook book = testsupport::readXlsx(path("widths.xlsx"));
+        const testsupport::XlsxSheet& sheet = book.sheets.value(0);
+        QHash<int, int> widest;
+        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
+            const auto [column, row] = columnRowOf(it.key());
+            if (underMerge(sheet.merges, column, row)) continue;
+            const QString format = book.cellFormats.value(it->style);
+            // A date shows its pattern's digits (fixed width); a number its shortest text.
+            const int width = !it->number ? spreadsheetTextWidth(it->value)
+                                          : !format.isEmpty() ? int(format.size()) : spreadsheetNumberWidth(it->value.toDouble());
+            widest[column] = std::max(widest.value(column), width);
+        }
+        QVERIFY(widest.size() >= 3);
+        for (auto it = widest.cbegin(); it != widest.cend(); ++it) {
+            const double expected = std::clamp(it.value() + 2, 8, 80);
+            const double width = sheet.columnWidths.value(it.key());
+            QVERIFY2(width >= expected && width < expected + 1, qPrintable(QStringLiteral("column %1: %2, expected %3")
+                                                                                 .arg(it.key()).arg(width).arg(expected)));
+        }
     }
 
     void alignmentKeys_data() {
