@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -103,13 +104,19 @@ const QList<AggregatedValueRecord>& aggregatesOf(const BoardExportSeries& s) {
     throw std::runtime_error("Aggregated values expected for " + s.item.param.toStdString());
 }
 
-// The start of a record's step as an instant in UTC, which the writer shows in local time (a
-// local date-time would convert as it is made, once for every row).
-QDateTime stepTime(const AggregatedValueRecord& record, LocalTimeCache& clock) {
+// The start of a record's step as an instant (milliseconds since the epoch), which the writer
+// shows in local time; whole minutes, as a time key holds no seconds.
+qint64 stepInstant(const AggregatedValueRecord& record, LocalTimeCache& clock) {
     const std::optional<std::pair<QDate, QTime>> wall = timeKeyWallClock(record.time, record.mode);
-    const QDateTime t = wall ? clock.instant(wall->first, wall->second) : QDateTime();
-    if (!t.isValid()) throw std::runtime_error("Invalid time key " + std::to_string(record.time));
-    return t;  // whole minutes: a time key holds no seconds
+    const std::optional<qint64> t = wall ? clock.instantMSecs(wall->first, wall->second) : std::nullopt;
+    if (!t) throw std::runtime_error("Invalid time key " + std::to_string(record.time));
+    return *t;
+}
+
+qsizetype recordCount(const QList<BoardExportSeries>& series) {
+    qsizetype count = 0;
+    for (const BoardExportSeries& s : series) count += std::visit([](const auto& records) { return records.size(); }, s.records);
+    return count;
 }
 
 // The file a sheet goes to: its path, the date pattern of its date cells and the sheet's name.
@@ -131,36 +138,53 @@ QList<qsizetype> blocksOf(const QList<BoardExportSeries>& series) {
     return blocks;
 }
 
-// The data rows of a sheet until they are written: by their key, each a run of one slot per
-// block of columns. All rows are known (counted, measured) before the first is written, so
-// the writer can stream them; a slot is far smaller than a row of cells.
+// The data rows of a sheet until they are written: slots (one per block of columns) added by
+// the row's key, then arranged into rows in key order. All rows are known (counted, measured)
+// before the first is written, so the writer can stream them; a slot is far smaller than a row
+// of cells.
 template <typename Slot>
 class SheetRows {
 public:
     explicit SheetRows(qsizetype blocks) : m_blocks(std::size_t(std::max<qsizetype>(blocks, 1))) {}
 
-    // The cells of the key's row (made empty on its first use), its place and whether it is new.
-    struct Found {
-        Slot* cells;
-        std::size_t place;
-        bool inserted;
-    };
-    Found row(qint64 key) {
-        const auto [at, inserted] = m_order.try_emplace(key, m_slots.size() / m_blocks);
-        if (inserted) m_slots.resize(m_slots.size() + m_blocks);
-        return {&m_slots[at->second * m_blocks], at->second, inserted};
+    void reserve(qsizetype slots) { m_added.reserve(std::size_t(slots)); }
+    // Of several slots for one row and block, the last added stays.
+    void add(qint64 key, qsizetype block, const Slot& slot) { m_added.push_back(Added{key, std::size_t(block), slot}); }
+    // Makes the rows of the added slots, in key order; firstOfRow(slot) is called in that order
+    // with the first slot added to each row.
+    template <typename FirstOfRow>
+    void arrange(FirstOfRow firstOfRow) {
+        const auto byKey = [](const Added& a, const Added& b) { return a.key < b.key; };
+        if (!std::is_sorted(m_added.cbegin(), m_added.cend(), byKey)) std::stable_sort(m_added.begin(), m_added.end(), byKey);
+        for (const Added& added : m_added) {
+            if (m_keys.empty() || m_keys.back() != added.key) {
+                m_keys.push_back(added.key);
+                m_slots.resize(m_slots.size() + m_blocks);
+                firstOfRow(added.slot);
+            }
+            m_slots[(m_keys.size() - 1) * m_blocks + added.block] = added.slot;
+        }
+        m_added = {};
     }
-    qsizetype count() const { return qsizetype(m_order.size()); }
-    // Every row in key order: its number from 1, its key, its place and its cells.
+    void arrange() {
+        arrange([](const Slot&) {});
+    }
+    qsizetype count() const { return qsizetype(m_keys.size()); }
+    // Every row in key order: its number from 1, its key, its place and its slots.
     template <typename Visit>
     void forEach(Visit visit) const {
-        qint64 k = 0;
-        for (const auto& [key, place] : m_order) visit(++k, key, place, &m_slots[place * m_blocks]);
+        for (std::size_t place = 0; place < m_keys.size(); ++place) visit(qint64(place) + 1, m_keys[place], place, &m_slots[place * m_blocks]);
     }
 
 private:
+    struct Added {
+        qint64 key;
+        std::size_t block;
+        Slot slot;
+    };
     std::size_t m_blocks;
-    std::map<qint64, std::size_t> m_order;
+    std::vector<Added> m_added;
+    std::vector<qint64> m_keys;
     std::vector<Slot> m_slots;
 };
 
@@ -199,14 +223,16 @@ void writeLiveSheet(const BoardSheetTarget& target, const QList<BoardExportSerie
     const QList<qsizetype> blocks = blocksOf(series);
     // Seconds since the epoch (as QDateTime::toSecsSinceEpoch cuts) → the row's values by block.
     SheetRows<LiveSlot> rows(series.size());
+    rows.reserve(recordCount(series));
     for (qsizetype j = 0; j < series.size(); ++j) {
         const BoardExportSeries& s = series[j];
         for (const LiveValueRecord& record : liveRecordsOf(s)) {
             const std::optional<double> value = record.valueOf(s.item.param);
             if (!value) continue;
-            rows.row(record.time / 1000).cells[blocks[j]] = LiveSlot{rounded(*value, digits), true};
+            rows.add(record.time / 1000, blocks[j], LiveSlot{rounded(*value, digits), true});
         }
     }
+    rows.arrange();
     QStringList header{h.index, h.time};
     for (const BoardExportSeries& s : series) header << exportColumnLabel(s.item);
 
@@ -241,25 +267,32 @@ void eachAggregateValue(const ParamAggregate& a, int digits, Put put) {
     put(2, rounded(a.maxData.value, digits));
 }
 
+// A parameter's aggregate in a row of the aggregated sheet, with its record (whose step the
+// row shows when it is the row's first).
+struct AggregateSlot {
+    const AggregatedValueRecord* record = nullptr;
+    const ParamAggregate* aggregate = nullptr;
+};
+
 void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExportSeries>& series, int digits,
                           const BoardExportHeaders& h) {
     const QList<qsizetype> blocks = blocksOf(series);
     const qsizetype n = series.size();
     // Rows by their local time (a local time names one instant); the instant of a row is made
     // once, as converting it is what costs.
-    SheetRows<const ParamAggregate*> rows(n);
-    std::vector<qint64> times;  // by the row's place
-    LocalTimeCache clock;
+    SheetRows<AggregateSlot> rows(n);
+    rows.reserve(recordCount(series));
     for (qsizetype j = 0; j < n; ++j) {
         const BoardExportSeries& s = series[j];
         for (const AggregatedValueRecord& record : aggregatesOf(s)) {
-            const ParamAggregate* aggregate = record.aggregateOf(s.item.param);
-            if (!aggregate) continue;
-            const auto found = rows.row(minuteTimeKey(record.time, record.mode));
-            if (found.inserted) times.push_back(stepTime(record, clock).toMSecsSinceEpoch());
-            found.cells[blocks[j]] = aggregate;
+            if (const ParamAggregate* aggregate = record.aggregateOf(s.item.param))
+                rows.add(minuteTimeKey(record.time, record.mode), blocks[j], AggregateSlot{&record, aggregate});
         }
     }
+    std::vector<qint64> times;  // by the row's place: the step of its first record
+    times.reserve(std::size_t(recordCount(series)));
+    LocalTimeCache clock;
+    rows.arrange([&](const AggregateSlot& first) { times.push_back(stepInstant(*first.record, clock)); });
     // Merged titles are written by their blocks.
     QList<SpreadsheetMerge> merges{SpreadsheetMerge{0, 0, 1, 0, h.index}, SpreadsheetMerge{0, 1, 1, 1, h.time}};
     for (qsizetype j = 0; j < n; ++j) merges << SpreadsheetMerge{0, int(2 + 3 * j), 0, int(4 + 3 * j), exportColumnLabel(series[j].item)};
@@ -272,10 +305,10 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
         widths.text(4 + 3 * j, h.max);
     }
     widths.index(0, rows.count());
-    rows.forEach([&](qint64, qint64, std::size_t place, const ParamAggregate* const* cells) {
+    rows.forEach([&](qint64, qint64, std::size_t place, const AggregateSlot* cells) {
         widths.widen(1, writer.dateTimeWidth(times[place]));
         for (qsizetype b = 0; b < n; ++b)
-            if (cells[b]) eachAggregateValue(*cells[b], digits, [&](int i, double v) { widths.number(2 + 3 * b + i, v); });
+            if (cells[b].aggregate) eachAggregateValue(*cells[b].aggregate, digits, [&](int i, double v) { widths.number(2 + 3 * b + i, v); });
     });
     writer.startSheet(sheetLayout(target.name, 2, merges, widths));
     writer.startRow();  // the titles' row: merged blocks only
@@ -285,12 +318,12 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
         writer.text(int(3 + 3 * j), h.avg);
         writer.text(int(4 + 3 * j), h.max);
     }
-    rows.forEach([&](qint64 k, qint64, std::size_t place, const ParamAggregate* const* cells) {
+    rows.forEach([&](qint64 k, qint64, std::size_t place, const AggregateSlot* cells) {
         writer.startRow();
         writer.number(0, double(k));
         writer.dateTime(1, times[place]);  // an instant, shown in local time by the writer
         for (qsizetype b = 0; b < n; ++b)
-            if (cells[b]) eachAggregateValue(*cells[b], digits, [&](int i, double v) { writer.number(int(2 + 3 * b + i), v); });
+            if (cells[b].aggregate) eachAggregateValue(*cells[b].aggregate, digits, [&](int i, double v) { writer.number(int(2 + 3 * b + i), v); });
     });
     writer.finish();
 }
@@ -311,17 +344,18 @@ void writeAlignedSheet(const BoardSheetTarget& target, const QList<BoardExportSe
     for (qsizetype j = 0; j < n; ++j) {
         // In time order, whatever order the loader holds them in, so that of two records with
         // the same time within the period (one month of two years) the later one stays.
-        std::multimap<qint64, std::pair<QDateTime, const ParamAggregate*>> ordered;
+        std::multimap<qint64, std::pair<qint64, const ParamAggregate*>> ordered;
         for (const AggregatedValueRecord& record : aggregatesOf(series[j])) {
             const ParamAggregate* aggregate = record.aggregateOf(series[j].item.param);
             if (!aggregate) continue;
-            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepTime(record, clock), aggregate));
+            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepInstant(record, clock), aggregate));
         }
         for (const auto& [time, entry] : ordered) {
-            const auto [date, wallTime] = clock.wallClock(entry.first);  // a time in a gap has moved on
-            rows.row(alignmentKeyOf(date, wallTime, mode)).cells[j] = AlignedSlot{entry.first.toMSecsSinceEpoch(), entry.second};
+            const auto [date, wallTime] = wallClockOf(clock.wallClockMSecs(entry.first));  // a time in a gap has moved on
+            rows.add(alignmentKeyOf(date, wallTime, mode), j, AlignedSlot{entry.first, entry.second});
         }
     }
+    rows.arrange();
     const QList<SpreadsheetMerge> merges{SpreadsheetMerge{0, 0, 1, 0, h.index},
                                          SpreadsheetMerge{0, 1, 0, int(columns - 1), exportColumnLabel(series.first().item)}};
     const std::array<const QString*, 4> names{&h.time, &h.min, &h.avg, &h.max};
