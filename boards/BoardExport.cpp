@@ -138,54 +138,60 @@ QList<qsizetype> blocksOf(const QList<BoardExportSeries>& series) {
     return blocks;
 }
 
-// The data rows of a sheet until they are written: slots (one per block of columns) added by
-// the row's key, then arranged into rows in key order. All rows are known (counted, measured)
-// before the first is written, so the writer can stream them; a slot is far smaller than a row
-// of cells.
+// The data rows of a sheet until they are written: slots (each for one block of columns) added
+// by the row's key, then arranged into rows in key order. All rows are known (counted,
+// measured) before the first is written, so the writer can stream them; a row holds only the
+// slots it was given, never a cell per column.
 template <typename Slot>
 class SheetRows {
-public:
-    explicit SheetRows(qsizetype blocks) : m_blocks(std::size_t(std::max<qsizetype>(blocks, 1))) {}
+    struct Added {
+        qint64 key;
+        qsizetype block;
+        Slot slot;
+    };
 
+public:
     void reserve(qsizetype slots) { m_added.reserve(std::size_t(slots)); }
     // Of several slots for one row and block, the last added stays.
-    void add(qint64 key, qsizetype block, const Slot& slot) { m_added.push_back(Added{key, std::size_t(block), slot}); }
-    // Makes the rows of the added slots, in key order; firstOfRow(slot) is called in that order
-    // with the first slot added to each row.
-    template <typename FirstOfRow>
-    void arrange(FirstOfRow firstOfRow) {
+    void add(qint64 key, qsizetype block, const Slot& slot) { m_added.push_back(Added{key, block, slot}); }
+    // Makes the rows of the added slots, in key order (sorted only when they are not already).
+    void arrange() {
         const auto byKey = [](const Added& a, const Added& b) { return a.key < b.key; };
         if (!std::is_sorted(m_added.cbegin(), m_added.cend(), byKey)) std::stable_sort(m_added.begin(), m_added.end(), byKey);
-        for (const Added& added : m_added) {
-            if (m_keys.empty() || m_keys.back() != added.key) {
-                m_keys.push_back(added.key);
-                m_slots.resize(m_slots.size() + m_blocks);
-                firstOfRow(added.slot);
-            }
-            m_slots[(m_keys.size() - 1) * m_blocks + added.block] = added.slot;
+        for (std::size_t i = 0; i < m_added.size(); ++i)
+            if (i == 0 || m_added[i].key != m_added[i - 1].key) m_starts.push_back(i);
+        m_starts.push_back(m_added.size());
+    }
+    qsizetype count() const { return qsizetype(m_starts.size()) - 1; }
+
+    // One arranged row.
+    class Row {
+    public:
+        Row(const Added* first, const Added* last) : m_first(first), m_last(last) {}
+        qint64 key() const { return m_first->key; }
+        // The slot added first (in the order of adding).
+        const Slot& first() const { return m_first->slot; }
+        // visit(block, slot) for each block the row holds, with the last slot added for it.
+        template <typename Visit>
+        void each(Visit visit) const {
+            for (const Added* a = m_first; a != m_last; ++a)
+                if (std::none_of(a + 1, m_last, [a](const Added& later) { return later.block == a->block; })) visit(a->block, a->slot);
         }
-        m_added = {};
-    }
-    void arrange() {
-        arrange([](const Slot&) {});
-    }
-    qsizetype count() const { return qsizetype(m_keys.size()); }
-    // Every row in key order: its number from 1, its key, its place and its slots.
+
+    private:
+        const Added* m_first;
+        const Added* m_last;
+    };
+    // visit(number from 1, place from 0, row) for every row in key order.
     template <typename Visit>
     void forEach(Visit visit) const {
-        for (std::size_t place = 0; place < m_keys.size(); ++place) visit(qint64(place) + 1, m_keys[place], place, &m_slots[place * m_blocks]);
+        for (std::size_t place = 0; place + 1 < m_starts.size(); ++place)
+            visit(qint64(place) + 1, place, Row(m_added.data() + m_starts[place], m_added.data() + m_starts[place + 1]));
     }
 
 private:
-    struct Added {
-        qint64 key;
-        std::size_t block;
-        Slot slot;
-    };
-    std::size_t m_blocks;
     std::vector<Added> m_added;
-    std::vector<qint64> m_keys;
-    std::vector<Slot> m_slots;
+    std::vector<std::size_t> m_starts;  // where each row's slots start in m_added, and the end
 };
 
 // Column widths as the sheet shows its cells: the texts of the header cells that no merged
@@ -213,23 +219,18 @@ SpreadsheetSheetLayout sheetLayout(const QString& name, int headerRows, QList<Sp
     return SpreadsheetSheetLayout{name, headerRows, std::move(merges), true, widths.widths()};
 }
 
-struct LiveSlot {
-    double value = 0;  // rounded
-    bool present = false;
-};
-
 void writeLiveSheet(const BoardSheetTarget& target, const QList<BoardExportSeries>& series, int digits,
                     const BoardExportHeaders& h) {
     const QList<qsizetype> blocks = blocksOf(series);
     // Seconds since the epoch (as QDateTime::toSecsSinceEpoch cuts) → the row's values by block.
-    SheetRows<LiveSlot> rows(series.size());
+    SheetRows<double> rows;  // rounded values
     rows.reserve(recordCount(series));
     for (qsizetype j = 0; j < series.size(); ++j) {
         const BoardExportSeries& s = series[j];
         for (const LiveValueRecord& record : liveRecordsOf(s)) {
             const std::optional<double> value = record.valueOf(s.item.param);
             if (!value) continue;
-            rows.add(record.time / 1000, blocks[j], LiveSlot{rounded(*value, digits), true});
+            rows.add(record.time / 1000, blocks[j], rounded(*value, digits));
         }
     }
     rows.arrange();
@@ -240,21 +241,18 @@ void writeLiveSheet(const BoardSheetTarget& target, const QList<BoardExportSerie
     ColumnWidths widths(header.size());
     for (qsizetype c = 0; c < header.size(); ++c) widths.text(c, header[c]);
     widths.index(0, rows.count());
-    const qsizetype n = series.size();
-    rows.forEach([&](qint64, qint64 seconds, std::size_t, const LiveSlot* cells) {
-        widths.widen(1, writer.dateTimeWidth(seconds * 1000));
-        for (qsizetype b = 0; b < n; ++b)
-            if (cells[b].present) widths.number(2 + b, cells[b].value);
+    rows.forEach([&](qint64, std::size_t, const auto& row) {
+        widths.widen(1, writer.dateTimeWidth(row.key() * 1000));
+        row.each([&](qsizetype b, double value) { widths.number(2 + b, value); });
     });
     writer.startSheet(sheetLayout(target.name, 1, {}, widths));
     writer.startRow();
     for (qsizetype c = 0; c < header.size(); ++c) writer.text(int(c), header[c]);
-    rows.forEach([&](qint64 k, qint64 seconds, std::size_t, const LiveSlot* cells) {
+    rows.forEach([&](qint64 k, std::size_t, const auto& row) {
         writer.startRow();
         writer.number(0, double(k));
-        writer.dateTime(1, seconds * 1000);  // shown in local time by the writer
-        for (qsizetype b = 0; b < n; ++b)
-            if (cells[b].present) writer.number(int(2 + b), cells[b].value);
+        writer.dateTime(1, row.key() * 1000);  // seconds since the epoch, shown in local time by the writer
+        row.each([&](qsizetype b, double value) { writer.number(int(2 + b), value); });
     });
     writer.finish();
 }
@@ -280,7 +278,7 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
     const qsizetype n = series.size();
     // Rows by their local time (a local time names one instant); the instant of a row is made
     // once, as converting it is what costs.
-    SheetRows<AggregateSlot> rows(n);
+    SheetRows<AggregateSlot> rows;
     rows.reserve(recordCount(series));
     for (qsizetype j = 0; j < n; ++j) {
         const BoardExportSeries& s = series[j];
@@ -289,10 +287,11 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
                 rows.add(minuteTimeKey(record.time, record.mode), blocks[j], AggregateSlot{&record, aggregate});
         }
     }
+    rows.arrange();
     std::vector<qint64> times;  // by the row's place: the step of its first record
-    times.reserve(std::size_t(recordCount(series)));
+    times.reserve(std::size_t(rows.count()));
     LocalTimeCache clock;
-    rows.arrange([&](const AggregateSlot& first) { times.push_back(stepInstant(*first.record, clock)); });
+    rows.forEach([&](qint64, std::size_t, const auto& row) { times.push_back(stepInstant(*row.first().record, clock)); });
     // Merged titles are written by their blocks.
     QList<SpreadsheetMerge> merges{SpreadsheetMerge{0, 0, 1, 0, h.index}, SpreadsheetMerge{0, 1, 1, 1, h.time}};
     for (qsizetype j = 0; j < n; ++j) merges << SpreadsheetMerge{0, int(2 + 3 * j), 0, int(4 + 3 * j), exportColumnLabel(series[j].item)};
@@ -305,10 +304,11 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
         widths.text(4 + 3 * j, h.max);
     }
     widths.index(0, rows.count());
-    rows.forEach([&](qint64, qint64, std::size_t place, const AggregateSlot* cells) {
+    rows.forEach([&](qint64, std::size_t place, const auto& row) {
         widths.widen(1, writer.dateTimeWidth(times[place]));
-        for (qsizetype b = 0; b < n; ++b)
-            if (cells[b].aggregate) eachAggregateValue(*cells[b].aggregate, digits, [&](int i, double v) { widths.number(2 + 3 * b + i, v); });
+        row.each([&](qsizetype b, const AggregateSlot& slot) {
+            eachAggregateValue(*slot.aggregate, digits, [&](int i, double v) { widths.number(2 + 3 * b + i, v); });
+        });
     });
     writer.startSheet(sheetLayout(target.name, 2, merges, widths));
     writer.startRow();  // the titles' row: merged blocks only
@@ -318,12 +318,13 @@ void writeAggregatedSheet(const BoardSheetTarget& target, const QList<BoardExpor
         writer.text(int(3 + 3 * j), h.avg);
         writer.text(int(4 + 3 * j), h.max);
     }
-    rows.forEach([&](qint64 k, qint64, std::size_t place, const AggregateSlot* cells) {
+    rows.forEach([&](qint64 k, std::size_t place, const auto& row) {
         writer.startRow();
         writer.number(0, double(k));
         writer.dateTime(1, times[place]);  // an instant, shown in local time by the writer
-        for (qsizetype b = 0; b < n; ++b)
-            if (cells[b].aggregate) eachAggregateValue(*cells[b].aggregate, digits, [&](int i, double v) { writer.number(int(2 + 3 * b + i), v); });
+        row.each([&](qsizetype b, const AggregateSlot& slot) {
+            eachAggregateValue(*slot.aggregate, digits, [&](int i, double v) { writer.number(int(2 + 3 * b + i), v); });
+        });
     });
     writer.finish();
 }
@@ -339,7 +340,7 @@ void writeAlignedSheet(const BoardSheetTarget& target, const QList<BoardExportSe
     const qsizetype columns = 1 + 4 * n;
     const TimeMode mode = *series.first().mode;
     // Time within the period → the row; each series fills its own block of it.
-    SheetRows<AlignedSlot> rows(n);
+    SheetRows<AlignedSlot> rows;
     LocalTimeCache clock;
     for (qsizetype j = 0; j < n; ++j) {
         // In time order, whatever order the loader holds them in, so that of two records with
@@ -365,26 +366,24 @@ void writeAlignedSheet(const BoardSheetTarget& target, const QList<BoardExportSe
     for (qsizetype j = 0; j < n; ++j)
         for (qsizetype i = 0; i < 4; ++i) widths.text(1 + 4 * j + i, *names[std::size_t(i)]);
     widths.index(0, rows.count());
-    rows.forEach([&](qint64, qint64, std::size_t, const AlignedSlot* cells) {
-        for (qsizetype j = 0; j < n; ++j) {
-            if (!cells[j].aggregate) continue;
-            widths.widen(1 + 4 * j, writer.dateTimeWidth(cells[j].time));
-            eachAggregateValue(*cells[j].aggregate, digits, [&](int i, double v) { widths.number(2 + 4 * j + i, v); });
-        }
+    rows.forEach([&](qint64, std::size_t, const auto& row) {
+        row.each([&](qsizetype j, const AlignedSlot& slot) {
+            widths.widen(1 + 4 * j, writer.dateTimeWidth(slot.time));
+            eachAggregateValue(*slot.aggregate, digits, [&](int i, double v) { widths.number(2 + 4 * j + i, v); });
+        });
     });
     writer.startSheet(sheetLayout(target.name, 2, merges, widths));
     writer.startRow();  // the titles' row: merged blocks only
     writer.startRow();
     for (qsizetype j = 0; j < n; ++j)
         for (qsizetype i = 0; i < 4; ++i) writer.text(int(1 + 4 * j + i), *names[std::size_t(i)]);
-    rows.forEach([&](qint64 k, qint64, std::size_t, const AlignedSlot* cells) {
+    rows.forEach([&](qint64 k, std::size_t, const auto& row) {
         writer.startRow();
         writer.number(0, double(k));
-        for (qsizetype j = 0; j < n; ++j) {
-            if (!cells[j].aggregate) continue;
-            writer.dateTime(int(1 + 4 * j), cells[j].time);
-            eachAggregateValue(*cells[j].aggregate, digits, [&](int i, double v) { writer.number(int(2 + 4 * j + i), v); });
-        }
+        row.each([&](qsizetype j, const AlignedSlot& slot) {
+            writer.dateTime(int(1 + 4 * j), slot.time);
+            eachAggregateValue(*slot.aggregate, digits, [&](int i, double v) { writer.number(int(2 + 4 * j + i), v); });
+        });
     });
     writer.finish();
 }
