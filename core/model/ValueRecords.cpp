@@ -2,6 +2,8 @@
 
 #include "core/model/JsonReadValue.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -58,7 +60,7 @@ qint64 packTimeKey(const QDateTime& t, TimeMode mode) {
 std::optional<std::pair<QDate, QTime>> timeKeyWallClock(qint64 key, TimeMode mode) {
     if (key <= 0) return std::nullopt;
     const int parts = partCount(mode);
-    QList<qint64> taken;  // right to left
+    QVarLengthArray<qint64, 5> taken;  // right to left (on the stack: this runs once per exported step)
     while (key > 0 && taken.size() < parts) {
         if (taken.size() == parts - 1) {
             taken.append(key);
