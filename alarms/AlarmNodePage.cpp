@@ -252,6 +252,7 @@ QCoro::Task<> AlarmNodePage::addFlow() {
                 else closer.close(value);
             });
             dialog->body()->addWidget(button);
+            if (value.isEmpty()) dialog->setEscapeButton(button);
         }
         return dialog;
     };

@@ -360,6 +360,9 @@ QPushButton* frameWriteDialog(ContentDialog* dialog, const LocalText& title, QWi
     QObject::connect(cancel, &QPushButton::clicked, dialog, [onCancel = std::move(onCancel)] {
         if (onCancel) onCancel();
     });
+    // Enter sends, Escape cancels, whichever control has the focus.
+    dialog->setPrimaryButton(send);
+    dialog->setEscapeButton(cancel);
     return send;
 }
 

@@ -400,6 +400,7 @@ QCoro::Task<> ImageBoardPage::onImageTap(QPoint globalPoint) {
         d->accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->reject(); });
+    dialog->setPrimaryButton(add);
     co_await execDialog(dialog);
     if (dialog && !dialog->isBeingDestroyed()) dialog->deleteLater();
     if (!self || !*chosen || !m_canvas) co_return;

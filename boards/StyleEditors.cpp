@@ -211,6 +211,7 @@ public:
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        ContentDialog::markAsInput(this);
     }
     void setDecoration(std::optional<BoardDecoration> decoration) {
         m_decoration = std::move(decoration);

@@ -158,7 +158,9 @@ void TimeChartInteraction::showTrackball(qint64 atMs, const QList<ChartTooltipPa
     const QPoint at = m_view->mapFromScene(m_chart->mapToScene(QPointF(top.x(), plot.top())));
     int x = at.x() + 8;
     if (x + m_tooltip->width() > m_view->width()) x = at.x() - 8 - m_tooltip->width();
-    m_tooltip->move(std::max(0, x), std::max(0, at.y()));
+    // Inside the chart: a low card moves the tooltip up rather than cutting it at the bottom.
+    const int lowest = std::max(0, m_view->height() - m_tooltip->height());
+    m_tooltip->move(std::max(0, x), std::clamp(at.y(), 0, lowest));
     m_tooltip->show();
 }
 

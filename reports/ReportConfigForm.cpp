@@ -11,6 +11,7 @@
 #include "reports/PriceExpressionEditor.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
+#include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/InputFormatters.h"
 #include "shell/ui/LayoutViews.h"
@@ -19,6 +20,7 @@
 #include "shell/ui/TextFields.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -74,6 +76,7 @@ Saved savedOf(const ReportConfig& config) {
     }
     return s;
 }
+
 }  // namespace
 
 ReportConfigForm::ReportConfigForm(ReportController* controller, const ReportConfigState& state, QString title,
@@ -156,8 +159,22 @@ void ReportConfigForm::refresh() {
     }
 }
 
+void ReportConfigForm::keyPressEvent(QKeyEvent* event) {
+    // Enter in any field (the fields pass it on) generates, or saves while editing.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        event->accept();
+        QPushButton* primary = m_generate ? m_generate : m_save;
+        if (primary && primary->isVisible() && primary->isEnabled()) primary->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ReportConfigForm::buildFields() {
-    // The old fields go first: their callbacks write into the same params.
+    // The old fields go first: their callbacks write into the same params. The keyboard stays
+    // on the field it was on, in its new build.
+    const QString focused = focusedFieldName(m_fields);
     m_rangeMessage = nullptr;
     QVBoxLayout* column = renewColumn(m_fields, 8);
     column->setContentsMargins(0, 0, 8, 0);
@@ -310,6 +327,7 @@ void ReportConfigForm::buildFields() {
     if (!m_canEdit && (p.kind != ReportType::param || p.dataType)) buildTimePart(column);
     column->addStretch(1);
     refresh();
+    focusFieldNamed(m_fields, focused);
 }
 
 void ReportConfigForm::buildTimePart(QVBoxLayout* column) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -24,6 +25,9 @@ public:
     QWidget* editButton() const { return m_editButton; }
     // Whether the last state the controller sent is the echo of this form's own change.
     void stateEchoed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildFields();

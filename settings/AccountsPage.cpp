@@ -55,6 +55,12 @@ public:
 
 private:
     void build() {
+        const QString focused = focusedFieldName(this);
+        buildFields();
+        focusFieldNamed(this, focused);
+    }
+
+    void buildFields() {
         while (QLayoutItem* item = m_column->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -141,7 +147,8 @@ private:
                     if (texts.contains(settingPermissionLabel(p))) chosenPermissions << p;
                 m_form.permissions = chosenPermissions;
             },
-            [this](const QStringList&) { return m_form.permissionsValid(); }, EditorForm::requiredMessage(),
+            // The check judges the chosen list itself: the form learns it only after the check.
+            [](const QStringList& texts) { return !texts.isEmpty(); }, EditorForm::requiredMessage(),
             t("完成", "Hoàn thành", "Done"));
         permissions->setObjectName(QStringLiteral("permissionField"));
         add(permissions);

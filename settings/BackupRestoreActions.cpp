@@ -152,6 +152,8 @@ SectionChoiceDialog::SectionChoiceDialog(QWidget* context, const LocalText& titl
     m_continue->setEnabled(m_choice.any());
     actions()->addWidget(m_cancel);
     actions()->addWidget(m_continue);
+    setPrimaryButton(m_continue);
+    setEscapeButton(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [closer] { closer.dismiss(); });
     connect(m_continue, &QPushButton::clicked, this, [this, closer] {
         if (m_choice.any()) closer.close(m_choice);

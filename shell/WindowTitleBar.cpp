@@ -42,6 +42,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? palette.white() : palette.grey());
     painter.drawEllipse(QRectF(x, track.top() + 4, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(isChecked() ? palette.darkText() : palette.accent(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track, radius, radius);
+    }
 }
 
 WindowButton::WindowButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind) {

@@ -141,6 +141,7 @@ QLineEdit, QAbstractSpinBox, QComboBox {
 QLineEdit:hover, QAbstractSpinBox:hover, QComboBox:hover { background: $veryLight; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus { border: 1px solid $accent; border-bottom: 2px solid $accent; }
 QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { background: $veryLight; color: $midGrey; }
+QAbstractSpinBox[kvHint="true"] { color: $midGrey; }
 QComboBox { padding-right: 28px; }
 QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
 QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
@@ -173,6 +174,10 @@ QScrollBar::handle:hover, QScrollBar::handle:pressed { background: $midGrey; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QDialog { background: $white; }
+ContentDialog[kvOverlay="true"] { background: transparent; }
+QPushButton:focus { border: 2px solid $accent; padding: 3px 11px; }
+QPushButton[kvButton="primary"]:focus { border: 2px solid $text; padding: 2px 10px; }
+QToolButton[kvButton="icon"]:focus { border: 2px solid $accent; padding: 0px; }
 QMenu { background: $white; color: $text; border: 1px solid $border; border-radius: 4px; padding: 4px; }
 QMenu::item { padding: 6px 16px; border-radius: 4px; }
 QMenu::item:selected { background: $lightGrey; }

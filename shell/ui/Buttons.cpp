@@ -61,8 +61,9 @@ void AppButton::restyle() {
     const QString border = m_options.bordered ? QStringLiteral("1px solid ") + cssColor(outline) : QStringLiteral("none");
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 4px;"
                                  " padding: 4px 12px; min-height: 0px; }"
-                                 " QPushButton:hover, QPushButton:pressed { background: %4; }")
-                      .arg(cssColor(rest), cssColor(text), border, cssColor(active)));
+                                 " QPushButton:hover, QPushButton:pressed { background: %4; }"
+                                 " QPushButton:focus { border: 2px solid %5; padding: 2px 10px; }")
+                      .arg(cssColor(rest), cssColor(text), border, cssColor(active), cssColor(theme.palette().accent())));
     if (m_options.icon) {
         const int size = qRound(style.size);
         setIcon(iconWithGap(*m_options.icon, size, text));
@@ -80,6 +81,16 @@ FlatButton::FlatButton(QWidget* child, std::function<void()> onPressed, QWidget*
     layout->addWidget(child);
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (onPressed) connect(this, &QAbstractButton::clicked, this, [f = std::move(onPressed)] { f(); });
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    // The focus ring: nothing else of the button is drawn.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(appThemeOf(this).palette().accent(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
 QSize FlatButton::sizeHint() const { return layout()->sizeHint(); }

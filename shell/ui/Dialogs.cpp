@@ -17,7 +17,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <coroutine>
@@ -25,9 +32,31 @@
 #include <optional>
 #include <utility>
 
+namespace {
+// The dialogs open now, in the order they opened.
+QList<QPointer<ContentDialog>>& openDialogList() {
+    static QList<QPointer<ContentDialog>> list;
+    return list;
+}
+
+// A window that lies over another only while it is up (a flyout, a menu) is no place for a
+// dialog: the dialog lies over the window under it.
+QWidget* hostWindowOf(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    while (window && (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+}  // namespace
+
 ContentDialog::ContentDialog(QWidget* context, QSize maxSize)
-    : QDialog(context ? context->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), m_maxSize(maxSize) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : QDialog(hostWindowOf(context), Qt::FramelessWindowHint | Qt::Dialog), m_maxSize(maxSize) {
+    if (QWidget* window = parentWidget()) {
+        // A child of the window, over its contents: the window's own painting dims the page.
+        setWindowFlags(Qt::Widget);
+        setProperty("kvOverlay", true);
+        window->installEventFilter(this);
+    }
     setWindowModality(Qt::WindowModal);
     connect(this, &QDialog::finished, this, [this] { m_finished = true; });
 
@@ -58,10 +87,24 @@ ContentDialog::ContentDialog(QWidget* context, QSize maxSize)
     m_actions->setSpacing(8);
     m_actions->addStretch(1);
     column->addLayout(m_actions);
+    m_card->installEventFilter(this);
+    if (isOverlay()) placeOverWindow();
+}
+
+void ContentDialog::fitCard() {
+    // The size limit holds for content that scrolls; a message that wraps below a field grows
+    // the card instead of being squeezed over the field (up to the window's height).
+    if (!m_card->hasHeightForWidth() || m_card->width() <= 0) return;
+    const int needed = m_card->heightForWidth(m_card->width());
+    int cap = QWIDGETSIZE_MAX;
+    if (isOverlay()) cap = std::max(m_maxSize.height(), parentWidget()->height() - 32);
+    const int height = std::min(std::max(m_maxSize.height(), needed), cap);
+    if (m_card->maximumHeight() != height) m_card->setMaximumHeight(height);
 }
 
 ContentDialog::~ContentDialog() {
     m_destroying = true;
+    openDialogList().removeAll(this);
     if (!m_finished) {
         m_finished = true;
         Q_EMIT finished(QDialog::Rejected);
@@ -75,8 +118,93 @@ void ContentDialog::setTitle(const LocalText& title) {
 
 QString ContentDialog::title() const { return m_title->text(); }
 
+QList<ContentDialog*> ContentDialog::openDialogs() {
+    QList<ContentDialog*> open;
+    for (const QPointer<ContentDialog>& dialog : std::as_const(openDialogList()))
+        if (dialog && dialog->isVisible()) open << dialog.data();
+    return open;
+}
+
+ContentDialog* ContentDialog::topDialog() {
+    const QList<ContentDialog*> open = openDialogs();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+void ContentDialog::markAsInput(QWidget* widget) {
+    if (widget) widget->setProperty("kvInput", true);
+}
+
+bool ContentDialog::isInput(const QWidget* widget) {
+    if (!widget) return false;
+    if (widget->property("kvInput").toBool()) return true;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->isCheckable();
+    return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractItemView*>(widget);
+}
+
+QAbstractButton* ContentDialog::primaryButton() const {
+    if (m_primaryButton) return m_primaryButton;
+    for (int i = m_actions->count() - 1; i >= 0; --i)
+        if (auto* button = qobject_cast<QAbstractButton*>(m_actions->itemAt(i)->widget())) return button;
+    return nullptr;
+}
+
+bool ContentDialog::isTabStop(const QWidget* widget) const {
+    if (!widget || widget == this || !isAncestorOf(widget)) return false;
+    if (!widget->isVisibleTo(this) || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) return false;
+    if (widget->focusProxy()) return false;
+    // A scroll panel's frame is no stop of its own; text boxes and lists are.
+    if (qobject_cast<const QAbstractScrollArea*>(widget) && !qobject_cast<const QAbstractItemView*>(widget) &&
+        !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget))
+        return false;
+    return true;
+}
+
+QWidget* ContentDialog::initialFocusTarget() const {
+    if (m_initialFocus && isTabStop(m_initialFocus)) return m_initialFocus;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isTabStop(w) && isInput(w)) {
+            // Inputs of the content, not the action row.
+            bool inActions = false;
+            for (int i = 0; i < m_actions->count(); ++i)
+                if (QWidget* a = m_actions->itemAt(i)->widget(); a && (a == w || a->isAncestorOf(w))) inActions = true;
+            if (!inActions) return w;
+        }
+    if (QAbstractButton* primary = primaryButton(); primary && isTabStop(primary)) return primary;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isTabStop(w)) return w;
+    return nullptr;
+}
+
+void ContentDialog::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        QWidget* before = QApplication::focusWidget();
+        if (!before && parentWidget()) before = parentWidget()->window()->focusWidget();
+        if (before && !isAncestorOf(before)) m_focusBefore = before;
+    }
+    QDialog::setVisible(visible);
+    if (visible) {
+        openDialogList().removeAll(this);
+        openDialogList().append(this);
+        if (QWidget* first = initialFocusTarget()) first->setFocus(Qt::TabFocusReason);
+        else setFocus(Qt::OtherFocusReason);
+    } else {
+        openDialogList().removeAll(this);
+        // The focus goes back where it was before the dialog opened (another dialog under it,
+        // or the page).
+        if (isOverlay() && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void ContentDialog::placeOverWindow() {
-    if (QWidget* window = parentWidget()) {
+    if (isOverlay()) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    } else if (QWidget* window = parentWidget()) {
         const QRect frame = window->geometry();
         setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), frame.size()));
     } else {
@@ -85,12 +213,19 @@ void ContentDialog::placeOverWindow() {
 }
 
 void ContentDialog::showEvent(QShowEvent* event) {
-    placeOverWindow();
     QDialog::showEvent(event);
+    placeOverWindow();
+}
+
+bool ContentDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isOverlay()) setGeometry(parentWidget()->rect());
+    if (watched == m_card && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) fitCard();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ContentDialog::mousePressEvent(QMouseEvent* event) {
     if (!m_card->geometry().contains(event->position().toPoint())) {
+        event->accept();
         if (m_dismissible) {
             m_tappedOutside = true;
             reject();
@@ -100,12 +235,52 @@ void ContentDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+bool ContentDialog::focusNextPrevChild(bool next) {
+    // Tab cycles through the dialog's own stops; the page under it is out of reach.
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current)) current = this;
+    QWidget* w = current;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (isTabStop(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (w && w != current);
+    return false;
+}
+
 void ContentDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && !m_escapeCloses) return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        event->accept();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !isAncestorOf(focus)) focus = nullptr;
+        // A focused button other than an input's face presses itself; item views keep Enter.
+        if (auto* button = qobject_cast<QAbstractButton*>(focus); button && !isInput(button)) {
+            if (button->isEnabled()) button->click();
+            return;
+        }
+        if (qobject_cast<QAbstractItemView*>(focus)) return;
+        QAbstractButton* primary = primaryButton();
+        if (primary && primary->isVisible() && primary->isEnabled()) primary->click();
+        return;
+    }
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        event->accept();
+        if (m_escapeButton && m_escapeButton->isVisible()) {
+            if (m_escapeButton->isEnabled()) m_escapeButton->click();
+            return;
+        }
+        if (m_escapeCloses) reject();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void ContentDialog::paintEvent(QPaintEvent*) {
+    if (!isOverlay()) return;
     QPainter p(this);
     p.fillRect(rect(), colorWithOpacity(appThemeOf(this).palette().black(), 0.3));
 }
@@ -166,6 +341,7 @@ ContentDialog* showMessageDialog(QWidget* context, const LocalText& buttonText, 
         if (onClosed) onClosed();
     });
     dialog->actions()->addWidget(button);
+    dialog->setPrimaryButton(button);
     dialog->open();
     return dialog;
 }
@@ -197,6 +373,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, LocalText c
         b->setMinimumWidth(96);
         dialog->actions()->addWidget(b);
     }
+    dialog->setPrimaryButton(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data(), choice] {
         *choice = false;
         d->reject();
@@ -232,19 +409,13 @@ EditorDialog::EditorDialog(QWidget* context, QWidget* content, Options options, 
         options.saveText.value_or(tr3(QStringLiteral("保存"), QStringLiteral("Lưu"), QStringLiteral("Save")));
     m_save = new PrimaryButton(saveText, options.saveGlyph ? std::optional<char32_t>(Glyph::save) : std::nullopt,
                                std::move(onSave), card());
-    m_save->setDefault(true);  // Enter in a field saves, whatever buttons the content holds
+    setPrimaryButton(m_save);
+    // Escape is the "Cancel" button: it runs the cancel callback and closes nothing itself.
+    setEscapeButton(m_cancel);
     actions()->addWidget(m_cancel);
     actions()->addWidget(m_save);
 }
 
-void EditorDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_cancel->click();
-        event->accept();
-        return;
-    }
-    ContentDialog::keyPressEvent(event);
-}
 
 QWidget* makeEditorScrollPanel(QWidget* content) { return new ScrollPanel(content); }
 
@@ -254,6 +425,8 @@ SavingIndicator::SavingIndicator(QWidget* context) : ContentDialog(context, QSiz
     setDismissible(false);
     setEscapeCloses(false);
     body()->addWidget(new ProgressRing(this), 0, Qt::AlignCenter);
+    // Nothing to press while it saves: Enter and Escape reach no button.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QCoro::Task<bool> submitEditDialogWith(QPointer<ContentDialog> dialog, std::function<QCoro::Task<bool>()> save) {

@@ -20,9 +20,17 @@ class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
 
-// A modal dialog laid over its window: a dimmed backdrop over the whole window and a white card
-// in its centre holding the title, the content and the action buttons. A tap on the backdrop
-// closes it only when it is dismissible.
+// A modal dialog laid over its window: a child overlay covering the window's contents, which it
+// dims with a backdrop painted in the window itself (so it dims the page whatever the window
+// system does with translucent windows), and a white card in its centre holding the title, the
+// content and the action buttons. A tap on the backdrop closes it only when it is dismissible.
+// Without a window to lie over it is a frameless window of its own.
+//
+// The keyboard rule of every dialog: it opens with the focus in its first input (a text, number,
+// date or choice box, a switch, a check box or a picker), or on its primary button when it has
+// none; Enter presses the primary button (a focused button presses itself; multi-line fields and
+// item views keep Enter); Escape presses the cancel button when one is set, else closes the
+// dialog when escapeCloses; Tab and Backtab stay inside the dialog, in the focus chain's order.
 class ContentDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,14 +56,38 @@ public:
     // Closed by a tap outside the card (only when dismissible).
     bool closedByTapOutside() const { return m_tappedOutside; }
 
+    // The button Enter presses; when none is set, the last button of the action row.
+    void setPrimaryButton(QAbstractButton* button) { m_primaryButton = button; }
+    QAbstractButton* primaryButton() const;
+    // The button Escape presses (in place of closing the dialog).
+    void setEscapeButton(QAbstractButton* button) { m_escapeButton = button; }
+    // The widget that takes the focus when the dialog opens, in place of the first input.
+    void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
+    // Where the focus goes when the dialog opens.
+    QWidget* initialFocusTarget() const;
+    // Marks a widget as an input for the first-input rule (a picker's face is a button).
+    static void markAsInput(QWidget* widget);
+    static bool isInput(const QWidget* widget);
+
+    // The dialogs open now, the top one last; the top one.
+    static QList<ContentDialog*> openDialogs();
+    static ContentDialog* topDialog();
+
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOverWindow();
+    void fitCard();
+    bool isOverlay() const { return !isWindow(); }
+    bool isTabStop(const QWidget* widget) const;
 
     QWidget* m_card;
     QLabel* m_title;
@@ -67,6 +99,10 @@ private:
     bool m_escapeCloses = true;
     bool m_finished = false;
     bool m_destroying = false;
+    QPointer<QAbstractButton> m_primaryButton;
+    QPointer<QAbstractButton> m_escapeButton;
+    QPointer<QWidget> m_initialFocus;
+    QPointer<QWidget> m_focusBefore;
 };
 
 // A dialog whose title is the message, with one button; returns at once. The button closes it
@@ -97,10 +133,6 @@ public:
 
     QPushButton* saveButton() const { return m_save; }
     QAbstractButton* cancelButton() const { return m_cancel; }
-
-protected:
-    // Escape is the "Cancel" button: it runs the cancel callback and closes nothing itself.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* m_save;

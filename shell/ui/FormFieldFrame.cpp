@@ -2,8 +2,30 @@
 
 #include "shell/ui/LocalTexts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+QString focusedFieldName(QWidget* container) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = container->window()->focusWidget();
+    if (!focus || !container->isAncestorOf(focus)) return {};
+    for (QWidget* w = focus; w && w != container; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) return w->objectName();
+    return {};
+}
+
+void focusFieldNamed(QWidget* container, const QString& name) {
+    QWidget* field = name.isEmpty() ? nullptr : container->findChild<QWidget*>(name);
+    if (!field) return;
+    QList<QWidget*> candidates{field};
+    candidates << field->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(candidates))
+        if (w->isEnabled() && w->isVisibleTo(container) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
 
 FormFieldFrame::FormFieldFrame(const LocalText& label, QWidget* field, bool required, QWidget* trailing,
                                std::optional<AppTextStyle> labelStyle, QWidget* parent)
@@ -82,6 +104,13 @@ bool FormField::messageShown() const {
     return !(m_accepts && m_accepts());
 }
 
+void FormField::setOverridingNote(const LocalText& note) {
+    m_overridingNote = note;
+    refreshMessage();
+}
+
 void FormField::refreshMessage() {
-    if (m_frame) m_frame->setNote(messageShown() ? m_message : LocalText());
+    if (!m_frame) return;
+    if (!m_overridingNote.isEmpty()) m_frame->setNote(m_overridingNote);
+    else m_frame->setNote(messageShown() ? m_message : LocalText());
 }

@@ -38,6 +38,12 @@ private:
     LocalText m_note;
 };
 
+// Forms that lay their fields out again after a change keep the keyboard on the same field: the
+// object name of the named field (within the container) that holds the focus, and the focus given
+// to the field of that name in the new build (its first focusable part).
+QString focusedFieldName(QWidget* container);
+void focusFieldNamed(QWidget* container, const QString& name);
+
 // The editors' switch that turns on the fields' messages: off while a form is fresh, on for
 // good after the first failed save.
 class ShowErrors : public QObject {
@@ -80,10 +86,14 @@ protected:
     // The check over the current value; none: no check.
     void setCurrentCheck(std::function<bool()> accepts);
     void refreshMessage();
+    // A note shown in place of the message, whatever the switch, until cleared with an empty one
+    // (the field's refusal of what was typed).
+    void setOverridingNote(const LocalText& note);
 
 private:
     FormFieldFrame* m_frame = nullptr;
     LocalText m_message;
+    LocalText m_overridingNote;
     std::function<bool()> m_accepts;
     ShowErrors* m_showErrors = nullptr;
 };

@@ -51,6 +51,26 @@ void Flyout::popUpCentred() {
 }
 
 namespace {
+// The value's label on a picker's face: a text too long for the face ends in "…", and the face
+// shows the whole text as its tooltip.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&p, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown, foregroundRole());
+        if (QWidget* face = parentWidget()) {
+            const QString tip = shown == text() ? QString() : text();
+            if (face->toolTip() != tip) face->setToolTip(tip);
+        }
+    }
+};
+
 // The field's face: the value's label, or an empty box.
 class PickerBox : public QAbstractButton {
 public:
@@ -58,6 +78,7 @@ public:
         setMinimumHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        ContentDialog::markAsInput(this);
     }
     QSize sizeHint() const override { return QSize(160, 32); }
 
@@ -80,7 +101,7 @@ PickerFieldBase::PickerFieldBase(const LocalText& label, bool required, bool ena
     m_box = new PickerBox(this);
     auto* row = new QHBoxLayout(m_box);
     row->setContentsMargins(8, 0, 4, 0);
-    m_text = new QLabel(m_box);
+    m_text = new ElidedLabel(m_box);
     applyTextStyle(m_text, theme.darkBodyStyle());
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_text, 1);
@@ -385,7 +406,9 @@ DateTimeField::DateTimeField(const LocalText& label, std::optional<QDateTime> va
             days, m_value ? std::optional<int>(start.date().dayOfWeek()) : std::nullopt,
             [](const int& d) { return weekdayName(d); },
             [this, time](const int& d) { pick(QDateTime(weekReference().addDays(d - 1), time->time())); }, std::nullopt, row);
-        connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday](QTime t) {
+        if (!m_value) setHint(time, true);
+        connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday, time](QTime t) {
+            setHint(time, false);
             // Without a weekday there is no value yet; the time waits for the day.
             if (const std::optional<int> d = weekday->value()) pick(QDateTime(weekReference().addDays(*d - 1), t));
         });
@@ -400,11 +423,26 @@ DateTimeField::DateTimeField(const LocalText& label, std::optional<QDateTime> va
         if (options.latestDate) edit->setMaximumDate(*options.latestDate);
         edit->setDateTime(start);
         if (!m_value && options.kind != SmartPickerType::time) showBlank(edit);
+        // A time box without a value shows its midnight as a hint until something is picked.
+        if (!m_value && options.kind == SmartPickerType::time) setHint(edit, true);
+        edit->installEventFilter(this);
         edit->setFont(theme.darkBodyStyle().font());
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {
             if (m_blank && dt == m_blank) return;  // back on the blank day: still no value
             pick(dt);
         });
+        if (QCalendarWidget* calendar = edit->calendarPopup() ? edit->calendarWidget() : nullptr) {
+            // A day chosen in the calendar is a pick even when it is the day the box shows
+            // already (today, highlighted, over an empty box): the box's own signal stays
+            // silent then. The box's handler runs first, so a changed day is picked once.
+            auto chosen = [this, edit](QDate date) {
+                if (!date.isValid()) return;
+                const QDateTime dt(date, edit->time());
+                if (!m_value || *m_value != dt) pick(dt);
+            };
+            connect(calendar, &QCalendarWidget::clicked, this, chosen);
+            connect(calendar, &QCalendarWidget::activated, this, chosen);
+        }
         m_editor = edit;
     }
     m_editor->setEnabled(options.enabled);
@@ -419,7 +457,6 @@ void DateTimeField::showBlank(QDateTimeEdit* edit) {
     const QDate first = edit->minimumDate();
     m_blank = QDateTime(first.addDays(-1), QTime(0, 0));
     edit->setMinimumDateTime(*m_blank);
-    edit->installEventFilter(this);
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDateTime(*m_blank);
     if (QCalendarWidget* calendar = edit->calendarWidget()) {
@@ -433,42 +470,76 @@ void DateTimeField::showBlank(QDateTimeEdit* edit) {
     }
 }
 
+namespace {
+LocalText incompleteDateText() {
+    return tr3(QStringLiteral("日期不完整"), QStringLiteral("Ngày chưa đầy đủ"), QStringLiteral("Incomplete date"));
+}
+}  // namespace
+
+void DateTimeField::setHint(QDateTimeEdit* edit, bool hint) {
+    if (edit->property("kvHint").toBool() == hint) return;
+    edit->setProperty("kvHint", hint);
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+    edit->update();
+}
+
 bool DateTimeField::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QDateTimeEdit*>(watched);
-    if (edit && edit == m_editor && m_blank && !m_value) {
+    if (!edit || edit != m_editor) return FormField::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    const bool popupFocus = (type == QEvent::FocusIn || type == QEvent::FocusOut) &&
+                            static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (type == QEvent::KeyPress) {
+        // Typed characters and steps count; moving about and leaving do not.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool typing = (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Up ||
+                            key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                            key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Backspace ||
+                            key->key() == Qt::Key_Delete;
+        if (typing) {
+            m_typed = true;
+            setHint(edit, false);
+            setOverridingNote(LocalText());
+        }
+    } else if (type == QEvent::FocusIn && !popupFocus && m_blank && !m_value && edit->dateTime() == *m_blank) {
         // The empty box cannot be typed into (its text is no date): while it has the keyboard it
-        // shows today at midnight (or the nearest day it allows) to type over, and it is empty
-        // again when left without a value. Typing today's midnight itself picks it on leaving.
-        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
-            edit->dateTime() == *m_blank) {
-            const QSignalBlocker blocker(edit);
-            edit->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-            m_typingIntoBlank = true;
-            m_typed = false;
-        } else if (event->type() == QEvent::KeyPress && m_typingIntoBlank) {
-            // Typed characters and steps count; moving about and leaving do not.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            m_typed = m_typed || (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Up ||
-                      key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
-        } else if (event->type() == QEvent::FocusOut && m_typingIntoBlank &&
-                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-            m_typingIntoBlank = false;
+        // shows today at midnight (or the nearest day it allows), in the hint colour, to type
+        // over; it is empty again when left untouched.
+        const QSignalBlocker blocker(edit);
+        edit->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        setHint(edit, true);
+        m_typingIntoBlank = true;
+        m_typed = false;
+    } else if (type == QEvent::FocusOut && !popupFocus) {
+        // The box gets the event after this filter: a text still half typed has not been read.
+        // Complete text is a pick; a half-typed one is refused with a message, and the box goes
+        // back to what it held (empty when it held nothing).
+        const bool complete = edit->hasAcceptableInput();
+        if (m_typed && !complete) setOverridingNote(incompleteDateText());
+        if (m_typingIntoBlank && !m_value) {
             const QDateTime shown = edit->dateTime();
-            if (m_typed && shown != *m_blank) {
+            if (m_typed && complete && shown != *m_blank) {
+                setHint(edit, false);
                 pick(shown);
             } else {
                 const QSignalBlocker blocker(edit);
                 edit->setDateTime(*m_blank);
+                setHint(edit, false);
             }
         }
+        m_typingIntoBlank = false;
+        m_typed = false;
     }
     return FormField::eventFilter(watched, event);
 }
 
 void DateTimeField::pick(const QDateTime& value) {
     m_value = value;
-    refreshMessage();
+    if (auto* edit = qobject_cast<QDateTimeEdit*>(m_editor)) setHint(edit, false);
+    for (QDateTimeEdit* edit : m_editor->findChildren<QDateTimeEdit*>()) setHint(edit, false);
+    setOverridingNote(LocalText());
     if (m_onChanged) m_onChanged(value);
 }
 
@@ -568,6 +639,7 @@ public:
     explicit ColorFace(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(64, 32);
         setCursor(Qt::PointingHandCursor);
+        ContentDialog::markAsInput(this);
     }
     void setColor(std::optional<QColor> c) {
         m_color = c;

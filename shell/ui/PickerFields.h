@@ -174,6 +174,8 @@ protected:
 
 private:
     void showBlank(QDateTimeEdit* edit);
+    // Shows the box's text in the hint colour (a day to type over, not a value).
+    static void setHint(QDateTimeEdit* edit, bool hint);
 
     QWidget* m_editor;
     std::optional<QDateTime> m_value;

@@ -236,6 +236,7 @@ ImagePickerField::ImagePickerField(const LocalText& label, std::optional<QString
     : FormField(parent), m_value(std::move(value)), m_tree(std::move(groupTree)), m_images(std::move(images)),
       m_onChanged(std::move(onChanged)) {
     auto* button = new QToolButton(this);
+    button->setProperty("kvInput", true);  // the picker's face counts as the field for the dialog's first focus
     button->setFixedSize(48, 32);
     button->setIconSize(QSize(24, 24));
     button->setCursor(Qt::PointingHandCursor);

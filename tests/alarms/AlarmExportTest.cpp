@@ -182,12 +182,12 @@ private Q_SLOTS:
 
         testsupport::StartedTask<void> empty(exportAlarmsToSpreadsheet(&window, {}));
         QTRY_VERIFY_WITH_TIMEOUT(empty.done(), 3000);
-        auto* message = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+        auto* message = qobject_cast<ContentDialog*>(ContentDialog::topDialog());
         QVERIFY(message);
         QCOMPARE(message->title(), u"Nothing to export!!!"_qs);
         QCOMPARE(asked, 0);
         message->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
 
         testsupport::awaitTask(exportAlarmsToSpreadsheet(&window, {connectionAlarm(1)}));
         QCOMPARE(asked, 1);

@@ -420,7 +420,7 @@ private Q_SLOTS:
         ContentDialog* chooser = dialogAbove();
         QVERIFY(chooser);
         QVERIFY(press(chooser, u"Cancel"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
         QVERIFY(visibleToasts(m_window.get()).isEmpty());
 
         clearRequests();
@@ -537,7 +537,7 @@ private Q_SLOTS:
         QVERIFY(configs);
         save(configs->card(), u"rule-history-configs"_qs);
         configs->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
         delete rules;
 
         AlarmNodePage* editing = page(new AlarmNodePage(heldNode("page-rules"), true, m_window.get()));
@@ -558,7 +558,7 @@ private Q_SLOTS:
         pressCancel(band);
         QTRY_COMPARE_WITH_TIMEOUT(dialogAbove(), range, 3000);
         pressCancel(range);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
         click(cards.last()->titleButton());
         ContentDialog* usage = dialogAbove();
         QVERIFY(usage);
@@ -566,7 +566,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown<DateTimeField>(usage, u"alarmFrom"_qs), 3000);
         save(usage->card(), u"usage-editor"_qs);
         pressCancel(usage);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
         delete editing;
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }

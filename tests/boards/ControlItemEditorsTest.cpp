@@ -206,7 +206,7 @@ private Q_SLOTS:
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(dialog->title(), u"Binary control"_qs);
         pressCancel(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
     }
 };
 

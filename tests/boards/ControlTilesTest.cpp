@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -245,6 +246,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!tile.cycle()->reading(), 2000);
         QCOMPARE(tile.value(), std::optional<qint64>(42));
         QCOMPARE(tile.row()->valueText(), u"= 42 (V)"_qs);
+    }
+
+    // From the keyboard alone: the dialog opens with the keys in its number box; typed 55, two
+    // steps up and Enter write 57 (Enter is "Send", never "Cancel"); Escape is "Cancel" and
+    // writes nothing.
+    void valueWriteFromTheKeyboard() {
+        m_device.value = 20;
+        ValueControlTile tile(valueItem(0, 100, std::nullopt), 60, 1.0, m_bench->context());
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowActive(m_bench->context()->window()));
+        QTRY_COMPARE_WITH_TIMEOUT(tile.value(), std::optional<qint64>(20), 1000);
+        QTest::mouseClick(tile.editButton(), Qt::LeftButton);
+        QPointer<ContentDialog> dialog = dialogAbove();
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<WholeNumberBox*>();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), u"55"_qs);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Up);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Up);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 2000);
+        QCOMPARE(m_device.writes, (QList<std::pair<QString, qint64>>{{u"V"_qs, 57}}));
+        QCOMPARE(tile.value(), std::optional<qint64>(57));
+
+        QTest::mouseClick(tile.editButton(), Qt::LeftButton);
+        dialog = dialogAbove();
+        QVERIFY(dialog);
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), u"9"_qs);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 2000);
+        QCOMPARE(m_device.writes.size(), 1);
+        QCOMPARE(tile.value(), std::optional<qint64>(57));
     }
 
     // A failed write shows the error toast, closes the dialog and keeps the old value.

@@ -19,7 +19,7 @@ namespace boardtests {
 // The dialog on top once it is not `below` (the dialog that opened it).
 inline ContentDialog* dialogAbove(ContentDialog* below = nullptr) {
     const auto top = [below] {
-        auto* d = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<ContentDialog*>(ContentDialog::topDialog());
         return d && d != below && d->isVisible() ? d : nullptr;
     };
     (void)QTest::qWaitFor([&] { return top() != nullptr; }, 3000);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         ContentDialog* dialog = dialogAbove();
         QVERIFY(choose(dialog, u"fontSize"_qs, u"40"_qs));
         pressCancel(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
         QCOMPARE(reports, 0);
         QCOMPARE(field->shownText(), u"Font size: 12"_qs);
     }
@@ -145,7 +145,7 @@ private Q_SLOTS:
         ContentDialog* dialog = dialogAbove();
         QCOMPARE(entries(dialog, u"fontSize"_qs), QStringList{u""_qs});
         pressCancel(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ContentDialog::topDialog(), 3000);
     }
 };
 

@@ -370,7 +370,8 @@ private Q_SLOTS:
         typeDateTime(to, end);
         QTRY_VERIFY(!message->isVisible());
         QVERIFY(form->generateButton()->isEnabled());
-        QTest::mouseClick(form->generateButton(), Qt::LeftButton);
+        // Enter in a field generates.
+        QTest::keyClick(to->findChild<QDateTimeEdit*>(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
         const auto& state = std::get<ReportResultState>(page.controller()->state());
         QCOMPARE(state.query.from, start);

@@ -42,7 +42,7 @@ ContentDialog* topDialog(const QString& objectName = {}) {
     ContentDialog* found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
-            auto* dialog = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ContentDialog*>(ContentDialog::topDialog());
             found = dialog && (objectName.isEmpty() || dialog->objectName() == objectName) ? dialog : nullptr;
             return found != nullptr;
         },
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QTest::mouseClick(search, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(scans, 1, 3000);
         QTest::qWait(100);
-        QCOMPARE(QApplication::activeModalWidget(), dialog);  // nothing opened
+        QCOMPARE(ContentDialog::topDialog(), dialog);  // nothing opened
         QCOMPARE(field<AppTextField>(dialog, "serialPort")->text(), QString());
 
         found = {port("/dev/ttyS0"), port("/dev/ttyS1"), port("COM4")};
@@ -287,7 +287,7 @@ private Q_SLOTS:
         list = topDialog(QStringLiteral("availablePortDialog"));
         QVERIFY(list);
         QTest::keyClick(list, Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ContentDialog::topDialog(), static_cast<QWidget*>(dialog), 3000);
         QCOMPARE(field<AppTextField>(dialog, "serialPort")->text(), QStringLiteral("/dev/ttyS1"));
 
         choose(field<SelectFieldBase>(dialog, "serialBaudRate"), QStringLiteral("9600"));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         delete context;
         QTRY_VERIFY_WITH_TIMEOUT(pick.done(), 3000);
         QCOMPARE(pick.result(), std::optional<QString>());
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(ContentDialog::topDialog(), nullptr);
     }
 
     // A new device's TCP settings: no address, port 502. The filters refuse a group above 255
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(list);
         saveShot(list, QStringLiteral("available_port_") + suffix);
         QTest::keyClick(list, Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ContentDialog::topDialog(), static_cast<QWidget*>(dialog), 3000);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(serial.done(), 3000);
 

@@ -116,6 +116,19 @@ private Q_SLOTS:
             QVERIFY(dialog->field()->messageShown());
             QCOMPARE(dialog->field()->message(), message);
             QCOMPARE(fixture.service->sections.size(), sent);  // nothing sent
+            // The message sits whole below the box, inside the card, whatever its lines.
+            QCoreApplication::processEvents();
+            QLabel* note = nullptr;
+            for (QLabel* label : dialog->field()->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == message) note = label;
+            QVERIFY(note);
+            QLineEdit* box = dialog->field()->lineEdit();
+            const QRect boxRect(box->mapTo(dialog->card(), QPoint(0, 0)), box->size());
+            const QRect noteRect(note->mapTo(dialog->card(), QPoint(0, 0)), note->size());
+            QVERIFY2(noteRect.top() >= boxRect.bottom(), qPrintable(QStringLiteral("%1 over %2").arg(noteRect.top()).arg(boxRect.bottom())));
+            QVERIFY(note->height() >= note->heightForWidth(note->width()));
+            const QRect saveRect(dialog->saveButton()->mapTo(dialog->card(), QPoint(0, 0)), dialog->saveButton()->size());
+            QVERIFY(noteRect.bottom() < saveRect.top());
             // The message follows the text from now on.
             typeInto(dialog, QStringLiteral("long enough"));
             QVERIFY(!dialog->field()->messageShown());

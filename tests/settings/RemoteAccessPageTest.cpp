@@ -325,7 +325,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->sslSwitch(), Qt::LeftButton);
         picker.answers << large << binary;
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("browseCertificate")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(toastTitles(dialog).contains(QStringLiteral("The file is larger than 1 MiB")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitles(dialog->window()).contains(QStringLiteral("The file is larger than 1 MiB")), 3000);
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("browseKey")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(picker.answers.size(), 0, 3000);
         QTest::qWait(50);

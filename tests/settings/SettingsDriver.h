@@ -128,7 +128,7 @@ inline ContentDialog* topDialog(int count = 1) {
     (void)QTest::qWaitFor(
         [&] {
             found = testsupport::openDialogs().size() == count
-                        ? qobject_cast<ContentDialog*>(QApplication::activeModalWidget())
+                        ? qobject_cast<ContentDialog*>(ContentDialog::topDialog())
                         : nullptr;
             return found != nullptr;
         },

@@ -5,13 +5,17 @@
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/Pager.h"
+#include "shell/ui/AppTheme.h"
 #include "shell/ui/Toast.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,8 +52,8 @@ struct PaintCounter : QObject {
 };
 
 ContentDialog* openDialog() {
-    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
-    return qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(ContentDialog::topDialog()) != nullptr; }, 2000);
+    return qobject_cast<ContentDialog*>(ContentDialog::topDialog());
 }
 }  // namespace
 
@@ -358,6 +362,86 @@ private Q_SLOTS:
         QCOMPARE(dialog.isNull() || !dialog->isVisible(), closed);
         QCOMPARE(ran, callbackRan);
         if (dialog) delete dialog;
+    }
+
+    // A dialog lies over its window as a child: its backdrop is painted by the window itself, so
+    // the page under it shows dimmed by 30 % black (not black, whatever the window system does
+    // with translucent windows) and the dialog follows the window's size. The keyboard stays in
+    // the dialog while it is open (Tab never reaches the page) and goes back where it was after.
+    void dialogDimsThePageInsideItsWindow() {
+        applyAppTheme(*qApp);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* pageField = new QLineEdit(&window);
+        column->addWidget(pageField);
+        column->addStretch(1);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        pageField->setFocus();
+        const QPoint corner(4, 690);
+        const QColor under = window.grab().toImage().pixelColor(corner);
+
+        QPointer<EditorDialog> dialog = new EditorDialog(&window, new QLineEdit, {}, [] {}, [] {});
+        dialog->open();
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->geometry(), window.rect());
+        const QColor dimmed = window.grab().toImage().pixelColor(corner);
+        for (auto [was, now] : {std::pair{under.red(), dimmed.red()}, std::pair{under.green(), dimmed.green()},
+                                std::pair{under.blue(), dimmed.blue()}})
+            QVERIFY2(qAbs(now - was * 0.7) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(was).arg(now)));
+
+        QLineEdit* first = dialog->card()->findChild<QLineEdit*>();
+        QCOMPARE(QApplication::focusWidget(), first);
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(dialog->isAncestorOf(QApplication::focusWidget()), "Tab left the dialog");
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QSet<QWidget*>{first, dialog->cancelButton(), dialog->saveButton()}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+
+        window.resize(1000, 760);
+        QTRY_COMPARE(dialog->geometry(), window.rect());
+        dialog->reject();
+        QCOMPARE(QApplication::focusWidget(), pageField);
+        delete dialog.data();
+    }
+
+    // Enter presses the primary button from any single-line field; a focused button presses
+    // itself (so Enter on a focused "Cancel" cancels); Escape is the editor's "Cancel".
+    void enterAndEscapeInAnEditor() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.widget));
+        int saves = 0, cancels = 0;
+        auto* content = new QWidget;
+        auto* fields = new QVBoxLayout(content);
+        auto* name = new QLineEdit;
+        auto* amount = new QSpinBox;
+        fields->addWidget(name);
+        fields->addWidget(amount);
+        QPointer<EditorDialog> dialog =
+            new EditorDialog(&w.widget, content, {}, [&saves] { ++saves; }, [&cancels] { ++cancels; });
+        dialog->open();
+        QCOMPARE(QApplication::focusWidget(), name);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(saves, 1);
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(amount, QStringLiteral("42"));
+        QTest::keyClick(amount, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(saves, 2);
+        QCOMPARE(amount->value(), 42);
+        dialog->cancelButton()->setFocus();
+        QTest::keyClick(dialog->cancelButton(), Qt::Key_Return);
+        QCOMPARE(std::pair(saves, cancels), std::pair(2, 1));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(std::pair(saves, cancels), std::pair(2, 2));
+        QVERIFY(dialog->isVisible());  // the callbacks close it, not the keys
+        delete dialog.data();
     }
 
     void editorDialogFrame() {

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRawFont>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -202,7 +203,7 @@ void buildGallery(Gallery& g) {
         g.confirm.emplace(showConfirmDialog(g.window, t3("取消", "Hủy", "Cancel"), t3("刪除", "Xóa", "Delete"),
                                             t3("刪除此看板？", "Xóa bảng này?", "Delete this board?"),
                                             t3("此操作無法復原。", "Không thể hoàn tác thao tác này.", "This cannot be undone.")));
-        g.addDialog(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), QStringLiteral("confirm-dialog"));
+        g.addDialog(qobject_cast<ContentDialog*>(ContentDialog::topDialog()), QStringLiteral("confirm-dialog"));
         g.addDialog(showMessageDialog(g.window, QStringLiteral("OK"), t3("備份完成", "Sao lưu hoàn tất", "Backup finished")),
                     QStringLiteral("message-dialog"));
         auto* form = column({new AppTextField({}, {.label = t3("名稱", "Tên", "Name"), .required = true}),
@@ -213,7 +214,7 @@ void buildGallery(Gallery& g) {
         g.multi.emplace(runMultiSelectDialog(g.window, t3("權限", "Quyền", "Permissions"),
                                              {t3("設備", "Thiết bị", "Device"), t3("型號", "Mẫu", "Model"), t3("帳戶", "Tài khoản", "Account")},
                                              {0}, t3("取消", "Hủy", "Cancel"), t3("完成", "Hoàn thành", "Done")));
-        g.addDialog(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), QStringLiteral("multi-select-dialog"));
+        g.addDialog(qobject_cast<ContentDialog*>(ContentDialog::topDialog()), QStringLiteral("multi-select-dialog"));
 }
 }  // namespace
 
@@ -282,6 +283,50 @@ private Q_SLOTS:
         buildGallery(gallery);
         for (const auto& [name, view] : gallery.views) save(view, name);
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(u'\n')));
+    }
+
+    // A dialog over a page: the page stays in sight, dimmed by 30 % black. Under a window
+    // system (run with the xcb platform, e.g. on a virtual X server without a compositor) the
+    // picture is what the screen shows, else the window's own drawing.
+    void dialogOverAPage_data() { gallery_data(); }
+    void dialogOverAPage() {
+        QFETCH(Kind, language);
+        setCurrentLanguage(KVLocalizations(language));
+        m_folder = QStringLiteral(KORVANA_BINARY_DIR "/gallery/") + KVLocalizations(language).localeName();
+        QVERIFY(QDir().mkpath(m_folder));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* banner = new QLabel(QStringLiteral("Boiler house — 57 kW"));
+        banner->setAutoFillBackground(true);
+        QPalette green = banner->palette();
+        green.setColor(QPalette::Window, QColor(54, 146, 84));
+        green.setColor(QPalette::WindowText, Qt::white);
+        banner->setPalette(green);
+        banner->setMinimumHeight(120);
+        column->addWidget(banner);
+        column->addStretch(1);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const bool screen = QGuiApplication::platformName() == u"xcb";
+        const auto picture = [&window, screen] {
+            QCoreApplication::processEvents();
+            QTest::qWait(screen ? 300 : 0);
+            return (screen ? window.screen()->grabWindow(window.winId()) : window.grab()).toImage();
+        };
+        const QPoint onBanner(20, 40);
+        const QColor before = picture().pixelColor(onBanner);
+        auto task = showConfirmDialog(&window, t3("取消", "Hủy", "Cancel"), t3("發送", "Gửi", "Send"),
+                                      t3("設定值寫入？", "Ghi giá trị đặt?", "Write the set-point?"));
+        QVERIFY(ContentDialog::topDialog());
+        const QImage shot = picture();
+        QVERIFY(shot.save(m_folder + QStringLiteral("/dialog-over-page.png")));
+        const QColor after = shot.pixelColor(onBanner);
+        for (auto [was, now] : {std::pair{before.red(), after.red()}, std::pair{before.green(), after.green()},
+                                std::pair{before.blue(), after.blue()}})
+            QVERIFY2(qAbs(now - was * 0.7) <= 3, qPrintable(QStringLiteral("%1 -> %2").arg(was).arg(now)));
+        ContentDialog::topDialog()->reject();
+        QCoro::waitFor(task);
     }
 
     // Built in English, every component (dialogs open, a field message shown, a page of the list

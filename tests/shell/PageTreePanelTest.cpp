@@ -130,6 +130,8 @@ private Q_SLOTS:
         QCOMPARE(toastTitles(&shown.window), QStringList{"Successfully"});
 
         // Deleting a folder takes its items with it.
+        // The rebuilt pane shows once the event loop has run.
+        QTRY_VERIFY_WITH_TIMEOUT(shown.menuOf(QStringLiteral("f1")) && shown.menuOf(QStringLiteral("f1"))->isVisible(), 3000);
         chooseFromMenu(shown.menuOf(QStringLiteral("f1")), QStringLiteral("Delete"));
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
         QCOMPARE(openDialogs().first()->title(),
@@ -316,6 +318,7 @@ private Q_SLOTS:
         int removed = 0;
         auto* onlyDelete = new ItemActionMenu(QStringLiteral("Item \"A\""), {}, [&] { ++removed; }, {}, &window);
         auto* none = new ItemActionMenu(QStringLiteral("x"), {}, {}, {}, &window);
+        window.resize(640, 480);  // room for the confirmation laid over it
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!none->isVisible());

@@ -15,15 +15,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTableView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
 namespace {
 ContentDialog* openDialog() {
-    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
-    return qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+    (void)QTest::qWaitFor([] { return qobject_cast<ContentDialog*>(ContentDialog::topDialog()) != nullptr; }, 2000);
+    return qobject_cast<ContentDialog*>(ContentDialog::topDialog());
 }
 
 QCheckBox* box(ContentDialog* dialog, const QString& text) {
@@ -162,7 +164,7 @@ private Q_SLOTS:
         ContentDialog* dialog = openDialog();
         tick(box(dialog, QStringLiteral("A")));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("kvCancel")), Qt::LeftButton);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(!ContentDialog::topDialog());
         QCOMPARE(calls, 0);
         QCOMPARE(field->shownText(), QStringLiteral("B"));
     }
@@ -464,6 +466,140 @@ private Q_SLOTS:
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 12, edit->height() / 2));
         QTRY_VERIFY(edit->calendarWidget()->isVisible());
         edit->calendarWidget()->window()->hide();
+    }
+
+    // Today, the day an empty date box offers to type over (in the hint colour), picked in the
+    // calendar by a click or by Enter, is a pick like any other day.
+    void pickingTheOfferedDay_data() {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("click") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void pickingTheOfferedDay() {
+        QFETCH(bool, byEnter);
+        applyAppTheme(*qApp);
+        const QDate today = QDate::currentDate();
+        QList<QDateTime> reported;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* field = new DateTimeField(QStringLiteral("From"), std::nullopt, [&reported](const QDateTime& d) { reported << d; },
+                                        {.kind = SmartPickerType::dateTime,
+                                         .partsShown = DateTimeField::year | DateTimeField::month | DateTimeField::day |
+                                                       DateTimeField::hour,
+                                         .latestDate = today},
+                                        &window);
+        column->addWidget(field);
+        window.resize(360, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* edit = qobject_cast<QDateTimeEdit*>(field->editor());
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 12, edit->height() / 2));
+        QCalendarWidget* calendar = edit->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(edit->dateTime(), QDateTime(today, QTime(0, 0)));  // offered, not yet a value
+        QVERIFY(edit->property("kvHint").toBool());
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(calendar->selectedDate(), today);
+        auto* days = calendar->findChild<QTableView*>();
+        QVERIFY(days);
+        if (byEnter) {
+            QTest::keyClick(days, Qt::Key_Return);
+        } else {
+            // The cell of today: a day number shows once more only in the neighbouring months'
+            // days at the ends of the grid.
+            QModelIndex cell;
+            const QAbstractItemModel* model = days->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    const QModelIndex index = model->index(r, c);
+                    if (index.data().toInt() != today.day()) continue;
+                    if (!cell.isValid() || today.day() >= 15) cell = index;
+                }
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+        }
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(reported, QList<QDateTime>{QDateTime(today, QTime(0, 0))});
+        QVERIFY(!edit->property("kvHint").toBool());
+        // Leaving the box keeps the picked day.
+        edit->clearFocus();
+        QVERIFY(!edit->text().trimmed().isEmpty());
+        QCOMPARE(reported.size(), 1);
+    }
+
+    // An empty date box left untouched stays empty without a word; a date half typed into it
+    // is refused with a message (never emptied silently); a whole one is picked.
+    void typingIntoAnEmptyDateBox() {
+        applyAppTheme(*qApp);
+        QList<QDateTime> reported;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* field = new DateTimeField(QStringLiteral("To"), std::nullopt, [&reported](const QDateTime& d) { reported << d; },
+                                        {.kind = SmartPickerType::dateTime,
+                                         .partsShown = DateTimeField::year | DateTimeField::month | DateTimeField::day |
+                                                       DateTimeField::hour},
+                                        &window);
+        auto* other = new QLineEdit(&window);
+        column->addWidget(field);
+        column->addWidget(other);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* edit = qobject_cast<QDateTimeEdit*>(field->editor());
+
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(!edit->text().trimmed().isEmpty());  // a day to type over
+        other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(edit->text().trimmed(), QString());
+        QVERIFY(reported.isEmpty());
+        QVERIFY(!field->frame()->noteShown());
+
+        edit->setFocus(Qt::TabFocusReason);
+        edit->findChild<QLineEdit*>()->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);  // the hour is gone
+        QVERIFY(!edit->hasAcceptableInput());
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(field->frame()->note(), QStringLiteral("Incomplete date"));
+        QCOMPARE(edit->text().trimmed(), QString());
+
+        edit->setFocus(Qt::TabFocusReason);
+        edit->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(edit, Qt::Key_Down);  // yesterday, at midnight
+        other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.last(), QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+        QVERIFY(!field->frame()->noteShown());
+    }
+
+    // A value too long for the picker's face ends in "…" and the face shows all of it as its
+    // tooltip; a short one has no tooltip.
+    void longValueIsElidedWithTooltip() {
+        applyAppTheme(*qApp);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        const QString summary = QStringLiteral("/dev/ttyUSB0 | 9600 | 8 | None | 1 | Even | 2 | 115200");
+        auto picker = [](QWidget*, std::optional<SelectOption<QString>>) -> QCoro::Task<std::optional<SelectOption<QString>>> {
+            co_return std::nullopt;
+        };
+        auto label = [](const QString& text) {
+            return SelectOption<QString>{text, [text](const KVLocalizations&) { return text; }};
+        };
+        auto* longField = new PickerFormField<SelectOption<QString>>(QStringLiteral("Serial port"), label(summary), picker, {},
+                                                                      {}, &window);
+        auto* shortField = new PickerFormField<SelectOption<QString>>(QStringLiteral("TCP"), label(QStringLiteral("1.2.3.4")),
+                                                                       picker, {}, {}, &window);
+        column->addWidget(longField);
+        column->addWidget(shortField);
+        window.resize(200, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(longField->box()->width() <= 200);
+        longField->box()->grab();  // painted once: the face knows whether the text fits
+        shortField->box()->grab();
+        QCOMPARE(longField->shownText(), summary);
+        QCOMPARE(longField->box()->toolTip(), summary);
+        QCOMPARE(shortField->box()->toolTip(), QString());
     }
 
     void dateTimeFieldWorksOutItsMessageOnEveryPick() {

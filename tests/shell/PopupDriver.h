@@ -67,12 +67,7 @@ inline std::shared_ptr<MenuAnswer> answerNextMenu(const QString& choice, int tim
 }
 
 // The content dialogs open now.
-inline QList<ContentDialog*> openDialogs() {
-    QList<ContentDialog*> dialogs;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<ContentDialog*>(widget); dialog && dialog->isVisible()) dialogs << dialog;
-    return dialogs;
-}
+inline QList<ContentDialog*> openDialogs() { return ContentDialog::openDialogs(); }
 
 // The button of a dialog that shows the text.
 inline QPushButton* buttonWithText(QWidget* dialog, const QString& text) {

@@ -50,9 +50,7 @@ QColor centreColour(const QPixmap& pixmap) {
 }
 
 bool editorDialogOpen() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isModal()) return true;
-    return false;
+    return ContentDialog::topDialog() != nullptr;
 }
 }  // namespace
 

@@ -131,8 +131,8 @@ private Q_SLOTS:
                                                         {QStringLiteral("settings"), &settings}};
         for (const auto& [name, page] : pages) save(page, QStringLiteral("switched_en_") + name);
         auto logout = shell.confirmLogout();  // the question stays open through the switches
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), 2000);
-        QPointer<ContentDialog> question = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(ContentDialog::topDialog()), 2000);
+        QPointer<ContentDialog> question = qobject_cast<ContentDialog*>(ContentDialog::topDialog());
 
         KVLocalizations former(KVLocalizations::Kind::En);
         for (const KVLocalizations::Kind kind :
@@ -194,8 +194,8 @@ private Q_SLOTS:
         const QList<PaneEntryButton*> footer = shell.panel()->pane()->footerButtons();
         QVERIFY(footer.size() > footerIndex);
         QTest::mouseClick(footer[footerIndex], Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(QApplication::activeModalWidget()), 2000);
-        QPointer<ContentDialog> editor = qobject_cast<ContentDialog*>(QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ContentDialog*>(ContentDialog::topDialog()), 2000);
+        QPointer<ContentDialog> editor = qobject_cast<ContentDialog*>(ContentDialog::topDialog());
         const LocalText title(pageTreeText(PageTreeText(text)));
         QCOMPARE(editor->title(), title.in(KVLocalizations(KVLocalizations::Kind::En)));
 

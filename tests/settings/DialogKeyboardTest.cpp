@@ -1,0 +1,361 @@
+// Every dialog of the application from the keyboard alone, one row each: where the focus is when
+// it opens, that typed text lands there, which button Enter presses, and what Escape does.
+
+#include "alarms/AlarmEditors.h"
+#include "boards/BoardEditors.h"
+#include "boards/ControlTiles.h"
+#include "boards/ItemEditors.h"
+#include "boards/PageImages.h"
+#include "boards/StyleEditors.h"
+#include "core/app/AppConfig.h"
+#include "core/app/GlobalReset.h"
+#include "core/app/Localization.h"
+#include "reports/PriceExpressionEditor.h"
+#include "reports/ReportItemEditor.h"
+#include "settings/AccountsPage.h"
+#include "settings/BackupRestoreActions.h"
+#include "settings/ConnectionDialogs.h"
+#include "settings/DeviceEditor.h"
+#include "settings/InformationPage.h"
+#include "settings/ModelsPage.h"
+#include "settings/RegisterEditor.h"
+#include "settings/RemoteAccessPage.h"
+#include "settings/RemoteUserDetailPage.h"
+#include "shell/PageTreeEditors.h"
+#include "shell/ui/AppTheme.h"
+#include "shell/ui/Dialogs.h"
+#include "shell/ui/PickerFields.h"
+#include "tests/shell/PopupDriver.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestRegistry.h"
+#include "trend/TrendItemEditor.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+// Starts a dialog over the window; what it gives holds the coroutine that waits for the dialog.
+using Opener = std::function<std::shared_ptr<void>(QWidget* window)>;
+
+// A dialog that fails to open says why.
+template <typename T>
+QCoro::Task<void> reported(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qWarning("the dialog failed: %s", e.what());
+    } catch (...) {
+        qWarning("the dialog failed");
+    }
+}
+
+template <typename T>
+std::shared_ptr<void> held(QCoro::Task<T> task) {
+    return std::make_shared<QCoro::Task<void>>(reported(std::move(task)));
+}
+
+// Opens the dialog the function makes, the way its owner does.
+std::shared_ptr<void> opened(ContentDialog* dialog) {
+    QPointer<ContentDialog> guard(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return std::shared_ptr<void>(nullptr, [guard](void*) { delete guard.data(); });
+}
+
+QCoro::Task<bool> savedTitle(QString) { co_return true; }
+QCoro::Task<bool> savedHost(QString) { co_return true; }
+QCoro::Task<bool> savedPort(qint64) { co_return true; }
+
+QList<Device> noDevices() { return {}; }
+
+std::map<QString, Opener>& openers() {
+    static std::map<QString, Opener> table = [] {
+        std::map<QString, Opener> t;
+        t["message"] = [](QWidget* w) {
+            showMessageDialog(w, QStringLiteral("Close"), QStringLiteral("Backup finished"));
+            return std::shared_ptr<void>();
+        };
+        t["confirmation"] = [](QWidget* w) {
+            return held(showConfirmDialog(w, QStringLiteral("Cancel"), QStringLiteral("Delete"),
+                                          QStringLiteral("Delete Account")));
+        };
+        t["multi-select"] = [](QWidget* w) {
+            return held(runMultiSelectDialog(w, QStringLiteral("Permission"),
+                                             {QStringLiteral("Device"), QStringLiteral("Model")}, {0},
+                                             QStringLiteral("Cancel"), QStringLiteral("Done")));
+        };
+        t["value write"] = [](QWidget* w) {
+            ContentDialog* d = makeValueWriteDialog(w, QStringLiteral("Set-point"), 0, 100, 1, std::nullopt,
+                                                    [](qint64) {}, {});
+            QPointer<ContentDialog> guard(d);
+            // Cancel closes it, as the tile does.
+            QObject::connect(d->findChild<QPushButton*>(QStringLiteral("writeCancel")), &QPushButton::clicked, d,
+                             [guard] {
+                                 if (guard) guard->reject();
+                             });
+            return opened(d);
+        };
+        t["binary write"] = [](QWidget* w) {
+            ContentDialog* d = makeBinaryWriteDialog(w, QStringLiteral("Pump"), false, [](bool) {}, {});
+            QPointer<ContentDialog> guard(d);
+            QObject::connect(d->findChild<QPushButton*>(QStringLiteral("writeCancel")), &QPushButton::clicked, d,
+                             [guard] {
+                                 if (guard) guard->reject();
+                             });
+            return opened(d);
+        };
+        t["application title"] = [](QWidget* w) {
+            auto* d = new AppTitleDialog(w, QStringLiteral("Title"), QString(), &savedTitle, {});
+            QPointer<ContentDialog> guard(d);
+            QObject::connect(d->cancelButton(), &QAbstractButton::clicked, d, [guard] {
+                if (guard) guard->reject();
+            });
+            return opened(d);
+        };
+        t["account editor"] = [](QWidget* w) {
+            Account root;
+            root.id = QStringLiteral("id-root");
+            root.username = QStringLiteral("root");
+            root.role = AccountRole::root;
+            return held(openAccountEditor(w, root, QStringLiteral("Add Account")));
+        };
+        t["device editor"] = [](QWidget* w) { return held(openDeviceEditor(w, QStringLiteral("Add Device"))); };
+        t["model editor"] = [](QWidget* w) { return held(openModelEditor(w, QStringLiteral("Add Model"))); };
+        t["register editor"] = [](QWidget* w) {
+            return held(openRegisterEditor(w, {}, {}, {}, QStringLiteral("Add Register")));
+        };
+        t["serial settings"] = [](QWidget* w) {
+            return held(openSerialSettingsDialog(w, std::nullopt, QStringLiteral("Serial port")));
+        };
+        t["tcp settings"] = [](QWidget* w) { return held(openTcpSettingsDialog(w, std::nullopt)); };
+        t["backup sections"] = [](QWidget* w) {
+            BackupRestoreOption all;
+            for (BackupSection s : kBackupSections) all.flag(s) = true;
+            return held(openBackupSelectionDialog(w, all));
+        };
+        t["remote host"] = [](QWidget* w) {
+            openHostDialog(w, &savedHost, QStringLiteral("Host"), QString());
+            return std::shared_ptr<void>();
+        };
+        t["remote port"] = [](QWidget* w) {
+            openPortDialog(w, &savedPort, QStringLiteral("Port"), std::nullopt);
+            return std::shared_ptr<void>();
+        };
+        t["folder editor"] = [](QWidget* w) {
+            return held(runFolderEditor(w, QStringLiteral("Add Folder"), FeatureType::dashboard, std::nullopt, nullptr));
+        };
+        t["level range"] = [](QWidget* w) {
+            return held(openLevelRangeDialog(w, std::nullopt, QStringLiteral("Warning")));
+        };
+        t["range alarm editor"] = [](QWidget* w) {
+            return held(openRangeAlarmEditor(w, noDevices(), QStringLiteral("Add Range Alarm")));
+        };
+        t["param item editor"] = [](QWidget* w) {
+            return held(showParamItemEditor(w, noDevices(), true, true, QStringLiteral("Add Item")));
+        };
+        t["value control editor"] = [](QWidget* w) {
+            return held(showValueControlEditor(w, noDevices(), QStringLiteral("Value control")));
+        };
+        t["text style editor"] = [](QWidget* w) {
+            return held(showTextStyleEditor(w, std::nullopt, QStringLiteral("Text style")));
+        };
+        t["dashboard board editor"] = [](QWidget* w) {
+            return held(showDashboardBoardEditor(w, noDevices(), QStringLiteral("Add Board")));
+        };
+        t["price expression editor"] = [](QWidget* w) {
+            return held(openPriceExpressionEditor(w, QStringLiteral("Price #1"), {PriceTimeMode::daily}, std::nullopt));
+        };
+        t["report item editor"] = [](QWidget* w) {
+            return held(runReportItemEditor(w, QStringLiteral("Add Item"), std::nullopt, nullptr));
+        };
+        t["trend item editor"] = [](QWidget* w) {
+            return held(runTrendItemEditor(w, QStringLiteral("Add Item"), std::nullopt, nullptr));
+        };
+        t["image confirmation"] = [](QWidget* w) {
+            return held(imageConfirmDialog(w, QStringLiteral("Cancel"), QStringLiteral("Submit"), QByteArray()));
+        };
+        t["available port"] = [](QWidget* w) {
+            SerialPortScan scan = []() -> QCoro::Task<QList<SerialPortInfo>> {
+                QList<SerialPortInfo> ports(2);
+                ports[0].path = QStringLiteral("/dev/ttyS0");
+                ports[1].path = QStringLiteral("/dev/ttyS1");
+                co_return ports;
+            };
+            return held(pickAvailablePort(w, scan));
+        };
+        return t;
+    }();
+    return table;
+}
+
+// The focus widget, or its nearest ancestor inside the dialog, that has the name or class.
+bool focusIsOn(QWidget* focus, ContentDialog* dialog, const QString& expected) {
+    for (QWidget* w = focus; w && w != dialog; w = w->parentWidget())
+        if (w->objectName() == expected || w->inherits(expected.toLatin1().constData())) return true;
+    return false;
+}
+
+QString focusDescription(QWidget* focus) {
+    if (!focus) return QStringLiteral("(no focus)");
+    QStringList path;
+    for (QWidget* w = focus; w && path.size() < 4; w = w->parentWidget())
+        path << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
+    return path.join(QStringLiteral(" < "));
+}
+
+QString textOf(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w)) return box->text();
+    return {};
+}
+
+// The button showing the text: its own text, or a label inside it.
+QAbstractButton* buttonShowing(ContentDialog* dialog, const QString& text) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible()) continue;
+        if (b->text() == text) return b;
+        for (QLabel* label : b->findChildren<QLabel*>())
+            if (label->text() == text) return b;
+    }
+    return nullptr;
+}
+
+void closeAll() {
+    for (int round = 0; round < 5 && !ContentDialog::openDialogs().isEmpty(); ++round) {
+        for (ContentDialog* d : ContentDialog::openDialogs()) d->reject();
+        QCoreApplication::processEvents();
+    }
+}
+}  // namespace
+
+class DialogKeyboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<QWidget> m_window;
+
+    ContentDialog* openRow(const QString& row, std::shared_ptr<void>& holder) {
+        holder = openers().at(row)(m_window.get());
+        ContentDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = ContentDialog::topDialog()) != nullptr; }, 3000);
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        m_fixture = std::make_unique<ShellFixture>(
+            Json{{"account", Json::array({ShellFixture::account("root", "secret", "root")})}});
+        m_fixture->login(QStringLiteral("root"));
+        // The configuration file's defaults (the fraction digits the alarm editors offer).
+        destroyGlobalForTests(appConfigHolder);
+        appConfigHolder.set(new AppConfigHolder(loadAppConfigsNow(QStringLiteral("/nonexistent/config.json"))));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1200, 860);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup() { closeAll(); }
+    void cleanupTestCase() {
+        closeAll();
+        m_window.reset();
+        m_fixture.reset();
+        destroyGlobalForTests(appConfigHolder);
+    }
+
+    void keyboardRule_data() {
+        QTest::addColumn<QString>("focus");    // object name or class of the first focus (or an ancestor)
+        QTest::addColumn<QString>("typed");    // typed there and found in its text; none: not a text box
+        QTest::addColumn<QString>("primary");  // the button Enter presses
+        QTest::addColumn<bool>("escapeCloses");
+        const auto row = [](const char* name, const char* focus, const char* typed, const char* primary, bool escape) {
+            QTest::newRow(name) << QString::fromUtf8(focus) << QString::fromUtf8(typed) << QString::fromUtf8(primary)
+                                << escape;
+        };
+        row("message", "QPushButton", "", "Close", true);
+        row("confirmation", "kvConfirm", "", "Delete", true);
+        row("multi-select", "kvSelectAll", "", "Done", true);
+        row("value write", "WholeNumberBox", "55", "Send", true);
+        row("binary write", "writeSwitch", "", "Send", true);
+        row("application title", "appTitleField", "Plant 7", "Save", true);
+        row("account editor", "usernameField", "operator", "Save", true);
+        row("device editor", "QLineEdit", "Boiler", "Save", true);
+        row("model editor", "QLineEdit", "Meter", "Save", true);
+        row("register editor", "QLineEdit", "kWh", "Done", true);
+        row("serial settings", "serialPort", "/dev/ttyUSB0", "Done", true);
+        row("tcp settings", "QLineEdit", "10.0.0.2", "Done", true);
+        row("backup sections", "QCheckBox", "", "Continue", true);
+        row("remote host", "QLineEdit", "plant.example", "Save", true);
+        row("remote port", "QLineEdit", "8443", "Save", true);
+        row("folder editor", "QLineEdit", "Hall A", "Save", true);
+        row("level range", "QLineEdit", "12", "Done", true);
+        row("range alarm editor", "QComboBox", "", "Save", true);
+        row("param item editor", "QLineEdit", "Flow", "Done", true);
+        row("value control editor", "QLineEdit", "Valve", "Done", true);
+        row("text style editor", "QWidget", "", "Done", true);
+        row("dashboard board editor", "QLineEdit", "Energy", "Save", true);
+        row("price expression editor", "QWidget", "", "Save", true);
+        row("report item editor", "QLineEdit", "Monthly", "Save", true);
+        row("trend item editor", "QLineEdit", "Flow trend", "Save", true);
+        row("image confirmation", "imageSubmit", "", "Submit", false);
+        row("available port", "availablePort", "", "/dev/ttyS0", true);
+    }
+
+    // The dialog opens with the keyboard in its first input (its primary button when it has
+    // none), typed text lands there, Enter presses the primary button and no other, and Escape
+    // cancels where the dialog may be dismissed.
+    void keyboardRule() {
+        QFETCH(QString, focus);
+        QFETCH(QString, typed);
+        QFETCH(QString, primary);
+        QFETCH(bool, escapeCloses);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+
+        std::shared_ptr<void> holder;
+        QPointer<ContentDialog> dialog = openRow(name, holder);
+        QVERIFY2(dialog, "no dialog opened");
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY2(first && dialog->isAncestorOf(first), qPrintable(focusDescription(first)));
+        QVERIFY2(focusIsOn(first, dialog, focus), qPrintable(focusDescription(first)));
+        if (!typed.isEmpty()) {
+            QTest::keyClicks(static_cast<QWidget*>(nullptr), typed);
+            QVERIFY2(textOf(QApplication::focusWidget()).contains(typed),
+                     qPrintable(textOf(QApplication::focusWidget())));
+        }
+
+        QAbstractButton* expected = buttonShowing(dialog, primary);
+        QVERIFY2(expected, qPrintable(primary));
+        std::vector<std::pair<QAbstractButton*, std::unique_ptr<QSignalSpy>>> spies;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->isVisible()) spies.emplace_back(b, std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QStringList pressed;
+        for (const auto& [button, spy] : spies)
+            if (spy->count() > 0) pressed << (button == expected ? primary : button->objectName() + u'/' + button->text());
+        QCOMPARE(pressed, QStringList{primary});
+        closeAll();
+        holder.reset();
+
+        dialog = openRow(name, holder);
+        QVERIFY(dialog);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        if (escapeCloses) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 3000);
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(dialog && dialog->isVisible());
+        }
+    }
+};
+
+KORVANA_TEST(DialogKeyboardTest)
+#include "DialogKeyboardTest.moc"
