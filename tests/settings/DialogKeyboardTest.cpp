@@ -63,9 +63,12 @@ std::shared_ptr<void> held(QCoro::Task<T> task) {
     return std::make_shared<QCoro::Task<void>>(reported(std::move(task)));
 }
 
-// Opens the dialog the function makes, the way its owner does.
-std::shared_ptr<void> opened(ContentDialog* dialog) {
+// Opens the dialog the function makes, the way its owner does: its cancel button closes it.
+std::shared_ptr<void> opened(ContentDialog* dialog, QAbstractButton* cancel) {
     QPointer<ContentDialog> guard(dialog);
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [guard] {
+        if (guard) guard->reject();
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return std::shared_ptr<void>(nullptr, [guard](void*) { delete guard.data(); });
@@ -96,30 +99,15 @@ std::map<QString, Opener>& openers() {
         t["value write"] = [](QWidget* w) {
             ContentDialog* d = makeValueWriteDialog(w, QStringLiteral("Set-point"), 0, 100, 1, std::nullopt,
                                                     [](qint64) {}, {});
-            QPointer<ContentDialog> guard(d);
-            // Cancel closes it, as the tile does.
-            QObject::connect(d->findChild<QPushButton*>(QStringLiteral("writeCancel")), &QPushButton::clicked, d,
-                             [guard] {
-                                 if (guard) guard->reject();
-                             });
-            return opened(d);
+            return opened(d, d->findChild<QPushButton*>(QStringLiteral("writeCancel")));
         };
         t["binary write"] = [](QWidget* w) {
             ContentDialog* d = makeBinaryWriteDialog(w, QStringLiteral("Pump"), false, [](bool) {}, {});
-            QPointer<ContentDialog> guard(d);
-            QObject::connect(d->findChild<QPushButton*>(QStringLiteral("writeCancel")), &QPushButton::clicked, d,
-                             [guard] {
-                                 if (guard) guard->reject();
-                             });
-            return opened(d);
+            return opened(d, d->findChild<QPushButton*>(QStringLiteral("writeCancel")));
         };
         t["application title"] = [](QWidget* w) {
             auto* d = new AppTitleDialog(w, QStringLiteral("Title"), QString(), &savedTitle, {});
-            QPointer<ContentDialog> guard(d);
-            QObject::connect(d->cancelButton(), &QAbstractButton::clicked, d, [guard] {
-                if (guard) guard->reject();
-            });
-            return opened(d);
+            return opened(d, d->cancelButton());
         };
         t["account editor"] = [](QWidget* w) {
             Account root;
