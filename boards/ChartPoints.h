@@ -19,9 +19,6 @@ struct ChartPoint {
     static ChartPoint fromRecord(const LiveValueRecord& record, const ParamItem& item);
     QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(rawTime); }
 };
-// Moved in memory as plain bytes (its record is), so long lists of points grow without a copy
-// per point.
-Q_DECLARE_TYPEINFO(ChartPoint, Q_RELOCATABLE_TYPE);
 
 // The points of the records, in their order.
 QList<ChartPoint> chartPointsOf(const QList<LiveValueRecord>& records, const ParamItem& item);

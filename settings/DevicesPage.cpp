@@ -141,7 +141,7 @@ QCoro::Task<void> deleteDevice(QString id) {
 
 QString deviceValuesText(const LiveValueRecord& record) {
     QString text;
-    for (const auto& [name, value] : record.data) text += name + QStringLiteral(": ") + shortestRealText(value) + u'\n';
+    for (const auto& [name, value] : record.data) text += name.text() + QStringLiteral(": ") + shortestRealText(value) + u'\n';
     return text;
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/model/JsonReadValue.h"
 
+#include <QMutex>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace {
 int partCount(TimeMode mode) {
@@ -26,13 +29,50 @@ int minuteStep(TimeMode mode) {
     }
 }
 
-template <typename V, typename ToJson>
-Json paramMapJson(const ParamMap<V>& map, ToJson toJson) {
+template <typename Map, typename ToJson>
+Json paramMapJson(const Map& map, ToJson toJson) {
     Json j = Json::object();
-    for (const auto& [name, value] : map) j[name.toStdString()] = toJson(value);
+    for (const auto& [name, value] : map) j[name.text().toStdString()] = toJson(value);
     return j;
 }
+
+struct QStringHash {
+    size_t operator()(const QString& s) const noexcept { return qHash(s); }
+};
+
+// The interned names; entries never move or leave, so their addresses are the names.
+class NameTable {
+public:
+    const QString* intern(QStringView text) {
+        const QMutexLocker lock(&m_mutex);
+        const QString key = text.toString();
+        if (const auto found = m_names.find(key); found != m_names.end()) return &*found;
+        if (qsizetype(m_names.size()) >= ParamName::kMaxNames)
+            throw std::length_error("More than " + std::to_string(ParamName::kMaxNames) + " distinct parameter names");
+        return &*m_names.insert(key).first;
+    }
+    const QString* empty() {
+        static const QString* const none = intern(QStringView());
+        return none;
+    }
+
+private:
+    QMutex m_mutex;
+    std::unordered_set<QString, QStringHash> m_names;
+};
+
+NameTable& nameTable() {
+    static NameTable* table = new NameTable;  // lives until the process ends, as the names do
+    return *table;
+}
 }  // namespace
+
+ParamName::ParamName() : m_text(nameTable().empty()) {}
+ParamName::ParamName(const QString& text) : m_text(nameTable().intern(text)) {}
+ParamName::ParamName(QStringView text) : m_text(nameTable().intern(text)) {}
+ParamName ParamName::fromUtf8(std::string_view utf8) {
+    return ParamName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
 
 QDateTime localDateTime(const QDate& date, const QTime& time) {
     if (!date.isValid() || !time.isValid()) return {};
@@ -135,7 +175,7 @@ LiveValueRecord LiveValueRecord::fromJson(const Json& j) {
     r.deviceId = readInt(j, "deviceId");
     const Json& data = readObject(j, "data");
     for (auto it = data.begin(); it != data.end(); ++it)
-        r.data.append({QString::fromStdString(it.key()), jsonread::toDouble(it.value(), it.key())});
+        r.data.append({ParamName::fromUtf8(it.key()), jsonread::toDouble(it.value(), it.key())});
     return r;
 }
 
@@ -148,6 +188,12 @@ Json LiveValueRecord::toJson() const {
 }
 
 std::optional<double> LiveValueRecord::valueOf(const QString& param) const {
+    for (const auto& [name, value] : data)
+        if (name == param) return value;
+    return std::nullopt;
+}
+
+std::optional<double> LiveValueRecord::valueOf(const ParamName& param) const {
     for (const auto& [name, value] : data)
         if (name == param) return value;
     return std::nullopt;
@@ -166,7 +212,7 @@ AggregatedValueRecord AggregatedValueRecord::fromJson(const Json& j) {
     const Json& data = readObject(j, "data");
     for (auto it = data.begin(); it != data.end(); ++it) {
         if (!it.value().is_object()) jsonread::wrongType(it.key(), "object", it.value());
-        r.data.append({QString::fromStdString(it.key()), ParamAggregate::fromJson(it.value())});
+        r.data.append({ParamName::fromUtf8(it.key()), ParamAggregate::fromJson(it.value())});
     }
     return r;
 }
@@ -181,6 +227,12 @@ Json AggregatedValueRecord::toJson() const {
 }
 
 const ParamAggregate* AggregatedValueRecord::aggregateOf(const QString& param) const {
+    for (const auto& [name, aggregate] : data)
+        if (name == param) return &aggregate;
+    return nullptr;
+}
+
+const ParamAggregate* AggregatedValueRecord::aggregateOf(const ParamName& param) const {
     for (const auto& [name, aggregate] : data)
         if (name == param) return &aggregate;
     return nullptr;

@@ -10,15 +10,52 @@
 #include "core/model/JsonRead.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
-// Parameter name → value, in the order the reply gave them.
+// ---- Parameter names ----
+
+// A parameter name, interned: every distinct name is kept once for the life of the process and
+// a ParamName is a pointer to it, so records copy and compare names without touching text.
+// Names come from outside, so the table is bounded (kMaxNames); a name beyond it fails with
+// std::length_error. The table is shared by every thread.
+class ParamName {
+public:
+    static constexpr qsizetype kMaxNames = 100'000;
+
+    ParamName();  // the empty name
+    ParamName(const QString& text);  // NOLINT: a name is written as its text
+    ParamName(QStringView text);     // NOLINT
+    static ParamName fromUtf8(std::string_view utf8);
+
+    const QString& text() const { return *m_text; }
+    bool operator==(const ParamName& other) const { return m_text == other.m_text; }
+    friend bool operator==(const ParamName& name, const QString& text) { return *name.m_text == text; }
+    friend size_t qHash(const ParamName& name, size_t seed = 0) noexcept { return qHash(quintptr(name.m_text), seed); }
+
+private:
+    const QString* m_text;
+};
+
+// One parameter's entry in a record: its name and its value.
 template <typename V>
-using ParamMap = QList<std::pair<QString, V>>;
+struct ParamEntry {
+    ParamName first;
+    V second{};
+    bool operator==(const ParamEntry&) const = default;
+};
+
+// Parameter name → value, in the order the reply gave them. Histories mostly hold one or two
+// parameters a record: up to Inline entries live inside the record, so reading a record
+// allocates nothing.
+template <typename V, qsizetype Inline>
+using ParamValues = QVarLengthArray<ParamEntry<V>, Inline>;
 
 // ---- Time keys ----
 
@@ -65,14 +102,20 @@ struct ParamAggregate {
     bool operator==(const ParamAggregate&) const = default;
 };
 
+// Entries are plain values: the arrays move them as bytes. (The records themselves are not
+// relocatable: an inline array points into its own record.)
+Q_DECLARE_TYPEINFO(ParamEntry<double>, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ParamEntry<ParamAggregate>, Q_RELOCATABLE_TYPE);
+
 struct LiveValueRecord {
     qint64 time = 0;  // epoch milliseconds
     qint64 deviceId = 0;
-    ParamMap<double> data;
+    ParamValues<double, 2> data;
 
     static LiveValueRecord fromJson(const Json& j);
     Json toJson() const;
     std::optional<double> valueOf(const QString& param) const;
+    std::optional<double> valueOf(const ParamName& param) const;
     // deviceId + "-" + time
     QString key() const;
     qint64 epochMillis() const { return time; }
@@ -84,12 +127,13 @@ struct AggregatedValueRecord {
     qint64 time = 0;  // packed time key of `mode`
     qint64 deviceId = 0;
     TimeMode mode = TimeMode::hour;
-    ParamMap<ParamAggregate> data;
+    ParamValues<ParamAggregate, 1> data;
 
     static AggregatedValueRecord fromJson(const Json& j);
     Json toJson() const;
     std::optional<double> avgOf(const QString& param) const;
     const ParamAggregate* aggregateOf(const QString& param) const;
+    const ParamAggregate* aggregateOf(const ParamName& param) const;
     // deviceId + "-" + time
     QString key() const;
     // The local start of the record's step; throws std::invalid_argument when its key does not
@@ -98,8 +142,3 @@ struct AggregatedValueRecord {
     qint64 epochMillis() const { return dateTime().toMSecsSinceEpoch(); }
     bool operator==(const AggregatedValueRecord&) const = default;
 };
-
-// Records are moved in memory as a whole when a list grows (their members are Qt's implicitly
-// shared values): a history of hundreds of thousands of records grows without a move per record.
-Q_DECLARE_TYPEINFO(LiveValueRecord, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(AggregatedValueRecord, Q_RELOCATABLE_TYPE);

@@ -46,4 +46,28 @@ backend::PageFetch<Record> textPageFetch(MakeQuery makeQuery, QList<Record> (*re
     };
 }
 
+// One page of a value history, told to the lookahead before it is read (see _getList).
+template <typename Record>
+using LookaheadPageReader = QList<Record> (*)(const QByteArray&, const backend::PageLookahead<Record>&);
+
+template <typename Record>
+QCoro::Task<QList<Record>> fetchTextPageAhead(std::unique_ptr<PagedQuery> query, LookaheadPageReader<Record> readPage,
+                                              backend::PageLookahead<Record> lookahead) {
+    QList<Record> records;
+    query->setRawReader([&records, readPage, lookahead = std::move(lookahead)](const QByteArray& text) {
+        records = readPage(text, lookahead);
+    });
+    std::unique_ptr<ApiRequest> request = std::move(query);
+    co_await callMainService(std::move(request));
+    co_return records;
+}
+
+template <typename Record, typename MakeQuery>
+backend::LookaheadPageFetch<Record> textPageFetchAhead(MakeQuery makeQuery, LookaheadPageReader<Record> readPage) {
+    return [makeQuery, readPage](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit,
+                                 backend::PageLookahead<Record> lookahead) {
+        return fetchTextPageAhead<Record>(withBounds(makeQuery(), order, from, to, limit), readPage, std::move(lookahead));
+    };
+}
+
 }  // namespace historypage

@@ -12,6 +12,13 @@
 // latest time kept so far cannot have been seen, and only the keys at that time are held. A
 // record that comes out of order makes the reader fall back to a set of every key kept, so the
 // result is the same whatever order the service answers in.
+//
+// A fetch that looks ahead is told, before it reads a page, how many records the page holds and
+// its last record. When the page is full, the next page's bounds are already known (the last
+// record's time), so that page is asked for at once and travels while this one is read. The
+// rule above still decides: the next page is asked with the time of the last record kept once
+// this page is read, and a page asked ahead with other bounds (the last record repeated an
+// earlier one at another time) is left unread and the right one is asked for.
 
 #include "core/app/Log.h"
 #include "core/model/Enums.h"
@@ -22,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -41,6 +49,14 @@ struct ReadPage {
 template <typename Record>
 using CountedPageFetch =
     std::function<QCoro::Task<ReadPage<Record>>(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit)>;
+
+// Told, before a page's records are read, how many records the page holds and its last record.
+template <typename Record>
+using PageLookahead = std::function<void(qsizetype received, const Record& last)>;
+template <typename Record>
+using LookaheadPageFetch = std::function<QCoro::Task<QList<Record>>(OrderType order, std::optional<qint64> from,
+                                                                    std::optional<qint64> to, int limit,
+                                                                    PageLookahead<Record> lookahead)>;
 
 namespace detail {
 // The keys kept so far. With an order (the time a key holds, read ascending or descending),
@@ -104,6 +120,91 @@ private:
 
 struct NoTimeOfKey {};
 
+// Pages asked one at a time.
+template <typename Fetch>
+class PlainPages {
+public:
+    explicit PlainPages(Fetch fetch) : m_fetch(std::move(fetch)) {}
+    auto page(OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit) {
+        return m_fetch(order, from, to, limit);
+    }
+
+private:
+    Fetch m_fetch;
+};
+
+// Pages asked ahead: a full page asks for the next one, bounded by its last record's time,
+// before it is read. Each page asked has a number; only the page being awaited may ask ahead,
+// and only one page is ahead at a time.
+template <typename Record, typename TimeOf>
+class PagesAhead {
+public:
+    PagesAhead(LookaheadPageFetch<Record> fetch, TimeOf timeOf, OrderType order, std::optional<qint64> from,
+               std::optional<qint64> to, int limit)
+        : m_state(std::make_shared<State>()) {
+        m_state->fetch = std::move(fetch);
+        m_state->timeOf = std::move(timeOf);
+        m_state->order = order;
+        m_state->from = from;
+        m_state->to = to;
+        m_state->limit = limit;
+    }
+    // Leaves a page asked ahead and not taken to finish unread.
+    ~PagesAhead() { m_state->ahead.reset(); }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    QCoro::Task<QList<Record>> page(OrderType, std::optional<qint64> from, std::optional<qint64> to, int) {
+        State& s = *m_state;
+        if (s.ahead && s.ahead->from == from && s.ahead->to == to) {
+            QCoro::Task<QList<Record>> reply = std::move(s.ahead->reply);
+            s.awaited = s.ahead->number;
+            s.ahead.reset();
+            return reply;
+        }
+        s.ahead.reset();
+        s.awaited = ++s.asked;
+        return s.fetch(s.order, from, to, s.limit, lookaheadOf(m_state, s.awaited));
+    }
+
+private:
+    struct Ahead {
+        std::optional<qint64> from;
+        std::optional<qint64> to;
+        int number = 0;
+        QCoro::Task<QList<Record>> reply;
+    };
+    struct State {
+        LookaheadPageFetch<Record> fetch;
+        TimeOf timeOf;
+        OrderType order = OrderType::asc;
+        std::optional<qint64> from;  // the bound that does not move
+        std::optional<qint64> to;
+        int limit = 0;
+        int asked = 0;    // pages asked so far
+        int awaited = 0;  // the number of the page being read
+        std::optional<Ahead> ahead;
+    };
+
+    static PageLookahead<Record> lookaheadOf(const std::shared_ptr<State>& state, int number) {
+        return [weak = std::weak_ptr<State>(state), number](qsizetype received, const Record& last) {
+            const std::shared_ptr<State> s = weak.lock();
+            if (!s || s->awaited != number || s->ahead || received < s->limit) return;
+            std::optional<qint64> from = s->from;
+            std::optional<qint64> to = s->to;
+            try {
+                (s->order == OrderType::asc ? from : to) = s->timeOf(last);
+            } catch (...) {
+                return;  // the page's own reading meets the failure
+            }
+            const int next = ++s->asked;
+            s->ahead.emplace(Ahead{from, to, next, s->fetch(s->order, from, to, s->limit, lookaheadOf(s, next))});
+        };
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
 template <typename Record>
 ReadPage<Record> asReadPage(QList<Record> page) {
     const qsizetype received = page.size();
@@ -112,15 +213,15 @@ ReadPage<Record> asReadPage(QList<Record> page) {
 template <typename Record>
 ReadPage<Record> asReadPage(ReadPage<Record> page) { return page; }
 
-template <typename Record, typename Fetch, typename KeyOf, typename TimeOf, typename TimeOfKey>
+template <typename Record, typename Pages, typename KeyOf, typename TimeOf, typename TimeOfKey>
 QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery, OrderType order,
-                                   Fetch fetch, KeyOf keyOf, TimeOf timeOf, TimeOfKey timeOfKey) {
+                                   std::unique_ptr<Pages> pages, KeyOf keyOf, TimeOf timeOf, TimeOfKey timeOfKey) {
     using Key = std::decay_t<std::invoke_result_t<KeyOf, const Record&>>;
     constexpr bool ordered = !std::is_same_v<TimeOfKey, NoTimeOfKey>;
     QList<Record> result;
     SeenKeys<Key> seen(ordered, order == OrderType::asc);
     while (true) {
-        auto fetched = co_await fetch(order, from, to, limitPerQuery);
+        auto fetched = co_await pages->page(order, from, to, limitPerQuery);
         ReadPage<Record> page = asReadPage<Record>(std::move(fetched));
         const qsizetype before = result.size();
         for (Record& record : page.records) {
@@ -156,14 +257,24 @@ template <typename Record, typename KeyOf, typename TimeOf, typename TimeOfKey =
 QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
                                           OrderType order, PageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf,
                                           TimeOfKey timeOfKey = {}) {
-    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf),
-                                   std::move(timeOfKey));
+    return detail::getList<Record>(from, to, limitPerQuery, order,
+                                   std::make_unique<detail::PlainPages<PageFetch<Record>>>(std::move(fetch)), std::move(keyOf),
+                                   std::move(timeOf), std::move(timeOfKey));
 }
 template <typename Record, typename KeyOf, typename TimeOf, typename TimeOfKey = detail::NoTimeOfKey>
 QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
                                           OrderType order, CountedPageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf,
                                           TimeOfKey timeOfKey = {}) {
-    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(fetch), std::move(keyOf), std::move(timeOf),
+    return detail::getList<Record>(from, to, limitPerQuery, order,
+                                   std::make_unique<detail::PlainPages<CountedPageFetch<Record>>>(std::move(fetch)),
+                                   std::move(keyOf), std::move(timeOf), std::move(timeOfKey));
+}
+template <typename Record, typename KeyOf, typename TimeOf, typename TimeOfKey = detail::NoTimeOfKey>
+QCoro::Task<QList<Record>> _getList(std::optional<qint64> from, std::optional<qint64> to, int limitPerQuery,
+                                          OrderType order, LookaheadPageFetch<Record> fetch, KeyOf keyOf, TimeOf timeOf,
+                                          TimeOfKey timeOfKey = {}) {
+    auto pages = std::make_unique<detail::PagesAhead<Record, TimeOf>>(std::move(fetch), timeOf, order, from, to, limitPerQuery);
+    return detail::getList<Record>(from, to, limitPerQuery, order, std::move(pages), std::move(keyOf), std::move(timeOf),
                                    std::move(timeOfKey));
 }
 

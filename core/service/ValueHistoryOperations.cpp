@@ -19,7 +19,7 @@ qint64 keyTime(const std::pair<qint64, qint64>& key) { return key.second; }
 
 template <typename Record>
 QCoro::Task<QList<Record>> readPaged(std::optional<qint64> from, std::optional<qint64> to, int limit, OrderType order,
-                                     backend::PageFetch<Record> fetch) {
+                                     backend::LookaheadPageFetch<Record> fetch) {
     // Aggregated records carry a packed time key; the window moves by the start of their step
     // in epoch milliseconds, the unit the service's bounds are in.
     return backend::_getList<Record>(from, to, limit, order, std::move(fetch),
@@ -45,15 +45,15 @@ QCoro::Task<QList<LiveValueRecord>> fetchValueHistory(qint64 deviceId, std::opti
     if (!from && !to) return invalidQuery<QList<LiveValueRecord>>();
     return readPaged<LiveValueRecord>(
         from, to, kValuePageSize, OrderType::asc,
-        historypage::textPageFetch<LiveValueRecord>([=] { return std::make_unique<ValueListQuery>(deviceId, params); },
-                                                    &readLiveValuePage));
+        historypage::textPageFetchAhead<LiveValueRecord>([=] { return std::make_unique<ValueListQuery>(deviceId, params); },
+                                                         &readLiveValuePage));
 }
 
 QCoro::Task<QList<AggregatedValueRecord>> fetchAggregatedHistory(qint64 deviceId, std::optional<qint64> from, TimeMode mode,
                                                                  QStringList params, std::optional<qint64> to) {
     return readPaged<AggregatedValueRecord>(
         from, to, kValuePageSize, OrderType::asc,
-        historypage::textPageFetch<AggregatedValueRecord>(
+        historypage::textPageFetchAhead<AggregatedValueRecord>(
             [=] { return std::make_unique<AggregatedValueQuery>(deviceId, params, enumName(mode)); },
             &readAggregatedValuePage));
 }
@@ -62,7 +62,7 @@ QCoro::Task<QList<LiveValueRecord>> fetchMonitorHistory(qint64 deviceId, std::op
                                                         std::optional<qint64> to) {
     return readPaged<LiveValueRecord>(
         from, to, kMonitorPageSize, OrderType::asc,
-        historypage::textPageFetch<LiveValueRecord>(
+        historypage::textPageFetchAhead<LiveValueRecord>(
             [=] { return std::make_unique<MonitorValueListQuery>(deviceId, params); }, &readLiveValuePage));
 }
 

@@ -6,7 +6,11 @@
 //   - the time the UI thread is held by one page of 2000 and of 20000 records;
 //   - over HTTP from a responder on its own thread that serves pre-rendered pages (so it is not
 //     what is measured): 200,000 value records and 200,000 monitor records through the paged
-//     reader (parse, build, de-duplicate, merge);
+//     reader (parse, build, de-duplicate, merge); the value history also against the floor of
+//     this machine, measured in the same run: the same pages fetched from the same responder
+//     over plain sockets, the next page asked as soon as a page is in, each page parsed with
+//     the on-demand parser while the next one travels (limit: the client at 75 % of the floor
+//     or better);
 //   - outside text of about 1 MB in several shapes, read by the bounded reader.
 // The end-to-end figure against the Python peer is GetListBench's.
 
@@ -32,7 +36,15 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <simdjson.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 using testsupport::awaitTask;
@@ -273,6 +285,103 @@ QCoro::Task<QList<LiveValueRecord>> todaysHistory(bool monitor) {
                                               [](const LiveValueRecord& r) { return r.time; });
 }
 
+// The floor of a paged read over HTTP on this machine: plain blocking sockets, one connection a
+// page as the responder closes each, the next page asked as soon as a page has arrived (its last
+// time found from the end of its text), and the page parsed with the on-demand parser into flat
+// (time, value) pairs while the next one travels; records at the boundary are dropped by time.
+class FloorReader {
+public:
+    explicit FloorReader(quint16 port) : m_port(port) {}
+
+    // Returns the records read, or -1 on a transport failure.
+    qsizetype read(qint64 from, int limit) {
+        m_records.clear();
+        int socket = ask(from, limit);
+        while (socket >= 0) {
+            QByteArray body = replyOf(socket);
+            if (body.isNull()) return -1;
+            const std::optional<qint64> last = lastTime(body);
+            // A page may be full: its successor goes out before this one is parsed.
+            const int next = last ? ask(*last, limit) : -1;
+            const qsizetype count = parse(body);
+            if (count < limit) {
+                if (next >= 0) ::close(next);
+                return qsizetype(m_records.size());
+            }
+            socket = next;
+        }
+        return -1;
+    }
+
+private:
+    int ask(qint64 from, int limit) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(s);
+            return -1;
+        }
+        const QByteArray request = "GET /value/list?order=asc&include=true&limit=" + QByteArray::number(limit) +
+                                   "&from=" + QByteArray::number(from) + "&deviceId=1&param=kWh HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Connection: close\r\n\r\n";
+        if (::send(s, request.constData(), size_t(request.size()), 0) != request.size()) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }
+    static QByteArray replyOf(int s) {
+        QByteArray reply;
+        char chunk[1 << 16];
+        for (ssize_t n; (n = ::recv(s, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, qsizetype(n));
+        ::close(s);
+        const qsizetype start = reply.indexOf("\r\n\r\n");
+        return start < 0 ? QByteArray() : reply.mid(start + 4);
+    }
+    static std::optional<qint64> lastTime(const QByteArray& body) {
+        const qsizetype at = body.lastIndexOf("\"time\":");
+        if (at < 0) return std::nullopt;
+        qsizetype end = at + 7;
+        while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+        bool ok = false;
+        const qint64 time = body.mid(at + 7, end - at - 7).toLongLong(&ok);
+        return ok ? std::optional<qint64>(time) : std::nullopt;
+    }
+    qsizetype parse(const QByteArray& body) {
+        m_text.assign(body.constData(), body.constData() + body.size());
+        m_text.resize(m_text.size() + simdjson::SIMDJSON_PADDING);
+        simdjson::ondemand::document doc = m_parser.iterate(m_text.data(), size_t(body.size()), m_text.size());
+        qsizetype count = 0;
+        for (auto element : doc.get_array()) {
+            qint64 time = 0;
+            double value = 0;
+            for (auto field : element.get_object()) {
+                const std::string_view key = field.unescaped_key();
+                if (key == "time") time = field.value().get_int64();
+                else if (key == "data")
+                    for (auto param : field.value().get_object()) value = param.value().get_double();
+            }
+            ++count;
+            if (m_records.empty() || time > m_records.back().first) m_records.emplace_back(time, value);
+        }
+        return count;
+    }
+
+    quint16 m_port;
+    simdjson::ondemand::parser m_parser;
+    std::vector<char> m_text;
+    std::vector<std::pair<qint64, double>> m_records;
+};
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
+}
+
 void report(const QString& what, qint64 records, qint64 bytes, qint64 ns, qint64 baselineNs) {
     const double seconds = double(ns) / 1e9;
     qInfo().noquote() << QStringLiteral("%1: %2 records in %3 ms: %4 records/s, %5 MB/s; today's reader %6 ms; %7x faster")
@@ -374,6 +483,25 @@ private Q_SLOTS:
             report(monitor ? QStringLiteral("monitor history over HTTP") : QStringLiteral("value history over HTTP"), kRecords, bytes,
                    directNs, todayNs);
             if (!monitor) {
+                FloorReader floor(responder.port());
+                QCOMPARE(floor.read(kStart, kValuePageSize), qsizetype(kRecords));
+                // The client and the floor in turns, so both meet the same moments of the machine.
+                qint64 clientNs = std::numeric_limits<qint64>::max();
+                qint64 floorNs = std::numeric_limits<qint64>::max();
+                for (int round = 0; round < 7; ++round) {
+                    clientNs = std::min(clientNs, bestOf(1, [&] { read.push_back(awaitTask(direct(), 120000)); }));
+                    read.clear();
+                    floorNs = std::min(floorNs, bestOf(1, [&] { QCOMPARE(floor.read(kStart, kValuePageSize), qsizetype(kRecords)); }));
+                }
+                const double share = double(floorNs) / double(clientNs);
+                qInfo().noquote() << QStringLiteral("value history over HTTP: client %1 ms, floor (plain sockets, next page asked on "
+                                                    "arrival, on-demand parse) %2 ms: the client at %3 % of the floor (limit 75 %); "
+                                                    "load average %4")
+                                         .arg(double(clientNs) / 1e6, 0, 'f', 1)
+                                         .arg(double(floorNs) / 1e6, 0, 'f', 1)
+                                         .arg(share * 100, 0, 'f', 0)
+                                         .arg(loadAverage());
+                QVERIFY2(share >= 0.75, "the client below 75 % of the floor");
                 QVERIFY2(double(kRecords) / (double(directNs) / 1e9) >= 1'000'000, "below 1,000,000 records/s over HTTP");
                 QVERIFY2(double(todayNs) / double(directNs) >= 3.0, "less than 3x today's reader");
             }

@@ -35,7 +35,7 @@ LiveValueRecord live(const QDateTime& t, QList<std::pair<QString, double>> value
     LiveValueRecord r;
     r.time = t.toMSecsSinceEpoch();
     r.deviceId = 1;
-    r.data = std::move(values);
+    for (const auto& [name, value] : values) r.data.append({name, value});
     return r;
 }
 

@@ -94,6 +94,15 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("<html>");
         QTest::newRow("cut") << QByteArray(R"([{"time":1,)");
         QTest::newRow("nested deep") << QByteArray(std::string(300, '[').append(300, ']').c_str());
+        QTest::newRow("nested deep in a field") << "[{\"time\":1,\"deviceId\":4,\"data\":{},\"x\":" +
+                                                       QByteArray(std::string(300, '[').append(300, ']').c_str()) + "}]";
+        QTest::newRow("plain extra fields") << QByteArray(R"([{"note":"a\u0022b","ok":true,"gone":null,"n":-1.5e3,"time":1,"deviceId":4,"data":{"a":1}}])");
+        QTest::newRow("escaped keys") << QByteArray(R"([{"\u0074ime":7,"deviceId":4,"data":{"k\u0057h":1}}])");
+        QTest::newRow("text after the list") << QByteArray(R"([{"time":1,"deviceId":4,"data":{}}] x)");
+        QTest::newRow("second list after the list") << QByteArray(R"([{"time":1,"deviceId":4,"data":{}}][])");
+        QTest::newRow("bad literal in an extra field") << QByteArray(R"([{"time":1,"deviceId":4,"data":{},"ok":tru}])");
+        QTest::newRow("bad number in an extra field") << QByteArray(R"([{"time":1,"deviceId":4,"data":{},"n":1.}])");
+        QTest::newRow("unclosed record") << QByteArray(R"([{"time":1,"deviceId":4,"data":{}])");
     }
     void liveValuePagesReadAsTheRecordReaderReads() {
         QFETCH(QByteArray, text);
@@ -112,6 +121,9 @@ private Q_SLOTS:
         QTest::newRow("point without value") << QByteArray(R"([{"time":1,"deviceId":3,"mode":"day","data":{"a":{"beginData":{"time":1},"endData":{"time":1,"value":1},"minData":{"time":1,"value":1},"maxData":{"time":1,"value":1},"avg":1}}}])");
         QTest::newRow("aggregate a number") << QByteArray(R"([{"time":1,"deviceId":3,"mode":"day","data":{"a":1}}])");
         QTest::newRow("repeated mode") << "[{\"time\":2025050509,\"deviceId\":3,\"mode\":\"hour\",\"mode\":\"day\",\"data\":{\"kWh\":" + aggregate + "}}]";
+        QTest::newRow("mode a number") << "[{\"time\":2025050509,\"deviceId\":3,\"mode\":1,\"data\":{\"kWh\":" + aggregate + "}}]";
+        QTest::newRow("nested extra field in a point") << QByteArray(R"([{"time":1,"deviceId":3,"mode":"day","data":{"a":{"beginData":{"time":1,"value":1,"x":[1]},"endData":{"time":1,"value":1},"minData":{"time":1,"value":1},"maxData":{"time":1,"value":1},"avg":1}}}])");
+        QTest::newRow("plain extra fields in an aggregate") << QByteArray(R"([{"time":1,"deviceId":3,"mode":"day","data":{"a":{"n":"x","beginData":{"time":1,"value":1,"q":null},"endData":{"time":1,"value":1},"minData":{"time":1,"value":1},"maxData":{"time":1,"value":1},"avg":1}}}])");
     }
     void aggregatedPagesReadAsTheRecordReaderReads() {
         QFETCH(QByteArray, text);
@@ -188,6 +200,47 @@ private Q_SLOTS:
             QVERIFY2(expected.contains(QStringLiteral("received 3\nlog: Skipped an active alarm that cannot be read (Missing required key")),
                      qPrintable(expected));
             QCOMPARE(expected.count(QStringLiteral("\"configId\":\"u1\"")), 1);  // the usage alarm after it is kept
+        }
+    }
+
+    // Before a value page is read, the lookahead learns how many records it holds and its last
+    // record, read as the page reads it; a page whose last record does not read as it stands
+    // tells nothing (the page is then read the ordered way, and its next page asked after it).
+    void lookaheadLearnsCountAndLastRecord_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<qint64>("lastTime");
+        QTest::newRow("three records") << QByteArray(R"([{"time":1,"deviceId":4,"data":{"a":1}},{"time":2,"deviceId":4,"data":{"a":2}},{"time":9,"deviceId":5,"data":{"a":3}}])")
+                                       << 1 << 3 << qint64(9);
+        QTest::newRow("one record") << QByteArray(R"([{"deviceId":4,"data":{},"time":5}])") << 1 << 1 << qint64(5);
+        QTest::newRow("empty") << QByteArray("[]") << 0 << 0 << qint64(0);
+        QTest::newRow("last record a real time") << QByteArray(R"([{"time":1,"deviceId":4,"data":{}},{"time":2.5,"deviceId":4,"data":{}}])")
+                                                 << 0 << 0 << qint64(0);
+        QTest::newRow("not a list") << QByteArray(R"({"time":1})") << 0 << 0 << qint64(0);
+    }
+    void lookaheadLearnsCountAndLastRecord() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, calls);
+        int called = 0;
+        qsizetype received = 0;
+        LiveValueRecord last;
+        const auto lookahead = [&](qsizetype n, const LiveValueRecord& r) {
+            ++called;
+            received = n;
+            last = r;
+        };
+        QString read;
+        try {
+            for (const LiveValueRecord& r : readLiveValuePage(text, lookahead)) read += jsonText(r.toJson()) + u'\n';
+        } catch (const std::exception&) {
+            read = QStringLiteral("failed");
+        }
+        QCOMPARE(called, calls);
+        if (calls) {
+            QTEST(int(received), "received");
+            QTEST(last.time, "lastTime");
+            QCOMPARE(jsonText(last.toJson()) + u'\n', read.mid(read.lastIndexOf(u'\n', -2) + 1));
         }
     }
 

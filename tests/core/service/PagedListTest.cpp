@@ -2,7 +2,10 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +51,53 @@ struct FakeService {
             from, to, limit, order, fetch(), [](const Row& r) { return r.key; }, [](const Row& r) { return r.time; }));
     }
 };
+
+// The same service answering after a turn of the event loop, as a network reply does, and telling
+// the lookahead of a full page before it reads the page. What it does is logged in order:
+// "ask <n> from <from>" when a page is asked, "read <n>" when page n has been read. A page whose
+// bounds are in failAt fails after its lookahead.
+struct AheadService {
+    FakeService rows;
+    QStringList events;
+    std::vector<std::optional<qint64>> failAt;
+    int asked = 0;
+
+    static QCoro::Task<QList<Row>> answer(AheadService* self, OrderType order, std::optional<qint64> from,
+                                          std::optional<qint64> to, int limit, backend::PageLookahead<Row> lookahead) {
+        const int n = ++self->asked;
+        self->events << QStringLiteral("ask %1 from %2").arg(n).arg(from ? QString::number(*from) : QStringLiteral("-"));
+        const backend::PageFetch<Row> fetch = self->rows.fetch();
+        const QList<Row> page = co_await fetch(order, from, to, limit);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        if (!page.isEmpty()) lookahead(page.size(), page.last());
+        if (std::find(self->failAt.cbegin(), self->failAt.cend(), from) != self->failAt.cend())
+            throw std::runtime_error("page failed");
+        self->events << QStringLiteral("read %1").arg(n);
+        co_return page;
+    }
+    backend::LookaheadPageFetch<Row> fetch() {
+        return [this](OrderType order, std::optional<qint64> from, std::optional<qint64> to, int limit,
+                      backend::PageLookahead<Row> lookahead) { return answer(this, order, from, to, limit, std::move(lookahead)); };
+    }
+    QList<Row> read(OrderType order, int limit) {
+        return testsupport::awaitTask(backend::_getList<Row>(
+            std::nullopt, std::nullopt, limit, order, fetch(), [](const Row& r) { return r.key; },
+            [](const Row& r) { return r.time; }));
+    }
+};
+
+QStringList keysOf(const QList<Row>& rows) {
+    QStringList keys;
+    for (const Row& r : rows) keys << r.key + u'@' + QString::number(r.time);
+    return keys;
+}
+
+QStringList boundsOf(const FakeService& service) {
+    QStringList bounds;
+    for (const FakeService::Call& c : service.calls)
+        bounds << (c.from ? QString::number(*c.from) : QStringLiteral("-")) + u'/' + (c.to ? QString::number(*c.to) : QStringLiteral("-"));
+    return bounds;
+}
 
 QString logText(const QString& folder) {
     QString text;
@@ -240,6 +290,66 @@ private Q_SLOTS:
             [](const Row& r) { return r.time; }));
         QCOMPARE(int(result.size()), 22);
         QCOMPARE(result.last().key, QStringLiteral("k24"));
+    }
+
+    // A full page asks for the next one before it is read, with the bounds the reading then
+    // takes: the same pages are asked as one at a time, and the result is the same.
+    void fullPagesAskTheNextBeforeTheyAreRead_data() {
+        QTest::addColumn<int>("order");
+        QTest::newRow("ascending") << int(OrderType::asc);
+        QTest::newRow("descending") << int(OrderType::desc);
+    }
+    void fullPagesAskTheNextBeforeTheyAreRead() {
+        QFETCH(int, order);
+        FakeService plain;
+        plain.rows = series(25, 1000, 10);
+        AheadService ahead;
+        ahead.rows.rows = plain.rows;
+        const QList<Row> expected = plain.read(OrderType(order), 10);
+        const QList<Row> result = ahead.read(OrderType(order), 10);
+        QCOMPARE(keysOf(result), keysOf(expected));
+        QCOMPARE(boundsOf(ahead.rows), boundsOf(plain));
+        QCOMPARE(ahead.asked, 3);
+        // Page 2 is asked before page 1 is read, page 3 before page 2 is read.
+        QCOMPARE(ahead.events.size(), 6);
+        QVERIFY(ahead.events.indexOf(QRegularExpression(QStringLiteral("^ask 2 "))) < ahead.events.indexOf(QStringLiteral("read 1")));
+        QVERIFY(ahead.events.indexOf(QRegularExpression(QStringLiteral("^ask 3 "))) < ahead.events.indexOf(QStringLiteral("read 2")));
+    }
+
+    // A page whose last record repeats an earlier one at another time: the record kept last
+    // bounds the next page, so the page asked ahead with the repeat's time is left unread.
+    void pageAskedAheadWithOtherBoundsIsLeftUnread() {
+        FakeService plain;
+        plain.rows = {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("c")}, {4, QStringLiteral("a")},
+                      {5, QStringLiteral("d")}, {6, QStringLiteral("e")}};
+        AheadService ahead;
+        ahead.rows.rows = plain.rows;
+        const QList<Row> expected = plain.read(OrderType::asc, 4);
+        const QList<Row> result = ahead.read(OrderType::asc, 4);
+        QCOMPARE(keysOf(result), keysOf(expected));
+        QCOMPARE(keysOf(result), QStringList({QStringLiteral("a@1"), QStringLiteral("b@2"), QStringLiteral("c@3"), QStringLiteral("d@5"),
+                                              QStringLiteral("e@6")}));
+        QCOMPARE(boundsOf(plain), QStringList({QStringLiteral("-/-"), QStringLiteral("3/-"), QStringLiteral("6/-")}));
+        // Asked ahead from 4 (the repeat's time), then the right page from 3, which asks the
+        // last one ahead.
+        QCOMPARE(boundsOf(ahead.rows),
+                 QStringList({QStringLiteral("-/-"), QStringLiteral("4/-"), QStringLiteral("3/-"), QStringLiteral("6/-")}));
+        QTest::qWait(20);  // the page asked ahead ends by itself, unread
+        QCOMPARE(ahead.asked, 4);
+    }
+
+    // A page that fails while the next one is already asked: the read fails, and the page asked
+    // ahead ends unread without asking further.
+    void failureWithAPageAskedAhead() {
+        AheadService ahead;
+        ahead.rows.rows = series(35, 1000, 10);
+        ahead.failAt = {std::optional<qint64>(1090)};
+        auto read = backend::_getList<Row>(std::nullopt, std::nullopt, 10, OrderType::asc, ahead.fetch(),
+                                           [](const Row& r) { return r.key; }, [](const Row& r) { return r.time; });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::awaitTask(std::move(read)));
+        QTest::qWait(30);
+        QCOMPARE(ahead.asked, 3);  // page 3 was asked ahead by page 2 before page 2 failed; nothing after it
+        QVERIFY(ahead.events.contains(QStringLiteral("read 3")));
     }
 
     void failureEndsTheRead() {
