@@ -120,8 +120,11 @@ QSet<QString> readAlarmKeys() {
 }
 
 AlarmsByType unreadAlarmsByType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
+    QString key;
     return sortIntoSlots<5>(alarms, [&](const ActiveAlarm& alarm) {
         const auto type = alarmTypeOf(alarm, levels);
-        return !type || readKeys.contains(activeAlarmKey(alarm)) ? -1 : rankOf(*type);
+        if (!type) return -1;
+        writeActiveAlarmKey(alarm, key);
+        return readKeys.contains(key) ? -1 : rankOf(*type);
     });
 }

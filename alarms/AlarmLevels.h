@@ -65,7 +65,7 @@ private:
 
     const AlarmConfigIndex& m_index;
     QDateTime m_now;
-    mutable QHash<QString, std::optional<qint64>> m_lengths;  // by period text
+    mutable QHash<const IndexedUsageRule*, std::optional<qint64>> m_lengths;  // by rule of the index
 };
 
 // One alarm against the configuration repository of the application, now.

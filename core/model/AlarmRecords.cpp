@@ -229,6 +229,17 @@ QString activeAlarmKey(const ActiveAlarm& alarm) {
     return std::visit([](const auto& a) { return a.key(); }, alarm);
 }
 
+void writeActiveAlarmKey(const ActiveAlarm& alarm, QString& out) {
+    out.resize(0);
+    if (const auto* range = std::get_if<RangeAlarm>(&alarm)) {
+        out.append(u"R\n").append(range->id);
+    } else if (const auto* usage = std::get_if<UsageAlarm>(&alarm)) {
+        out.append(u"U\n").append(usage->id);
+    } else {
+        out.append(u"C\n").append(QString::number(std::get<ConnectionAlarm>(alarm).id));
+    }
+}
+
 qint64 activeAlarmTime(const ActiveAlarm& alarm) {
     if (const auto* usage = std::get_if<UsageAlarm>(&alarm)) return usage->to;
     if (const auto* range = std::get_if<RangeAlarm>(&alarm)) return range->time;

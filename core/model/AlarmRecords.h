@@ -133,6 +133,8 @@ using ActiveAlarm = std::variant<ConnectionAlarm, RangeAlarm, UsageAlarm>;
 ActiveAlarm activeAlarmFromJson(const Json& j);
 Json activeAlarmToJson(const ActiveAlarm& alarm);
 QString activeAlarmKey(const ActiveAlarm& alarm);
+// The same key written into out (its buffer kept), for lookups of many alarms in a row.
+void writeActiveAlarmKey(const ActiveAlarm& alarm, QString& out);
 qint64 activeAlarmDeviceId(const ActiveAlarm& alarm);
 // The time an alarm stands at (epoch milliseconds): its time, or for a usage alarm the end of
 // its window.

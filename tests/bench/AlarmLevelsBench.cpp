@@ -164,6 +164,7 @@ private Q_SLOTS:
                                  .arg(indexedNs < 16'000'000 ? QStringLiteral("within") : QStringLiteral("OVER"));
         qInfo().noquote() << QStringLiteral("baseline, plain scan of every page per alarm: %1 ms; plain/indexed %2x")
                                  .arg(plainNs / 1e6, 0, 'f', 2).arg(double(plainNs) / double(std::max<qint64>(indexedNs, 1)), 0, 'f', 1);
+        QVERIFY2(indexedNs <= 16'000'000, "levels and counts of 20,000 alarms take more than one 16 ms frame");
     }
 };
 
