@@ -1,6 +1,13 @@
 # Shared compile settings of the project's own targets.
 function(korvana_setup_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 and -Os reports overlapping copies inside libstdc++'s own string code that
+  # cannot happen (GCC bug 105651); only that warning is silenced, only for that compiler and
+  # those levels (Release, MinSizeRel). Every other warning stays an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-Wno-restrict>)
+  endif()
 endfunction()
 
 # Precompiled headers of the heavy third-party headers: off by default (they slow small files
