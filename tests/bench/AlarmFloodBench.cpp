@@ -13,32 +13,19 @@
 #include "core/model/ConfigRepository.h"
 #include "core/service/ServiceListener.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 namespace {
 constexpr int kMessages = 10'000;
 constexpr int kMaxReads = 3;
 constexpr double kMaxGrowthMb = 20;
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double rssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+using testsupport::processCpuSeconds;
+using testsupport::residentMemoryMb;
 }  // namespace
 
 class AlarmFloodBench : public QObject {
@@ -97,22 +84,22 @@ private Q_SLOTS:
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
 
         // Baseline: one message.
-        const double baselineCpu0 = cpuSeconds();
+        const double baselineCpu0 = processCpuSeconds();
         m_peer->control("POST", QStringLiteral("/_control/sockets/push"), Json{{"service", "main"}, {"type", "alarm"}});
         settle(1);
-        const double baselineCpu = cpuSeconds() - baselineCpu0;
+        const double baselineCpu = processCpuSeconds() - baselineCpu0;
         const int baselineReads = activeAlarmReads();
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
         m_received = 0;
 
-        const double rssBefore = rssMb();
-        const double cpu0 = cpuSeconds();
+        const double rssBefore = residentMemoryMb();
+        const double cpu0 = processCpuSeconds();
         m_peer->control("POST", QStringLiteral("/_control/sockets/push"),
                         Json{{"service", "main"}, {"type", "alarm"}, {"repeat", kMessages}});
         settle(kMessages);
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = processCpuSeconds() - cpu0;
         const int reads = activeAlarmReads();
-        const double rssAfter = rssMb();
+        const double rssAfter = residentMemoryMb();
 
         qInfo().noquote() << QStringLiteral("alarm flood: %1 messages, %2 reads of /alarm/active, CPU %3 s; RSS %4 MB before, "
                                             "%5 MB after (growth %6 MB)")

@@ -46,7 +46,7 @@ QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList
 std::optional<double> startPeak() {
     malloc_trim(0);
     if (!testsupport::resetPeakMemory()) return std::nullopt;
-    return double(testsupport::statusKb(QCoreApplication::applicationPid(), "VmRSS")) / 1024;
+    return testsupport::residentMemoryMb();
 }
 double peakMiB() { return double(testsupport::peakMemoryKb()) / 1024; }
 

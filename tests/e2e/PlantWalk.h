@@ -30,6 +30,7 @@
 #include "shell/ui/TurningWidget.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -58,12 +59,7 @@ namespace plantwalk {
 
 // ---- CPU time --------------------------------------------------------------------------------
 
-// The CPU time of the whole process (every thread) so far, in seconds.
-inline double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using testsupport::processCpuSeconds;
 
 // Runs the event loop for ms of wall time, blocked in it as the application is, and gives the
 // CPU seconds the process spent meanwhile.

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+
 namespace testsupport {
 
 // kB of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
@@ -17,6 +19,16 @@ inline qint64 statusKb(qint64 pid, const char* field) {
             return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ')[0].toLongLong();
     }
     return -1;
+}
+
+// The resident memory of this process now, in MiB.
+inline double residentMemoryMb() { return double(statusKb(QCoreApplication::applicationPid(), "VmRSS")) / 1024; }
+
+// The CPU time of the whole process (every thread) so far, in seconds.
+inline double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The peak resident memory of this process so far, in kB.
