@@ -101,13 +101,37 @@ std::array<QList<ActiveAlarm>, N> sortIntoSlots(const QList<ActiveAlarm>& alarms
         if (const int slot = chosen[static_cast<std::size_t>(i)]; slot >= 0) out[static_cast<std::size_t>(slot)].push_back(alarms[i]);
     return out;
 }
+
+// The level slot of an alarm (its level's declared order), -1 for none.
+int levelSlot(const ActiveAlarm& alarm, const AlarmLevels& levels) {
+    const auto level = levels.of(alarm);
+    return level ? static_cast<int>(*level) : -1;
+}
+
+// The unread slot of an alarm (its type's rank), -1 when it has no type or is read; key is
+// the caller's scratch text, so a long list builds no text per alarm.
+int unreadSlot(const ActiveAlarm& alarm, const AlarmLevels& levels, const QSet<QString>& readKeys, QString& key) {
+    const auto type = alarmTypeOf(alarm, levels);
+    if (!type) return -1;
+    writeActiveAlarmKey(alarm, key);
+    return readKeys.contains(key) ? -1 : rankOf(*type);
+}
+
+template <std::size_t N, typename SlotOf>
+std::array<qsizetype, N> countSlots(const QList<ActiveAlarm>& alarms, SlotOf slotOf) {
+    std::array<qsizetype, N> counts{};
+    for (const ActiveAlarm& alarm : alarms)
+        if (const int slot = slotOf(alarm); slot >= 0) ++counts[static_cast<std::size_t>(slot)];
+    return counts;
+}
 }  // namespace
 
 std::array<QList<ActiveAlarm>, 4> alarmsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
-    return sortIntoSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) {
-        const auto level = levels.of(alarm);
-        return level ? static_cast<int>(*level) : -1;
-    });
+    return sortIntoSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) { return levelSlot(alarm, levels); });
+}
+
+std::array<qsizetype, 4> alarmCountsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
+    return countSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) { return levelSlot(alarm, levels); });
 }
 
 QSet<QString> readAlarmKeys() {
@@ -121,10 +145,10 @@ QSet<QString> readAlarmKeys() {
 
 AlarmsByType unreadAlarmsByType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
     QString key;
-    return sortIntoSlots<5>(alarms, [&](const ActiveAlarm& alarm) {
-        const auto type = alarmTypeOf(alarm, levels);
-        if (!type) return -1;
-        writeActiveAlarmKey(alarm, key);
-        return readKeys.contains(key) ? -1 : rankOf(*type);
-    });
+    return sortIntoSlots<5>(alarms, [&](const ActiveAlarm& alarm) { return unreadSlot(alarm, levels, readKeys, key); });
+}
+
+std::array<qsizetype, 5> unreadAlarmCounts(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
+    QString key;
+    return countSlots<5>(alarms, [&](const ActiveAlarm& alarm) { return unreadSlot(alarm, levels, readKeys, key); });
 }

@@ -42,6 +42,8 @@ QList<ActiveAlarm> alarmsOfLevel(const QList<ActiveAlarm>& alarms, AlarmLevel le
 // The same for every level at once, indexed by the level's declared order (high, mid, low,
 // info), one level computation per alarm.
 std::array<QList<ActiveAlarm>, 4> alarmsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels);
+// Only how many of each level, without copying the alarms.
+std::array<qsizetype, 4> alarmCountsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels);
 
 // The keys of the alarms marked read in the local settings store.
 QSet<QString> readAlarmKeys();
@@ -50,3 +52,5 @@ QSet<QString> readAlarmKeys();
 // info, low, mid, high), in list order. Alarms without a type are in none.
 using AlarmsByType = std::array<QList<ActiveAlarm>, 5>;
 AlarmsByType unreadAlarmsByType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys);
+// Only how many of each type, without copying the alarms (the indicator's counters).
+std::array<qsizetype, 5> unreadAlarmCounts(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys);

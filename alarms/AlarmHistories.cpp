@@ -1,5 +1,6 @@
 #include "alarms/AlarmHistories.h"
 
+#include "alarms/ActiveAlarms.h"
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmRecordViews.h"
 #include "alarms/AlarmTexts.h"
@@ -19,14 +20,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-QList<ActiveAlarm> alarmsOfLevel(const QList<ActiveAlarm>& alarms, AlarmLevel level) {
-    const AlarmLevels levels(*configRepository);
-    QList<ActiveAlarm> out;
-    for (const ActiveAlarm& alarm : alarms)
-        if (levels.of(alarm) == level) out << alarm;
-    return out;
-}
 
 void sortAlarmsNewestFirst(QList<ActiveAlarm>& alarms) {
     std::stable_sort(alarms.begin(), alarms.end(),
@@ -255,9 +248,10 @@ QCoro::Task<QList<ActiveAlarm>> ParamAlarmHistory::fetch(std::optional<qint64> f
 LocalText ParamAlarmHistory::summaryOf(const QList<ActiveAlarm>& alarms) const {
     const qsizetype total = alarms.size();
     // The counts are taken once per load: levels follow the rules as they stand now.
+    const std::array<qsizetype, 4> byLevel = alarmCountsByLevel(alarms, AlarmLevels(*configRepository));
     QList<qsizetype> counts;
     for (AlarmLevel level : {AlarmLevel::info, AlarmLevel::low, AlarmLevel::mid, AlarmLevel::high})
-        counts << alarmsOfLevel(alarms, level).size();
+        counts << byLevel[static_cast<std::size_t>(level)];
     return LocalText([total, counts](const KVLocalizations& l) {
         QString text = alarmText::total().wordings().in(l) + QStringLiteral(": ") + QString::number(total);
         const AlarmLevel order[] = {AlarmLevel::info, AlarmLevel::low, AlarmLevel::mid, AlarmLevel::high};

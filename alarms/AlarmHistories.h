@@ -29,9 +29,6 @@
 #include <memory>
 #include <optional>
 
-// The alarms of the list, in list order, whose level is the given one (range and usage alarms
-// only; an alarm without a level is in no level's list).
-QList<ActiveAlarm> alarmsOfLevel(const QList<ActiveAlarm>& alarms, AlarmLevel level);
 // Newest first: a range or connection alarm by its time, a usage alarm by its end.
 void sortAlarmsNewestFirst(QList<ActiveAlarm>& alarms);
 // lastHour, today, last24h, yesterday, thisWeek, last7d.

@@ -233,8 +233,8 @@ void AlarmIndicator::build() {
 }
 
 void AlarmIndicator::redraw() {
-    const AlarmsByType unread = unreadAlarmsByType(m_state->alarms(), AlarmLevels(*configRepository), readAlarmKeys());
-    for (const AlarmType type : kCounters) counter(type)->setCount(int(unread[static_cast<std::size_t>(type)].size()));
+    const auto unread = unreadAlarmCounts(m_state->alarms(), AlarmLevels(*configRepository), readAlarmKeys());
+    for (const AlarmType type : kCounters) counter(type)->setCount(int(unread[static_cast<std::size_t>(type)]));
     const bool on = localSettingsStore->isAlarmSoundEnabled();
     m_sound->setIcon(iconOf(on ? Glyph::volume : Glyph::mute, 20, appThemeOf(this).palette().white()));
     m_sound->setProperty("soundOn", on);

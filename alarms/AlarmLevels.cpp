@@ -77,10 +77,10 @@ std::optional<AlarmLevel> AlarmLevels::of(const ActiveAlarm& alarm) const {
 
 std::optional<qint64> AlarmLevels::periodLength(const IndexedUsageRule& rule) const {
     if (!rule.period) return std::nullopt;
-    const auto it = m_lengths.constFind(&rule);
+    const auto it = m_lengths.constFind(rule.config.expression);
     if (it != m_lengths.cend()) return *it;
     const std::optional<qint64> length = rule.period->currentLength(m_now);
-    m_lengths.insert(&rule, length);
+    m_lengths.insert(rule.config.expression, length);
     return length;
 }
 

@@ -65,7 +65,9 @@ private:
 
     const AlarmConfigIndex& m_index;
     QDateTime m_now;
-    mutable QHash<const IndexedUsageRule*, std::optional<qint64>> m_lengths;  // by rule of the index
+    // By period text: rules of the same period share its length, and the length of a period
+    // reads the local time zone (a file look-up on every reading).
+    mutable QHash<QString, std::optional<qint64>> m_lengths;
 };
 
 // One alarm against the configuration repository of the application, now.

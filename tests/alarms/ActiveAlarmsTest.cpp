@@ -81,6 +81,8 @@ private Q_SLOTS:
         for (const AlarmLevel level : {AlarmLevel::high, AlarmLevel::mid, AlarmLevel::low, AlarmLevel::info})
             QCOMPARE(keysOf(byLevel[std::size_t(level)]), keysOf(alarmsOfLevel(alarms, level, levels)));
         QCOMPARE(keysOf(alarmsOfLevel(alarms, AlarmLevel::low, levels)), (QStringList{"R\n2", "U\n3"}));
+        // high, mid, low, info
+        QCOMPARE(alarmCountsByLevel(alarms, levels), (std::array<qsizetype, 4>{1, 1, 2, 1}));
 
         const QSet<QString> read{QStringLiteral("C\n2"), QStringLiteral("R\n2"), QStringLiteral("R\n6")};
         const AlarmsByType unread = unreadAlarmsByType(alarms, levels, read);
@@ -89,6 +91,8 @@ private Q_SLOTS:
         QCOMPARE(keysOf(unread[std::size_t(AlarmType::low)]), QStringList{"U\n3"});
         QCOMPARE(keysOf(unread[std::size_t(AlarmType::mid)]), QStringList{"R\n4"});
         QCOMPARE(keysOf(unread[std::size_t(AlarmType::high)]), QStringList{"R\n5"});
+        // connection, info, low, mid, high
+        QCOMPARE(unreadAlarmCounts(alarms, levels, read), (std::array<qsizetype, 5>{1, 1, 1, 1, 1}));
     }
 
     // "Read all" of one list marks only that list's alarms, each at its alarm time (a usage

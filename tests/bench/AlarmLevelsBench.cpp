@@ -1,7 +1,10 @@
 // Levels and counts of the alarm indicator: 20,000 active alarms against 1,000 rules in 50
-// alarm pages. Measured: the level of every alarm, the four level lists and the indicator's
-// unread counts by type (read marks of a quarter of the alarms), through the rule index and one
-// period length per period text. Baseline, in the same run: the plain way, each alarm scanning
+// alarm pages. Measured, through the rule index and one period length per period text:
+//   - the level of every alarm, the four level lists and the unread lists by type (read marks
+//     of a quarter of the alarms), as a flyout or a level list takes them;
+//   - the indicator's refresh: the unread counts by type and the counts by level, without
+//     copying an alarm.
+// Each within one 16 ms frame. Baseline, in the same run: the plain way, each alarm scanning
 // every page's rules for its own and reading its period text afresh.
 
 #include "alarms/ActiveAlarms.h"
@@ -131,6 +134,14 @@ private Q_SLOTS:
             for (int t = 0; t < 5; ++t) indexed.unread[t] = unread[t].size();
         });
 
+        std::array<qsizetype, 4> levelCounts{};
+        std::array<qsizetype, 5> unreadCounts{};
+        const qint64 countsNs = medianNs(31, [&] {
+            const AlarmLevels levels(*configRepository);
+            levelCounts = alarmCountsByLevel(alarms, levels);
+            unreadCounts = unreadAlarmCounts(alarms, levels, readAlarmKeys());
+        });
+
         const QList<PageNodePtr> pages = configRepository->nodesOf(FeatureType::alarm);
         Figures plain;
         const qint64 plainNs = medianNs(3, [&] {
@@ -152,6 +163,8 @@ private Q_SLOTS:
 
         QCOMPARE(indexed.levels, plain.levels);
         QCOMPARE(indexed.unread, plain.unread);
+        QCOMPARE(levelCounts, indexed.levels);
+        QCOMPARE(unreadCounts, indexed.unread);
         qInfo().noquote() << QStringLiteral("levels high/mid/low/info %1/%2/%3/%4; unread connection/info/low/mid/high %5/%6/%7/%8/%9")
                                  .arg(indexed.levels[0]).arg(indexed.levels[1]).arg(indexed.levels[2]).arg(indexed.levels[3])
                                  .arg(indexed.unread[0]).arg(indexed.unread[1]).arg(indexed.unread[2])
@@ -162,9 +175,14 @@ private Q_SLOTS:
                                             "one frame is 16 ms: %3)")
                                  .arg(kAlarms).arg(indexedNs / 1e6, 0, 'f', 2)
                                  .arg(indexedNs < 16'000'000 ? QStringLiteral("within") : QStringLiteral("OVER"));
+        qInfo().noquote() << QStringLiteral("%1 alarms, the indicator's refresh (unread counts by type, counts by level): %2 ms "
+                                            "(median of 31; one frame is 16 ms: %3)")
+                                 .arg(kAlarms).arg(countsNs / 1e6, 0, 'f', 2)
+                                 .arg(countsNs < 16'000'000 ? QStringLiteral("within") : QStringLiteral("OVER"));
         qInfo().noquote() << QStringLiteral("baseline, plain scan of every page per alarm: %1 ms; plain/indexed %2x")
                                  .arg(plainNs / 1e6, 0, 'f', 2).arg(double(plainNs) / double(std::max<qint64>(indexedNs, 1)), 0, 'f', 1);
-        QVERIFY2(indexedNs <= 16'000'000, "levels and counts of 20,000 alarms take more than one 16 ms frame");
+        QVERIFY2(indexedNs <= 16'000'000, "levels and lists of 20,000 alarms take more than one 16 ms frame");
+        QVERIFY2(countsNs <= 16'000'000, "the indicator's counts of 20,000 alarms take more than one 16 ms frame");
     }
 };
 
