@@ -4,6 +4,7 @@
 
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -53,7 +54,7 @@ QEasingCurve snapCurve() {
 
 DashboardGrid::DashboardGrid(const QList<GridItem>& items, ItemBuilder build, ItemsChanged onItemsChanged,
                              QWidget* parent)
-    : QWidget(parent), m_onItemsChanged(std::move(onItemsChanged)) {
+    : QWidget(parent), m_build(std::move(build)), m_onItemsChanged(std::move(onItemsChanged)) {
     setObjectName(QStringLiteral("dashboardGrid"));
     const GridPlacement placement = placeGridItems(items);
     m_items = placement.items;
@@ -63,20 +64,48 @@ DashboardGrid::DashboardGrid(const QList<GridItem>& items, ItemBuilder build, It
         frame->setObjectName(QStringLiteral("dashboardCell:") + item.id);
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (QWidget* card = build ? build(item.id, frame) : nullptr) layout->addWidget(card);
         auto* cover = new EditCover(frame);
         cover->hide();
         cover->installEventFilter(this);
         frame->installEventFilter(this);
         m_frames.append(frame);
         m_handles.append(cover);
+        m_built.append(false);
     }
     layoutCards(false);
+    m_unbuilt = m_items.size();
+    if (m_unbuilt > 0) scheduleNextCard();
 }
 
-QWidget* DashboardGrid::cardOf(const QString& id) const {
+void DashboardGrid::scheduleNextCard() {
+    QTimer::singleShot(0, this, [this] {
+        const qsizetype next = m_built.indexOf(false);
+        if (next < 0) return;
+        buildCard(next);
+        if (m_unbuilt > 0) scheduleNextCard();
+    });
+}
+
+void DashboardGrid::buildCard(qsizetype index) {
+    if (m_built.at(index)) return;
+    m_built[index] = true;
+    --m_unbuilt;
+    QWidget* frame = m_frames.at(index);
+    QWidget* card = m_build ? m_build(m_items.at(index).id, frame) : nullptr;
+    if (!card) return;
+    static_cast<QVBoxLayout*>(frame->layout())->addWidget(card);
+    if (frame->isVisible()) card->show();
+    m_handles.at(index)->raise();
+}
+
+void DashboardGrid::buildAllCards() {
+    for (qsizetype i = 0; i < m_items.size(); ++i) buildCard(i);
+}
+
+QWidget* DashboardGrid::cardOf(const QString& id) {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i).id != id) continue;
+        buildCard(i);
         QLayoutItem* item = m_frames.at(i)->layout()->itemAt(0);
         return item ? item->widget() : nullptr;
     }

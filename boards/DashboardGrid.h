@@ -1,5 +1,7 @@
 #pragma once
-// The dashboard's grid of cards: twelve slots a row, slots as tall as the visible height allows
+// The dashboard's grid of cards: each card is built in an event-loop turn of its own, one
+// after another in grid order, so a page of many boards never holds the UI thread for more than
+// one board and paints between them (cardOf builds a card still waiting at once). Twelve slots a row, slots as tall as the visible height allows
 // for twelve rows (slot aspect = visible width / visible height), 20 px padding left and right,
 // 8 px at the bottom and 8 px between slots. In edit mode every card can be dragged by its body
 // and resized by its lower right corner; on release it snaps to the nearest slots with a 200 ms
@@ -19,14 +21,19 @@ public:
     using ItemBuilder = std::function<QWidget*(const QString& id, QWidget* parent)>;
     using ItemsChanged = std::function<void(const QList<PlacedGridItem>& changed)>;
 
-    // Places the items (placeGridItems) and builds a card for each; the items placed away from
-    // their own start are reported through startMoves().
+    // Places the items (placeGridItems) and builds a card for each, one per event-loop turn; the
+    // items placed away from their own start are reported through startMoves().
     DashboardGrid(const QList<GridItem>& items, ItemBuilder build, ItemsChanged onItemsChanged,
                   QWidget* parent = nullptr);
 
     const QList<PlacedGridItem>& items() const { return m_items; }
     const QList<PlacedGridItem>& startMoves() const { return m_startMoves; }
-    QWidget* cardOf(const QString& id) const;
+    // The card of an item, built now if it is still waiting.
+    QWidget* cardOf(const QString& id);
+    // Cards still waiting for their turn.
+    qsizetype unbuiltCards() const { return m_unbuilt; }
+    // Builds every card still waiting, at once.
+    void buildAllCards();
 
     bool editMode() const { return m_editMode; }
     void setEditMode(bool on);
@@ -55,12 +62,17 @@ protected:
 
 private:
     struct Cell;
+    void scheduleNextCard();
+    void buildCard(qsizetype index);
     void layoutCards(bool animate);
     void drop(qsizetype index, const QRect& shownRect, bool resized);
     int contentHeight() const;
 
+    ItemBuilder m_build;
     QList<PlacedGridItem> m_items;
     QList<PlacedGridItem> m_startMoves;
+    QList<bool> m_built;
+    qsizetype m_unbuilt = 0;
     QList<QWidget*> m_frames;    // one per item, holding the card
     QList<QWidget*> m_handles;   // the edit-mode cover of each frame
     ItemsChanged m_onItemsChanged;

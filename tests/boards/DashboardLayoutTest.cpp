@@ -1,9 +1,14 @@
 // The grid without pixels: percent to slots and back, clamping of stored geometry, where a
-// starting grid places its items (and which it reports as moved), and how a drop makes room.
+// starting grid places its items (and which it reports as moved), and how a drop makes room;
+// and the turns in which the grid builds its cards.
+#include "boards/DashboardGrid.h"
 #include "boards/DashboardLayout.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -146,6 +151,50 @@ private Q_SLOTS:
         QStringList ids;
         for (const PlacedGridItem& c : move.changed) ids << c.id;
         QCOMPARE(ids, changed);
+    }
+
+    // Cards are built one per event-loop turn, in grid order: work queued by one card's build
+    // runs before the next card is built. A card asked for before its turn is built at once.
+    void cardsAreBuiltOnePerTurn() {
+        QStringList log;
+        const QList<GridItem> items{item("a", 0, 0, 6, 4), item("b", 6, 0, 6, 4), item("c", 0, 4, 6, 4), item("d", 6, 4, 6, 4)};
+        DashboardGrid grid(
+            items,
+            [&log](const QString& id, QWidget* parent) {
+                log << QStringLiteral("build ") + id;
+                QTimer::singleShot(0, [&log, id] { log << QStringLiteral("after ") + id; });
+                return new QLabel(id, parent);
+            },
+            {});
+        grid.resize(800, 600);
+        grid.show();
+        QCOMPARE(grid.unbuiltCards(), qsizetype(4));
+        QVERIFY(log.isEmpty());
+        auto* c = qobject_cast<QLabel*>(grid.cardOf(QStringLiteral("c")));
+        QVERIFY(c);
+        QCOMPARE(c->text(), QStringLiteral("c"));
+        QCOMPARE(grid.cardOf(QStringLiteral("c")), c);  // built once
+        QTRY_COMPARE(grid.unbuiltCards(), qsizetype(0));
+        QTRY_COMPARE(log.size(), 8);
+        QCOMPARE(log, QStringList({QStringLiteral("build c"), QStringLiteral("after c"), QStringLiteral("build a"),
+                                   QStringLiteral("after a"), QStringLiteral("build b"), QStringLiteral("after b"),
+                                   QStringLiteral("build d"), QStringLiteral("after d")}));
+        for (const char* id : {"a", "b", "c", "d"}) QVERIFY(grid.cardOf(QString::fromLatin1(id))->isVisible());
+    }
+
+    // A grid closed before every card had its turn builds nothing more.
+    void gridClosedBeforeItsCardsAreBuilt() {
+        int built = 0;
+        auto* grid = new DashboardGrid({item("a", 0, 0, 6, 4), item("b", 6, 0, 6, 4)},
+                                       [&built](const QString& id, QWidget* parent) {
+                                           ++built;
+                                           return new QLabel(id, parent);
+                                       },
+                                       {});
+        QCoreApplication::processEvents();
+        delete grid;
+        QTest::qWait(20);
+        QVERIFY(built <= 1);
     }
 };
 
