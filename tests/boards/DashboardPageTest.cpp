@@ -75,6 +75,9 @@ struct DashboardBench {
         page->setGeometry(0, 0, 1400, 900);
         page->show();
         QCoreApplication::processEvents();
+        // The grid builds its cards one per event-loop turn.
+        if (!QTest::qWaitFor([this] { return !page->grid() || page->grid()->unbuiltCards() == 0; }, 3000))
+            QFAIL("the grid did not build its cards");
     }
     // The boards the service holds now.
     QList<ChartBoard> sentBoards() const {

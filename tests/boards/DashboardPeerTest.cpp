@@ -106,7 +106,8 @@ class DashboardPeerTest : public QObject {
         DashboardPage* page = nullptr;
         const bool shown = QTest::qWaitFor([&] {
             page = m_panel->findChild<DashboardPage*>();
-            return page && page->node()->id == id && page->isVisible();
+            return page && page->node()->id == id && page->isVisible() && page->grid() &&
+                   page->grid()->unbuiltCards() == 0;  // the grid builds a card per event-loop turn
         }, 3000);
         return shown ? page : nullptr;
     }
@@ -365,6 +366,7 @@ private Q_SLOTS:
         // A card takes the pointer once its first load is over (the busy ring covers it), and
         // every board operation builds the cards again.
         const auto menuOf = [&](const char* id) {
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(page->grid()->unbuiltCards(), qsizetype(0), 3000); }();
             const auto busy = page->findChildren<ChartBoardView*>();
             [&] { QTRY_VERIFY_WITH_TIMEOUT(std::none_of(busy.begin(), busy.end(), [](auto* v) { return v->isLoading(); }), 10000); }();
             return page->grid()->cardOf(QString::fromLatin1(id))->findChild<BoardCard*>()->itemMenu();
