@@ -13,6 +13,8 @@
 #include <cmath>
 
 namespace {
+constexpr int kCardPaceMs = 16;  // one frame between two cards
+
 // The cover of a card in edit mode: takes the pointer, shows a dashed outline and a grip.
 class EditCover : public QWidget {
 public:
@@ -78,12 +80,22 @@ DashboardGrid::DashboardGrid(const QList<GridItem>& items, ItemBuilder build, It
 }
 
 void DashboardGrid::scheduleNextCard() {
-    QTimer::singleShot(0, this, [this] {
-        const qsizetype next = m_built.indexOf(false);
-        if (next < 0) return;
-        buildCard(next);
-        if (m_unbuilt > 0) scheduleNextCard();
-    });
+    // A timer, not a posted call: a chain of posted calls keeps the event loop's timers (the
+    // boards' own among them) waiting until it ends. The first card comes in the next turn, the
+    // others one a frame, so a frame holds at most one card's building besides its painting.
+    if (!m_cardTimer) {
+        m_cardTimer = new QTimer(this);
+        m_cardTimer->setSingleShot(true);
+        connect(m_cardTimer, &QTimer::timeout, this, [this] {
+            const qsizetype next = m_built.indexOf(false);
+            if (next < 0) return;
+            buildCard(next);
+            if (m_unbuilt > 0) scheduleNextCard();
+        });
+        m_cardTimer->start(0);
+        return;
+    }
+    m_cardTimer->start(kCardPaceMs);
 }
 
 void DashboardGrid::buildCard(qsizetype index) {

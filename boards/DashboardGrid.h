@@ -1,9 +1,9 @@
 #pragma once
-// The dashboard's grid of cards: each card is built in an event-loop turn of its own, one
-// after another in grid order, so a page of many boards never holds the UI thread for more than
-// one board and paints between them (cardOf builds a card still waiting at once). Twelve slots a row, slots as tall as the visible height allows
-// for twelve rows (slot aspect = visible width / visible height), 20 px padding left and right,
-// 8 px at the bottom and 8 px between slots. In edit mode every card can be dragged by its body
+// The dashboard's grid of cards: each card is built in an event-loop turn of its own, one a
+// frame in grid order, so a page of many boards never holds the UI thread for more than one
+// board and paints between them (cardOf builds a card still waiting at once). Twelve slots a
+// row, slots as tall as the visible height allows for twelve rows (slot aspect = visible width
+// / visible height), 20 px padding left and right, 8 px at the bottom and 8 px between slots. In edit mode every card can be dragged by its body
 // and resized by its lower right corner; on release it snaps to the nearest slots with a 200 ms
 // ease-out animation, the cards it now overlaps move down, and the changed items are reported.
 
@@ -14,6 +14,7 @@
 #include <functional>
 
 class QPropertyAnimation;
+class QTimer;
 
 class DashboardGrid : public QWidget {
     Q_OBJECT
@@ -73,6 +74,7 @@ private:
     QList<PlacedGridItem> m_startMoves;
     QList<bool> m_built;
     qsizetype m_unbuilt = 0;
+    QTimer* m_cardTimer = nullptr;  // the next card's turn
     QList<QWidget*> m_frames;    // one per item, holding the card
     QList<QWidget*> m_handles;   // the edit-mode cover of each frame
     ItemsChanged m_onItemsChanged;

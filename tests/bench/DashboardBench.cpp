@@ -4,11 +4,12 @@
 // - the time from opening the page until every board has drawn (each chart board's first load
 //   done, every text row holding a value, the window painted); the baseline is one line board
 //   of 4 parameters alone, measured in the same run;
-// - the longest stall of the UI thread, seen by a 16 ms heartbeat timer, while the page's boards
-//   load, while every chart board takes 5 quick range changes, and over two minutes of steady
-//   state with two refresh waves of all chart boards (limit 50 ms), and how much of the longest
-//   gaps was the UI thread's own work (its processor time between two ticks; a loaded machine
-//   stretches the gaps, not the work); the baseline is the heartbeat with no dashboard;
+// - the longest stall of the UI thread, seen by a 16 ms heartbeat timer, while the page is made
+//   and its boards load, while every chart board takes 5 quick range changes, and over two
+//   minutes of steady state with two refresh waves of all chart boards (limit 50 ms; 30 ms for
+//   the first loads on a quiet machine), and how much of the longest gaps was the UI thread's own
+//   work (its processor time between two ticks; a loaded machine stretches the gaps, not the
+//   work); the baseline is the heartbeat with no dashboard;
 // - the history and value requests per minute at steady state after the 5 range changes,
 //   against what the waits imply (a chart load 60 s after the last, one request per parameter;
 //   a row read 10 s after the last), and the check that each chart parameter was asked exactly
@@ -51,6 +52,7 @@ constexpr qint64 kValueStepMs = 10'000;
 constexpr qint64 kHourMs = 3'600'000;
 constexpr int kHeartbeatMs = 16;
 constexpr qint64 kSteadyWindowMs = 120'000;
+constexpr double kQuietLoad = 1.5;  // a load average below it is a quiet machine
 
 QString paramName(int k) { return QStringLiteral("p%1").arg(k); }
 
@@ -297,13 +299,16 @@ private Q_SLOTS:
         // The dashboard opens: every board loads at once.
         auto node = std::make_shared<DashboardItemNode>(QStringLiteral("dash-bench"), std::nullopt, QStringLiteral("Bench"),
                                                         true, std::nullopt, DashboardContent{dashboardBoards()});
+        // The heartbeat runs from before the page is made: what its making holds the UI thread
+        // for is part of the first load.
+        const double openLoad = loadAverage().toDouble();
+        heartbeat.start();
         QElapsedTimer open;
         open.start();
         auto* page = new DashboardPage(node, false, &window);
         page->setGeometry(window.rect());
         page->show();
         const qint64 buildMs = open.elapsed();
-        heartbeat.start();
         QList<LineBoardView*> lines;
         QList<ColumnBoardView*> columns;
         QList<TextBoardValueRow*> rows;
@@ -409,6 +414,10 @@ private Q_SLOTS:
         // The gaps also hold the time other processes took the processors; the work the client
         // does between two ticks is what must stay within the limit.
         QVERIFY2(worstBusy <= 50, qPrintable(QString::number(worstBusy)));
+        // On a quiet machine the first load holds the UI thread for at most 30 ms between two ticks.
+        qInfo().noquote() << QStringLiteral("first loads began at a load average of %1: the first loads' limit %2 ms")
+                                 .arg(openLoad, 0, 'f', 2).arg(openLoad < kQuietLoad ? 30 : 50);
+        if (openLoad < kQuietLoad) QVERIFY2(openBusy <= 30, qPrintable(QString::number(openBusy)));
         // A row reads 10 s after its last read ended, so slightly less often than every 10 s.
         QVERIFY2(rowsPerMinute >= expectedRows * 0.95 && rowsPerMinute <= expectedRows * 1.01, qPrintable(QString::number(rowsPerMinute)));
     }

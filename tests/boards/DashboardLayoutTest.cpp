@@ -176,9 +176,9 @@ private Q_SLOTS:
         QCOMPARE(grid.cardOf(QStringLiteral("c")), c);  // built once
         QTRY_COMPARE(grid.unbuiltCards(), qsizetype(0));
         QTRY_COMPARE(log.size(), 8);
-        // c is built at once when asked for; the turn already queued builds a, and what each
-        // build queued runs before the next card's turn.
-        QCOMPARE(log, QStringList({QStringLiteral("build c"), QStringLiteral("build a"), QStringLiteral("after c"),
+        // c is built at once when asked for; then a, b and d in turns of their own, and what
+        // each build queued runs before the next card's turn.
+        QCOMPARE(log, QStringList({QStringLiteral("build c"), QStringLiteral("after c"), QStringLiteral("build a"),
                                    QStringLiteral("after a"), QStringLiteral("build b"), QStringLiteral("after b"),
                                    QStringLiteral("build d"), QStringLiteral("after d")}));
         for (const char* id : {"a", "b", "c", "d"}) QVERIFY(grid.cardOf(QString::fromLatin1(id))->isVisible());
