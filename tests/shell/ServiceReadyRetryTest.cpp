@@ -102,9 +102,13 @@ private Q_SLOTS:
         }
         QCOMPARE(log.text().count(QStringLiteral("Waiting for the main service: socket down\n")), 1);
         connected = true;
-        ServiceReadyRetry every({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason}, nullptr, 2, 0);
-        QTRY_VERIFY(log.text().count(QStringLiteral("Waiting for the main service: reload failed\n")) >= 3);
+        {
+            ServiceReadyRetry every({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason}, nullptr, 2, 0);
+            QTRY_VERIFY(log.text().count(QStringLiteral("Waiting for the main service: reload failed\n")) >= 3);
+        }
         QCOMPARE(asked.count(QStringLiteral("socket down")), 1);
+        // A reload still under way when its owner went ends on its own and leaves nothing behind.
+        QTest::qWait(20);
     }
 
     // The reasons in words: the session file first, then the socket, then the reload's failure.
