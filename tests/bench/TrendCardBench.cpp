@@ -237,6 +237,9 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("repaint of the card with nothing changed: %1 ms").arg(ms(repaint));
         qInfo().noquote() << QStringLiteral("point difference of one refreshed series (on a worker): %1 ms").arg(ms(diffMs));
         qInfo().noquote() << QStringLiteral("thinning a whole year of 4 series for a plot of %1 pixel columns: %2 ms").arg(columns).arg(ms(wholeYear));
+        QVERIFY2(firstPaint <= 150, qPrintable(QStringLiteral("first paint %1 ms over 150 ms").arg(ms(firstPaint))));
+        QVERIFY2(refresh <= 16, qPrintable(QStringLiteral("live refresh %1 ms over 16 ms").arg(ms(refresh))));
+        QVERIFY2(zoom <= 50, qPrintable(QStringLiteral("zoom %1 ms over 50 ms").arg(ms(zoom))));
     }
 };
 

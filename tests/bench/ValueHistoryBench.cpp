@@ -159,6 +159,8 @@ private Q_SLOTS:
                                  .arg(small, 0, 'f', 3).arg(large / small, 0, 'f', 2);
         qInfo().noquote() << QStringLiteral("baseline (ordered-map merge) at 1,000,000 + 20,000: %1 ms; merge/baseline %2")
                                  .arg(baseline, 0, 'f', 2).arg(large / baseline, 0, 'g', 3);
+        QVERIFY2(large <= 30, qPrintable(QStringLiteral("merge of 1,000,000 + 20,000 took %1 ms, over 30 ms").arg(large)));
+        QVERIFY2(large / small <= 12, qPrintable(QStringLiteral("10x records took %1x the time, over 12x").arg(large / small)));
     }
 
     void diff() {
@@ -185,6 +187,7 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("diffChartPoints of 200,000 points, 1 % changed: %1 ms (limit 20 ms)").arg(ms, 0, 'f', 2);
         qInfo().noquote() << QStringLiteral("baseline (hash-indexed diff): %1 ms; diff/baseline %2")
                                  .arg(baseline, 0, 'f', 2).arg(ms / baseline, 0, 'f', 3);
+        QVERIFY2(ms <= 20, qPrintable(QStringLiteral("diff of 200,000 points took %1 ms, over 20 ms").arg(ms)));
     }
 };
 
