@@ -10,7 +10,8 @@
 //     this machine, measured in the same run: the same pages fetched from the same responder
 //     over plain sockets, the next page asked as soon as a page is in, each page parsed with
 //     the on-demand parser while the next one travels (limit: the client at 75 % of the floor
-//     or better);
+//     or better); and what Qt's HTTP client, which the client sends through, takes alone for
+//     the same pages;
 //   - outside text of about 1 MB in several shapes, read by the bounded reader.
 // The end-to-end figure against the Python peer is GetListBench's.
 
@@ -35,6 +36,9 @@
 #include <QTest>
 #include <QThread>
 #include <QUrlQuery>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <simdjson.h>
 
@@ -376,6 +380,45 @@ private:
     std::vector<std::pair<qint64, double>> m_records;
 };
 
+// The same pages through Qt's HTTP client alone, as the client sends them (one connection a page,
+// the next page asked once a page is in), with nothing read from them but their last time: what
+// the transport the client is built on costs by itself.
+class QtTransportReader {
+public:
+    explicit QtTransportReader(quint16 port) : m_port(port) {}
+
+    // Returns the pages fetched, or -1 on a failure.
+    int read(qint64 from, int limit) {
+        int pages = 0;
+        while (true) {
+            QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/value/list?order=asc&include=true&limit=%2&from=%3"
+                                                        "&deviceId=1&param=kWh")
+                                             .arg(m_port)
+                                             .arg(limit)
+                                             .arg(from)));
+            request.setRawHeader("Connection", "close");
+            QNetworkReply* reply = networkAccess().get(request);
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            const QByteArray body = reply->readAll();
+            const bool failed = reply->error() != QNetworkReply::NoError;
+            reply->deleteLater();
+            if (failed) return -1;
+            ++pages;
+            const qsizetype at = body.lastIndexOf("\"time\":");
+            if (at < 0) return -1;
+            qsizetype end = at + 7;
+            while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+            if (body.count("\"time\":") < limit) return pages;
+            from = body.mid(at + 7, end - at - 7).toLongLong();
+        }
+    }
+
+private:
+    quint16 m_port;
+};
+
 QString loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
@@ -485,13 +528,19 @@ private Q_SLOTS:
             if (!monitor) {
                 FloorReader floor(responder.port());
                 QCOMPARE(floor.read(kStart, kValuePageSize), qsizetype(kRecords));
-                // The client and the floor in turns, so both meet the same moments of the machine.
+                QtTransportReader transport(responder.port());
+                const int pages = transport.read(kStart, kValuePageSize);
+                QCOMPARE(pages, int(readPages(kRecords, kValuePageSize, &valueRecordText).size()));
+                // The client, the floor and the transport in turns, so all meet the same moments
+                // of the machine.
                 qint64 clientNs = std::numeric_limits<qint64>::max();
                 qint64 floorNs = std::numeric_limits<qint64>::max();
+                qint64 transportNs = std::numeric_limits<qint64>::max();
                 for (int round = 0; round < 7; ++round) {
                     clientNs = std::min(clientNs, bestOf(1, [&] { read.push_back(awaitTask(direct(), 120000)); }));
                     read.clear();
                     floorNs = std::min(floorNs, bestOf(1, [&] { QCOMPARE(floor.read(kStart, kValuePageSize), qsizetype(kRecords)); }));
+                    transportNs = std::min(transportNs, bestOf(1, [&] { QCOMPARE(transport.read(kStart, kValuePageSize), pages); }));
                 }
                 const double share = double(floorNs) / double(clientNs);
                 qInfo().noquote() << QStringLiteral("value history over HTTP: client %1 ms, floor (plain sockets, next page asked on "
@@ -501,6 +550,12 @@ private Q_SLOTS:
                                          .arg(double(floorNs) / 1e6, 0, 'f', 1)
                                          .arg(share * 100, 0, 'f', 0)
                                          .arg(loadAverage());
+                qInfo().noquote() << QStringLiteral("    Qt's HTTP client alone, the same %1 pages one connection each, nothing parsed: %2 ms, "
+                                                    "%3 % of the floor; the client at %4 % of it")
+                                         .arg(pages)
+                                         .arg(double(transportNs) / 1e6, 0, 'f', 1)
+                                         .arg(double(floorNs) / double(transportNs) * 100, 0, 'f', 0)
+                                         .arg(double(transportNs) / double(clientNs) * 100, 0, 'f', 0);
                 QVERIFY2(share >= 0.75, "the client below 75 % of the floor");
                 QVERIFY2(double(kRecords) / (double(directNs) / 1e9) >= 1'000'000, "below 1,000,000 records/s over HTTP");
                 QVERIFY2(double(todayNs) / double(directNs) >= 3.0, "less than 3x today's reader");
