@@ -4,9 +4,9 @@
 
 #include <QEasingCurve>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,8 +75,7 @@ DashboardGrid::DashboardGrid(const QList<GridItem>& items, ItemBuilder build, It
         m_built.append(false);
     }
     layoutCards(false);
-    m_unbuilt = m_items.size();
-    if (m_unbuilt > 0) scheduleNextCard();
+    if (!m_items.isEmpty()) scheduleNextCard();
 }
 
 void DashboardGrid::scheduleNextCard() {
@@ -90,7 +89,7 @@ void DashboardGrid::scheduleNextCard() {
             const qsizetype next = m_built.indexOf(false);
             if (next < 0) return;
             buildCard(next);
-            if (m_unbuilt > 0) scheduleNextCard();
+            if (unbuiltCards() > 0) scheduleNextCard();
         });
         m_cardTimer->start(0);
         return;
@@ -101,17 +100,12 @@ void DashboardGrid::scheduleNextCard() {
 void DashboardGrid::buildCard(qsizetype index) {
     if (m_built.at(index)) return;
     m_built[index] = true;
-    --m_unbuilt;
     QWidget* frame = m_frames.at(index);
     QWidget* card = m_build ? m_build(m_items.at(index).id, frame) : nullptr;
     if (!card) return;
     static_cast<QVBoxLayout*>(frame->layout())->addWidget(card);
     if (frame->isVisible()) card->show();
     m_handles.at(index)->raise();
-}
-
-void DashboardGrid::buildAllCards() {
-    for (qsizetype i = 0; i < m_items.size(); ++i) buildCard(i);
 }
 
 QWidget* DashboardGrid::cardOf(const QString& id) {

@@ -32,9 +32,7 @@ public:
     // The card of an item, built now if it is still waiting.
     QWidget* cardOf(const QString& id);
     // Cards still waiting for their turn.
-    qsizetype unbuiltCards() const { return m_unbuilt; }
-    // Builds every card still waiting, at once.
-    void buildAllCards();
+    qsizetype unbuiltCards() const { return m_built.count(false); }
 
     bool editMode() const { return m_editMode; }
     void setEditMode(bool on);
@@ -73,7 +71,6 @@ private:
     QList<PlacedGridItem> m_items;
     QList<PlacedGridItem> m_startMoves;
     QList<bool> m_built;
-    qsizetype m_unbuilt = 0;
     QTimer* m_cardTimer = nullptr;  // the next card's turn
     QList<QWidget*> m_frames;    // one per item, holding the card
     QList<QWidget*> m_handles;   // the edit-mode cover of each frame

@@ -289,6 +289,17 @@ QCoro::Task<QList<LiveValueRecord>> todaysHistory(bool monitor) {
                                               [](const LiveValueRecord& r) { return r.time; });
 }
 
+// The time of a value page's last record, found from the end of its text.
+std::optional<qint64> lastTime(const QByteArray& body) {
+    const qsizetype at = body.lastIndexOf("\"time\":");
+    if (at < 0) return std::nullopt;
+    qsizetype end = at + 7;
+    while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+    bool ok = false;
+    const qint64 time = body.mid(at + 7, end - at - 7).toLongLong(&ok);
+    return ok ? std::optional<qint64>(time) : std::nullopt;
+}
+
 // The floor of a paged read over HTTP on this machine: plain blocking sockets, one connection a
 // page as the responder closes each, the next page asked as soon as a page has arrived (its last
 // time found from the end of its text), and the page parsed with the on-demand parser into flat
@@ -345,15 +356,6 @@ private:
         const qsizetype start = reply.indexOf("\r\n\r\n");
         return start < 0 ? QByteArray() : reply.mid(start + 4);
     }
-    static std::optional<qint64> lastTime(const QByteArray& body) {
-        const qsizetype at = body.lastIndexOf("\"time\":");
-        if (at < 0) return std::nullopt;
-        qsizetype end = at + 7;
-        while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
-        bool ok = false;
-        const qint64 time = body.mid(at + 7, end - at - 7).toLongLong(&ok);
-        return ok ? std::optional<qint64>(time) : std::nullopt;
-    }
     qsizetype parse(const QByteArray& body) {
         m_text.assign(body.constData(), body.constData() + body.size());
         m_text.resize(m_text.size() + simdjson::SIMDJSON_PADDING);
@@ -406,12 +408,10 @@ public:
             reply->deleteLater();
             if (failed) return -1;
             ++pages;
-            const qsizetype at = body.lastIndexOf("\"time\":");
-            if (at < 0) return -1;
-            qsizetype end = at + 7;
-            while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+            const std::optional<qint64> last = lastTime(body);
+            if (!last) return -1;
             if (body.count("\"time\":") < limit) return pages;
-            from = body.mid(at + 7, end - at - 7).toLongLong();
+            from = *last;
         }
     }
 
