@@ -4,7 +4,7 @@
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmRecordViews.h"
 #include "alarms/AlarmTexts.h"
-#include "boards/TimeRanges.h"
+#include "charts/TimeRanges.h"
 #include "core/app/AppGlobals.h"
 #include "core/model/Options.h"
 #include "core/service/ApiError.h"

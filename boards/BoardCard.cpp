@@ -1,10 +1,10 @@
 #include "boards/BoardCard.h"
 
-#include "boards/TimeRanges.h"
+#include "charts/TimeRanges.h"
 #include "shell/PageTreeEditors.h"
 #include "shell/WindowTitleBar.h"
-#include "shell/ui/Buttons.h"
 #include "shell/ui/BusyOverlay.h"
+#include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"

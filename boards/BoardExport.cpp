@@ -2,7 +2,7 @@
 
 #include "boards/BoardStyles.h"
 #include "boards/DashboardPage.h"
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ParamSeriesLoader.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"

@@ -117,18 +117,6 @@ bool hasValidParam(const ConfigRepository& repo, const QList<ControlItem>& param
                        [&repo](const ControlItem& item) { return isControlItemValid(repo, item); });
 }
 
-std::optional<double> boardValueOf(const LiveValueRecord& record, MonitorType monitorType, const ParamItem& item) {
-    if (monitorType == MonitorType::consumption) return std::nullopt;
-    return record.valueOf(item.param);
-}
-
-std::optional<double> boardValueOf(const AggregatedValueRecord& record, MonitorType monitorType,
-                                   const ParamItem& item) {
-    const ParamAggregate* aggregate = record.aggregateOf(item.param);
-    if (!aggregate) return std::nullopt;
-    return monitorType == MonitorType::value ? aggregate->avg : aggregate->endData.value - aggregate->beginData.value;
-}
-
 int boardFractionDigits(std::optional<qint64> fractionDigits) {
     return int(std::clamp<qint64>(fractionDigits.value_or(2), 0, 15));
 }

@@ -77,15 +77,6 @@ bool hasValidParam(const ConfigRepository& repo, const Board& board) {
     return hasValidParam(repo, board.params);
 }
 
-// ---- Values of records ----
-
-// The plotted value of a record for an item: for the value kind the live value (an aggregate's
-// avg); for the consumption kind an aggregate's end value less its begin value (a live record
-// has none); none when the record has no entry for the item's parameter.
-std::optional<double> boardValueOf(const LiveValueRecord& record, MonitorType monitorType, const ParamItem& item);
-std::optional<double> boardValueOf(const AggregatedValueRecord& record, MonitorType monitorType,
-                                   const ParamItem& item);
-
 // ---- Configured numbers as used ----
 
 // Decimals shown: 2 when absent, within 0..15.

@@ -2,7 +2,7 @@
 
 #include "boards/BoardCard.h"
 #include "boards/BoardStyles.h"
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ParamSeriesLoader.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"

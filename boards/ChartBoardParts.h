@@ -4,7 +4,7 @@
 // over an empty or misconfigured plot, the colour of an item's series, and the legend row under
 // the chart.
 
-#include "boards/ChartAxes.h"
+#include "charts/ChartAxes.h"
 #include "core/app/AppConfig.h"
 #include "core/app/Localization.h"
 #include "core/model/BoardRecords.h"

@@ -10,7 +10,7 @@
 // runs and the busy ring follows the newest first load.
 
 #include "boards/BoardCard.h"
-#include "boards/DashboardPage.h"
+#include "boards/BoardViewCallbacks.h"
 #include "core/model/BoardRecords.h"
 
 #include <QList>

@@ -3,13 +3,14 @@
 #include "boards/BoardCard.h"
 #include "boards/BoardStyles.h"
 #include "boards/ChartBoardParts.h"
-#include "boards/TimeRanges.h"
-#include "core/model/RecordBounds.h"
-#include "core/model/ValueRecords.h"
+#include "charts/ChartPoints.h"
+#include "charts/TimeRanges.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/RecordBounds.h"
+#include "core/model/ValueRecords.h"
 #include "shell/ui/LocalTexts.h"
 
 #include <QEasingCurve>

@@ -10,11 +10,11 @@
 // cannot show raw values), shows "configuration error" and loads nothing. Every refresh chain
 // carries a generation: a load or timer of an older choice changes nothing and arms nothing.
 
+#include "boards/BoardViewCallbacks.h"
 #include "boards/ChartBoardParts.h"
 #include "boards/ChartBoardView.h"
-#include "boards/ChartTooltipContent.h"
-#include "boards/DashboardPage.h"
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ChartTooltipContent.h"
+#include "charts/ParamSeriesLoader.h"
 #include "core/app/AppConfig.h"
 
 #include <QDateTime>

@@ -8,9 +8,10 @@
 // drags are both kept; a failed save rebuilds the grid from the stored node, so the screen never
 // shows a place that is not stored.
 
+#include "boards/BoardViewCallbacks.h"
 #include "boards/DashboardGrid.h"
 #include "boards/DashboardLayout.h"
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ParamSeriesLoader.h"
 #include "core/model/PageNodes.h"
 
 #include <QPointer>
@@ -62,12 +63,6 @@ using BoardExportHandler =
 void setBoardExportHandler(BoardExportHandler handler);
 const BoardExportHandler& boardExportHandler();
 
-struct BoardViewCallbacks {
-    std::function<void()> onEdit;
-    std::function<void()> onDuplicate;
-    std::function<void()> onDelete;
-    std::function<void(const QList<std::shared_ptr<ParamSeriesLoader>>&)> onExport;
-};
 // The view of a board by its kind; the text board takes no export.
 QWidget* createBoardView(const ChartBoard& board, const BoardViewCallbacks& callbacks, QWidget* parent = nullptr);
 // The card of a board of an unknown kind: "Unsupported model " and the board, in red (logged).

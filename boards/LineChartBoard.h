@@ -6,14 +6,14 @@
 // pans along the time axis. Lines are fed through the thinning model (SeriesThinning.h).
 // The card and the refresh chain are the chart boards' own (ChartBoardView.h).
 
+#include "boards/BoardViewCallbacks.h"
 #include "boards/ChartBoardParts.h"
 #include "boards/ChartBoardView.h"
-#include "boards/ChartPoints.h"
-#include "boards/ChartTooltipContent.h"
-#include "boards/DashboardPage.h"
-#include "boards/ParamSeriesLoader.h"
-#include "boards/SeriesThinning.h"
-#include "boards/TimeChartInteraction.h"
+#include "charts/ChartPoints.h"
+#include "charts/ChartTooltipContent.h"
+#include "charts/ParamSeriesLoader.h"
+#include "charts/SeriesThinning.h"
+#include "charts/TimeChartInteraction.h"
 #include "core/app/AppConfig.h"
 
 #include <QPointer>

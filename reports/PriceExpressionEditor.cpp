@@ -5,6 +5,7 @@
 #include "core/app/Log.h"
 #include "core/model/Options.h"
 #include "core/model/PeriodExpression.h"
+#include "reports/PriceExpressionField.h"
 #include "reports/PriceSchedule.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Dialogs.h"

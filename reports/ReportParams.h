@@ -3,9 +3,9 @@
 // (ReportParams, edited in place by the configuration form), its completeness, and the query a
 // complete copy gives.
 
+#include "charts/TimeRanges.h"
 #include "core/model/DeviceRecords.h"
 #include "core/model/ReportRecords.h"
-#include "boards/TimeRanges.h"
 
 #include <QDateTime>
 #include <QList>

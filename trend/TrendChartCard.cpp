@@ -1,5 +1,10 @@
 #include "trend/TrendChartCard.h"
 
+#include "boards/BoardCard.h"
+#include "boards/BoardStyles.h"
+#include "boards/ChartBoardParts.h"
+#include "charts/ChartAxes.h"
+#include "charts/ChartTooltipContent.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
@@ -10,11 +15,6 @@
 #include "core/service/ApiError.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Toast.h"
-#include "boards/BoardCard.h"
-#include "boards/BoardStyles.h"
-#include "boards/ChartAxes.h"
-#include "boards/ChartBoardParts.h"
-#include "boards/ChartTooltipContent.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -7,11 +7,11 @@
 // one, and a load or timer of an older generation changes nothing and arms nothing. The busy
 // state follows the newest first load only.
 
+#include "charts/ChartTooltipContent.h"
+#include "charts/ParamSeriesLoader.h"
+#include "charts/SeriesThinning.h"
+#include "charts/TimeChartInteraction.h"
 #include "core/model/PageNodes.h"
-#include "boards/ParamSeriesLoader.h"
-#include "boards/ChartTooltipContent.h"
-#include "boards/SeriesThinning.h"
-#include "boards/TimeChartInteraction.h"
 
 #include <QPointer>
 #include <QWidget>

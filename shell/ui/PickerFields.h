@@ -3,7 +3,6 @@
 // multi-select field, the date and time field, the colour field and its grid.
 
 #include "core/model/Enums.h"
-#include "core/model/ReportRecords.h"
 #include "core/model/SelectOption.h"
 #include "shell/ui/FormFieldFrame.h"
 
@@ -131,18 +130,6 @@ MultiSelectField* multiSelectField(const LocalText& cancelText, const QStringLis
                                    std::function<void(const QStringList&)> onChanged,
                                    std::function<bool(const QStringList&)> check = {}, const LocalText& message = {},
                                    const LocalText& confirmText = {}, bool enabled = true);
-
-// The price rows of the cost report editor: a picker field labelled "Price #<row>" over the
-// price expression; the picker opens the report screens' price expression editor as a dialog
-// (title, the time modes offered, the current expression) and answers the saved expression,
-// or none on cancel. onChanged receives the bare expression.
-using PriceExpressionEditorOpener = std::function<QCoro::Task<std::optional<PriceExpression>>(
-    QWidget* context, const QString& title, const QList<PriceTimeMode>& modes, std::optional<PriceExpression> current)>;
-using PriceExpressionField = PickerFormField<SelectOption<PriceExpression>>;
-PriceExpressionField* priceExpressionField(int rowNumber, std::optional<PriceExpression> value,
-                                           QList<PriceTimeMode> modes, PriceExpressionEditorOpener openEditor,
-                                           std::function<void(const PriceExpression&)> onChanged,
-                                           PriceExpressionField::Options settings = {});
 
 // A date, date-time, time-of-day or weekday-and-time field with a 24-hour clock. A week value is
 // the weekday and time in the week that starts on Monday 1 January 2024.

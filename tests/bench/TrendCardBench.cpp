@@ -7,12 +7,12 @@
 // and the thinning of a whole year into the plot's columns, the widest view the model layer
 // could be asked for.
 
+#include "charts/TimeRanges.h"
 #include "shell/ui/AppTheme.h"
-#include "boards/TimeRanges.h"
-#include "trend/TrendChartCard.h"
 #include "tests/shell/ShellFixture.h"
-#include "tests/trend/TrendFixture.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/trend/TrendFixture.h"
+#include "trend/TrendChartCard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // through an ordered map keyed by time, the difference against one that indexes all three lists
 // in hash tables.
 
-#include "boards/ChartPoints.h"
-#include "boards/ValueHistory.h"
+#include "charts/ChartPoints.h"
+#include "charts/ValueHistory.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>

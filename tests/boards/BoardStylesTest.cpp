@@ -234,25 +234,6 @@ private Q_SLOTS:
         QCOMPARE(boardReadInterval(30), qint64(30));
     }
 
-    void plottedValuesOfRecords() {
-        const ParamItem kwh = item(1, "kWh");
-        const ParamItem volts = item(1, "V");
-        LiveValueRecord live;
-        live.data = {{u"kWh"_qs, 12.5}};
-        QCOMPARE(boardValueOf(live, MonitorType::value, kwh), std::optional<double>(12.5));
-        QCOMPARE(boardValueOf(live, MonitorType::consumption, kwh), std::optional<double>());
-        QCOMPARE(boardValueOf(live, MonitorType::value, volts), std::optional<double>());
-        AggregatedValueRecord aggregated;
-        ParamAggregate a;
-        a.beginData.value = 100;
-        a.endData.value = 142.5;
-        a.avg = 120;
-        aggregated.data = {{u"kWh"_qs, a}};
-        QCOMPARE(boardValueOf(aggregated, MonitorType::value, kwh), std::optional<double>(120));
-        QCOMPARE(boardValueOf(aggregated, MonitorType::consumption, kwh), std::optional<double>(42.5));
-        QCOMPARE(boardValueOf(aggregated, MonitorType::consumption, volts), std::optional<double>());
-    }
-
     void measuredTextGrowsWithItsSize() {
         const QSizeF small = measureText(QStringLiteral("電能 Điện"), AppTextStyle{12, 0, 400, {}});
         const QSizeF large = measureText(QStringLiteral("電能 Điện"), AppTextStyle{24, 0, 400, {}});

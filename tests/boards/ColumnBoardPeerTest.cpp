@@ -6,7 +6,7 @@
 // whose time key names no date left out, Shift zoom, and pictures in the three languages.
 #include "boards/BoardCard.h"
 #include "boards/ColumnChartBoard.h"
-#include "boards/TimeRanges.h"
+#include "charts/TimeRanges.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
 #include "core/app/Log.h"

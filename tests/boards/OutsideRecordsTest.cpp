@@ -1,9 +1,9 @@
 // Records a service sends dated outside 1970-9999 or holding values that are not finite: the
 // loaders leave them out (one log line per load), and what remains goes through the charts'
 // time and value arithmetic without overflow (this test runs under the sanitizer build too).
-#include "boards/ChartAxes.h"
 #include "boards/ColumnChartBoard.h"
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ChartAxes.h"
+#include "charts/ParamSeriesLoader.h"
 #include "core/model/RecordBounds.h"
 #include "tests/boards/BoardsFixture.h"
 #include "tests/core/app/LogCapture.h"

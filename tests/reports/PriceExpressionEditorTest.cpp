@@ -1,6 +1,7 @@
 // The price expression dialog and the price rows of the cost report form.
 
 #include "reports/PriceExpressionEditor.h"
+#include "reports/PriceExpressionField.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "shell/ui/PickerFields.h"
@@ -175,6 +176,33 @@ private Q_SLOTS:
     }
 
     // The modes each row offers: none only while it could be the only expression.
+    // A price row is titled "Price #<row>"; its picker opens the editor with that title and the
+    // modes offered, reports what the editor saved, and nothing when it was cancelled.
+    void priceRowOpensTheEditorWithItsTitle() {
+        QStringList titles;
+        QList<PriceExpression> reported;
+        std::optional<PriceExpression> answer = PriceExpression{QStringLiteral("None"), 0.25};
+        std::unique_ptr<PriceExpressionField> field(priceExpressionField(
+            2, std::nullopt, {PriceTimeMode::none, PriceTimeMode::daily},
+            [&titles, &answer](QWidget*, const QString& title, const QList<PriceTimeMode>& modes,
+                               std::optional<PriceExpression>) -> QCoro::Task<std::optional<PriceExpression>> {
+                titles << title + QStringLiteral("/") + QString::number(modes.size());
+                co_return std::optional<PriceExpression>(answer);  // a copy: the task takes what it returns
+            },
+            [&reported](const PriceExpression& e) { reported << e; }));
+        field->show();
+        QCOMPARE(field->frame()->labelText(), QStringLiteral("Price #2"));
+        QTest::mouseClick(field->box(), Qt::LeftButton);
+        QTRY_COMPARE(reported.size(), 1);
+        QCOMPARE(reported[0], *answer);
+        QVERIFY(field->shownText().contains(QStringLiteral("None")));
+        answer.reset();  // cancelled
+        QTest::mouseClick(field->box(), Qt::LeftButton);
+        QTRY_COMPARE(titles.size(), 2);
+        QCOMPARE(titles[0], QStringLiteral("Price #2/2"));
+        QCOMPARE(reported.size(), 1);
+    }
+
     void rowsOfferNoneOnlyToASingleExpression_data() {
         QTest::addColumn<QList<PriceExpression>>("expressions");
         QTest::addColumn<QStringList>("labels");

@@ -228,31 +228,6 @@ private Q_SLOTS:
         QCOMPARE(clears, 1);
     }
 
-    void priceRowOpensTheEditorWithItsTitle() {
-        QStringList titles;
-        QList<PriceExpression> reported;
-        std::optional<PriceExpression> answer = PriceExpression{QStringLiteral("None"), 0.25};
-        std::unique_ptr<PriceExpressionField> field(priceExpressionField(
-            2, std::nullopt, {PriceTimeMode::none, PriceTimeMode::daily},
-            [&titles, &answer](QWidget*, const QString& title, const QList<PriceTimeMode>& modes,
-                               std::optional<PriceExpression>) -> QCoro::Task<std::optional<PriceExpression>> {
-                titles << title + QStringLiteral("/") + QString::number(modes.size());
-                co_return std::optional<PriceExpression>(answer);  // a copy: the task takes what it returns
-            },
-            [&reported](const PriceExpression& e) { reported << e; }));
-        field->show();
-        QCOMPARE(field->frame()->labelText(), QStringLiteral("Price #2"));
-        QTest::mouseClick(field->box(), Qt::LeftButton);
-        QTRY_COMPARE(reported.size(), 1);
-        QCOMPARE(reported[0], *answer);
-        QVERIFY(field->shownText().contains(QStringLiteral("None")));
-        answer.reset();  // cancelled
-        QTest::mouseClick(field->box(), Qt::LeftButton);
-        QTRY_COMPARE(titles.size(), 2);
-        QCOMPARE(titles[0], QStringLiteral("Price #2/2"));
-        QCOMPARE(reported.size(), 1);
-    }
-
     // The colour field's flyout: picks show at once on the face and are reported; the flyout
     // stays open while the user picks; Escape closes it.
     void colourFieldFlyout() {

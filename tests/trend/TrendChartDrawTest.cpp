@@ -2,12 +2,12 @@
 // afresh from the same series: the lines take their new points quietly and the chart updates
 // each line once, through whichever axis moved or directly when neither did.
 
+#include "charts/TimeRanges.h"
 #include "shell/ui/AppTheme.h"
-#include "boards/TimeRanges.h"
-#include "trend/TrendChartCard.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/trend/TrendFixture.h"
+#include "trend/TrendChartCard.h"
 
 #include <QApplication>
 #include <QImage>

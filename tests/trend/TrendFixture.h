@@ -2,8 +2,8 @@
 // Trend cards built from series made in the test: the parameter items of a card, one-minute
 // points of a daily wave, and the card's node.
 
+#include "charts/ChartPoints.h"
 #include "core/model/PageNodes.h"
-#include "boards/ChartPoints.h"
 
 #include <cmath>
 #include <memory>

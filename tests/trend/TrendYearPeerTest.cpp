@@ -3,19 +3,19 @@
 // zooming in with the detail thinned again from the full series, and the live switch bringing
 // the values recorded since.
 
+#include "charts/ParamSeriesLoader.h"
+#include "charts/SeriesThinning.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
 #include "shell/ui/AppTheme.h"
-#include "boards/ParamSeriesLoader.h"
-#include "boards/SeriesThinning.h"
-#include "trend/TrendChartCard.h"
-#include "trend/TrendPage.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
+#include "trend/TrendChartCard.h"
+#include "trend/TrendPage.h"
 
 #include <QApplication>
 #include <QAbstractButton>

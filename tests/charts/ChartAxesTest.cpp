@@ -1,4 +1,4 @@
-#include "boards/ChartAxes.h"
+#include "charts/ChartAxes.h"
 #include "core/model/RecordBounds.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,6 +1,6 @@
-#include "boards/ChartTooltipContent.h"
+#include "charts/ChartTooltipContent.h"
 
-#include "boards/BoardStyles.h"
+#include "charts/ChartPoints.h"
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"

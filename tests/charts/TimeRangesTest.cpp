@@ -1,9 +1,9 @@
+#include "charts/ChartAxes.h"
+#include "charts/TimeRanges.h"
 #include "core/app/Localization.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/TestRegistry.h"
-#include "boards/ChartAxes.h"
-#include "boards/TimeRanges.h"
 
 #include <QTemporaryDir>
 #include <QTest>

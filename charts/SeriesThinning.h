@@ -5,7 +5,7 @@
 // line keeps every peak and dip of the full series. Zooming and panning thin again from the
 // full series.
 
-#include "boards/ChartPoints.h"
+#include "charts/ChartPoints.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,6 +1,6 @@
-#include "boards/ChartPoints.h"
-#include "boards/SeriesThinning.h"
-#include "boards/ValueHistory.h"
+#include "charts/ChartPoints.h"
+#include "charts/SeriesThinning.h"
+#include "charts/ValueHistory.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
@@ -54,6 +54,28 @@ class ValueHistoryTest : public QObject {
     }
 
 private Q_SLOTS:
+    // The value a chart plots: a live record's reading for the value kind and none for
+    // consumption; an aggregate's average, or its last less its first reading; none for a
+    // parameter the record lacks.
+    void plottedValuesOfRecords() {
+        ParamItem volts = item();
+        volts.param = QStringLiteral("V");
+        LiveValueRecord live;
+        live.data = {{kParam, 12.5}};
+        QCOMPARE(boardValueOf(live, MonitorType::value, item()), std::optional<double>(12.5));
+        QCOMPARE(boardValueOf(live, MonitorType::consumption, item()), std::optional<double>());
+        QCOMPARE(boardValueOf(live, MonitorType::value, volts), std::optional<double>());
+        AggregatedValueRecord aggregated;
+        ParamAggregate a;
+        a.beginData.value = 100;
+        a.endData.value = 142.5;
+        a.avg = 120;
+        aggregated.data = {{kParam, a}};
+        QCOMPARE(boardValueOf(aggregated, MonitorType::value, item()), std::optional<double>(120));
+        QCOMPARE(boardValueOf(aggregated, MonitorType::consumption, item()), std::optional<double>(42.5));
+        QCOMPARE(boardValueOf(aggregated, MonitorType::consumption, volts), std::optional<double>());
+    }
+
     void merge_data() {
         QTest::addColumn<QString>("existed");
         QTest::addColumn<QString>("fetched");

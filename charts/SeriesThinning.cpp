@@ -1,4 +1,4 @@
-#include "boards/SeriesThinning.h"
+#include "charts/SeriesThinning.h"
 
 #include <QSignalBlocker>
 #include <QtCharts/QChart>

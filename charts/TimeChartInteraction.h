@@ -5,8 +5,8 @@
 // columns and fits the value axis, and the trackball line with its tooltip. The owning view
 // keeps its lines and says through the hooks what they hold.
 
-#include "boards/ChartPoints.h"
-#include "boards/ChartTooltipContent.h"
+#include "charts/ChartPoints.h"
+#include "charts/ChartTooltipContent.h"
 #include "core/model/Enums.h"
 
 #include <QPen>

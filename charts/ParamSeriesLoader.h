@@ -6,10 +6,10 @@
 // Loaders are shared: a load keeps its loader alive until it finishes, even when the chart has
 // dropped it meanwhile.
 
+#include "charts/ChartPoints.h"
+#include "charts/TimeRanges.h"
 #include "core/model/BoardRecords.h"
 #include "core/service/BackendOperations.h"
-#include "boards/ChartPoints.h"
-#include "boards/TimeRanges.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
-#include "boards/TimeChartInteraction.h"
+#include "charts/TimeChartInteraction.h"
 
-#include "boards/ChartAxes.h"
-#include "boards/SeriesThinning.h"
-#include "boards/TimeRanges.h"
+#include "charts/ChartAxes.h"
+#include "charts/SeriesThinning.h"
+#include "charts/TimeRanges.h"
 
 #include <QEvent>
 #include <QGraphicsLineItem>

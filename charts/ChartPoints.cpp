@@ -1,4 +1,4 @@
-#include "boards/ChartPoints.h"
+#include "charts/ChartPoints.h"
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,6 +7,18 @@
 
 #include <cmath>
 #include <limits>
+
+std::optional<double> boardValueOf(const LiveValueRecord& record, MonitorType monitorType, const ParamItem& item) {
+    if (monitorType == MonitorType::consumption) return std::nullopt;
+    return record.valueOf(item.param);
+}
+
+std::optional<double> boardValueOf(const AggregatedValueRecord& record, MonitorType monitorType,
+                                   const ParamItem& item) {
+    const ParamAggregate* aggregate = record.aggregateOf(item.param);
+    if (!aggregate) return std::nullopt;
+    return monitorType == MonitorType::value ? aggregate->avg : aggregate->endData.value - aggregate->beginData.value;
+}
 
 ChartPoint ChartPoint::fromRecord(const LiveValueRecord& record, const ParamItem& item) {
     return ChartPoint{record, record.time, record.valueOf(item.param).value_or(std::numeric_limits<double>::quiet_NaN())};

@@ -1,4 +1,4 @@
-#include "boards/TimeRanges.h"
+#include "charts/TimeRanges.h"
 
 #include "core/app/AppConfig.h"
 #include "core/model/ValueRecords.h"

@@ -2,8 +2,8 @@
 // The in-memory value history of one plotted parameter: the cached records, oldest first, and
 // the merge that adds a newly fetched tail to them.
 
+#include "charts/ChartPoints.h"
 #include "core/model/ValueRecords.h"
-#include "boards/ChartPoints.h"
 
 #include <QList>
 

@@ -1,14 +1,24 @@
 #pragma once
-// The points of a trend series and the difference between two versions of a series, by which
-// a chart updates in place instead of being rebuilt.
+// The value a chart plots for a record, the points of a trend series and the difference between
+// two versions of a series, by which a chart updates in place instead of being rebuilt.
 
 #include "core/model/BoardRecords.h"
+#include "core/model/Enums.h"
 #include "core/model/ValueRecords.h"
 
 #include <QDateTime>
 #include <QList>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The plotted value of a record for an item: for the value kind the live value (an aggregate's
+// avg); for the consumption kind an aggregate's end value less its begin value (a live record
+// has none); none when the record has no entry for the item's parameter.
+std::optional<double> boardValueOf(const LiveValueRecord& record, MonitorType monitorType, const ParamItem& item);
+std::optional<double> boardValueOf(const AggregatedValueRecord& record, MonitorType monitorType,
+                                   const ParamItem& item);
 
 // One point of a trend series, made from a raw value record.
 struct ChartPoint {

@@ -1,11 +1,11 @@
-#include "boards/ParamSeriesLoader.h"
+#include "charts/ParamSeriesLoader.h"
 
+#include "charts/ValueHistory.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RecordBounds.h"
-#include "boards/ValueHistory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

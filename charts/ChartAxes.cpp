@@ -1,4 +1,4 @@
-#include "boards/ChartAxes.h"
+#include "charts/ChartAxes.h"
 
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
