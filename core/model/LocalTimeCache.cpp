@@ -34,7 +34,13 @@ std::pair<QDate, QTime> wallClockOf(qint64 wallClockMSecs) {
     return {QDate::fromJulianDay(day + kEpochJulianDay), QTime::fromMSecsSinceStartOfDay(int(wallClockMSecs - day * kDayMSecs))};
 }
 
-LocalTimeCache::LocalTimeCache() { tzset(); }
+LocalTimeCache::LocalTimeCache() {
+#ifdef _WIN32
+    _tzset();
+#else
+    tzset();
+#endif
+}
 
 std::optional<qint64> LocalTimeCache::offsetAtUtcHour(qint64 hour) {
     const auto at = m_utcHours.constFind(hour);
@@ -44,7 +50,16 @@ std::optional<qint64> LocalTimeCache::offsetAtUtcHour(qint64 hour) {
     const auto seconds = std::time_t(hour * (kHourMSecs / 1000));
     std::tm local{};
     std::optional<qint64> offset;
+#ifdef _WIN32
+    // No offset field in the C runtime's broken-down time: the local fields read as UTC are the
+    // instant moved by the offset. Instants before 1970 have no local time there.
+    if (localtime_s(&local, &seconds) == 0) {
+        const std::time_t shifted = _mkgmtime(&local);
+        if (shifted != std::time_t(-1)) offset = qint64(shifted - seconds) * 1000;
+    }
+#else
     if (localtime_r(&seconds, &local)) offset = qint64(local.tm_gmtoff) * 1000;
+#endif
     m_utcHours.insert(hour, offset);
     return offset;
 }
