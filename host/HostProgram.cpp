@@ -3,6 +3,7 @@
 #include "host/HostWindow.h"
 #include "host/QtAudioPlayer.h"
 #include "host/QtWindowFrame.h"
+#include "host/UiScript.h"
 #include "shell/AppEntry.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int runHost(const QStringList& arguments, const HostParts& parts) {
 
     window->setQuitOnClose(true);
     parts.startApplication(window.get(), arguments);
+    UiScript::startFromEnvironment(window.get());  // smoke tests only: nothing without KORVANA_UI_SCRIPT
     const int exitCode = QApplication::exec();
 
     registerWindowFrame(nullptr);  // the frame goes away with this scope
