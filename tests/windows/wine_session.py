@@ -195,12 +195,16 @@ def run_smoke(args, display, env):
             korvana.kill()
             log("korvana.exe did not end in time")
             return 1
-        with open(report, encoding="utf-8") as file:
-            lines = file.read().splitlines()
+        lines = []
+        if os.path.exists(report):
+            with open(report, encoding="utf-8") as file:
+                lines = file.read().splitlines()
         for line in lines[seen:]:
             log(f"step: {line}")
 
         failures = []
+        if not lines:
+            failures.append("korvana.exe never started the script (no report)")
         if korvana.returncode != 0:
             failures.append(f"korvana.exe exited with {korvana.returncode}")
         if not lines or lines[-1] != "done":
