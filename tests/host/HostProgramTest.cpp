@@ -3,6 +3,10 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -121,6 +125,53 @@ private Q_SLOTS:
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         guard.start(10000);
         QCOMPARE(host::runHost({}, parts), 0);
+    }
+
+    // A script of user steps named in the environment plays against the host window: a click on
+    // the application's button closes it (exit code 0); a step that fails ends the program with
+    // exit code 3.
+    void aUiScriptFromTheEnvironmentDrivesTheWindow_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("lastReportLine");
+        QTest::newRow("clicked closed") << QByteArray("expect Close\nclick Close\n") << 0 << QStringLiteral("done");
+        QTest::newRow("a step fails")
+            << QByteArray("timeout 1\nexpect Welcome\n") << 3
+            << QStringLiteral("fail line 2 timed out after 1000 ms: expect Welcome");
+    }
+    void aUiScriptFromTheEnvironmentDrivesTheWindow() {
+        QFETCH(QByteArray, script);
+        QFETCH(int, exitCode);
+        QFETCH(QString, lastReportLine);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("steps.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        const QByteArray previous = qgetenv("KORVANA_UI_SCRIPT");
+        const bool hadPrevious = qEnvironmentVariableIsSet("KORVANA_UI_SCRIPT");
+        qputenv("KORVANA_UI_SCRIPT", path.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            if (hadPrevious) qputenv("KORVANA_UI_SCRIPT", previous);
+            else qunsetenv("KORVANA_UI_SCRIPT");
+        });
+
+        host::HostParts parts = host::HostParts::standard();
+        parts.startApplication = [](QWidget* window, const QStringList&) {
+            auto* close = new QPushButton(QStringLiteral("Close"), window);
+            QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
+            windowFrame()->show();
+        };
+        QTimer guard;  // ends a loop the script failed to end
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(host::runHost({}, parts), exitCode);
+
+        QFile report(path + QStringLiteral(".log"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()).split(u'\n', Qt::SkipEmptyParts).last(), lastReportLine);
     }
 };
 
