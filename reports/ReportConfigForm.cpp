@@ -120,6 +120,14 @@ ReportConfigForm::ReportConfigForm(ReportController* controller, const ReportCon
         buttons->addWidget(m_save);
     }
     if (!m_canEdit) {
+        // Why "Generate" is off, beside it: the fields above may be scrolled out of sight.
+        m_generateReason = new QLabel(this);
+        m_generateReason->setObjectName(QStringLiteral("reportGenerateReason"));
+        m_generateReason->setWordWrap(true);
+        m_generateReason->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        applyTextStyle(m_generateReason, theme.dangerBodyStyle());
+        m_generateReason->setVisible(false);
+        buttons->insertWidget(0, m_generateReason, 1);
         m_generate = new PrimaryButton(t("生成", "Tạo", "Generate"), std::nullopt, [this] {
             if (m_controller) m_controller->generate(m_params);
         });
@@ -151,11 +159,15 @@ void ReportConfigForm::changed(bool rebuild) {
 
 void ReportConfigForm::refresh() {
     if (m_generate) m_generate->setEnabled(m_params->canGenerate(*configRepository));
+    const auto* custom = m_rangeMessage ? dynamic_cast<const CustomTimeRange*>(m_params->range.get()) : nullptr;
+    const std::optional<QString> message = custom ? custom->errorText(currentLanguage()) : std::nullopt;
     if (m_rangeMessage) {
-        const auto* custom = dynamic_cast<const CustomTimeRange*>(m_params->range.get());
-        const std::optional<QString> message = custom ? custom->errorText(currentLanguage()) : std::nullopt;
         m_rangeMessage->setText(message.value_or(QString()));
         m_rangeMessage->setVisible(message.has_value());
+    }
+    if (m_generateReason) {
+        m_generateReason->setText(message.value_or(QString()));
+        m_generateReason->setVisible(message.has_value() && !m_generate->isEnabled());
     }
 }
 
@@ -174,7 +186,7 @@ void ReportConfigForm::keyPressEvent(QKeyEvent* event) {
 void ReportConfigForm::buildFields() {
     // The old fields go first: their callbacks write into the same params. The keyboard stays
     // on the field it was on, in its new build.
-    const QString focused = focusedFieldName(m_fields);
+    m_focusKeeper.begin(m_fields);
     m_rangeMessage = nullptr;
     QVBoxLayout* column = renewColumn(m_fields, 8);
     column->setContentsMargins(0, 0, 8, 0);
@@ -205,6 +217,7 @@ void ReportConfigForm::buildFields() {
         },
         deviceSettings, m_fields);
     device->setObjectName(QStringLiteral("reportDevice"));
+    m_focusKeeper.add(int(FormKey::device), device);
     column->addWidget(device);
 
     // Parameter: the model-defined parameters of the chosen device, or of every device.
@@ -234,6 +247,7 @@ void ReportConfigForm::buildFields() {
         {}, {}, t("完成", "Hoàn thành", "Done"), fieldEnabled(!saved.params));
     params->setParent(m_fields);
     params->setObjectName(QStringLiteral("reportParams"));
+    m_focusKeeper.add(int(FormKey::params), params);
     column->addWidget(params);
 
     if (p.kind == ReportType::param) {
@@ -250,6 +264,7 @@ void ReportConfigForm::buildFields() {
             },
             settings, m_fields);
         type->setObjectName(QStringLiteral("reportDataType"));
+        m_focusKeeper.add(int(FormKey::dataType), type);
         column->addWidget(type);
     }
     if (p.kind == ReportType::usage || p.kind == ReportType::cost) {
@@ -266,6 +281,7 @@ void ReportConfigForm::buildFields() {
             },
             settings, m_fields);
         accuracy->setObjectName(QStringLiteral("reportAccuracy"));
+        m_focusKeeper.add(int(FormKey::accuracy), accuracy);
         column->addWidget(accuracy);
     }
     if (p.kind == ReportType::cost) {
@@ -282,6 +298,7 @@ void ReportConfigForm::buildFields() {
             },
             settings, m_fields);
         currency->setObjectName(QStringLiteral("reportCurrency"));
+        m_focusKeeper.add(int(FormKey::currency), currency);
         column->addWidget(currency);
 
         AppTextField::Options priceOptions;
@@ -300,6 +317,7 @@ void ReportConfigForm::buildFields() {
             },
             priceOptions, m_fields);
         price->setObjectName(QStringLiteral("reportPrice"));
+        m_focusKeeper.add(int(FormKey::price), price);
         column->addWidget(price);
 
         const bool editable = priceListEditable(m_editing, m_canEdit, saved.priceListEmpty);
@@ -309,6 +327,7 @@ void ReportConfigForm::buildFields() {
                                                changed(false);
                                            },
                                            m_fields);
+        m_focusKeeper.add(int(FormKey::priceList), prices);
         column->addWidget(prices);
     }
 
@@ -322,12 +341,13 @@ void ReportConfigForm::buildFields() {
         {}, fieldEnabled(!saved.fractionDigits), {}, false, true);
     digits->setParent(m_fields);
     digits->setObjectName(QStringLiteral("reportFractionDigits"));
+    m_focusKeeper.add(int(FormKey::fractionDigits), digits);
     column->addWidget(digits);
 
     if (!m_canEdit && (p.kind != ReportType::param || p.dataType)) buildTimePart(column);
     column->addStretch(1);
     refresh();
-    focusFieldNamed(m_fields, focused);
+    m_focusKeeper.end();
 }
 
 void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
@@ -357,6 +377,7 @@ void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
             changed(true);
         });
     box->setObjectName(QStringLiteral("reportRange"));
+    m_focusKeeper.add(int(FormKey::range), box);
     auto* time = new FormFieldFrame(t("時間", "Thời gian", "Time"), box, true, nullptr, std::nullopt, m_fields);
     column->addWidget(time);
 
@@ -374,6 +395,7 @@ void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
                                    },
                                    options, m_fields);
     from->setObjectName(QStringLiteral("reportFrom"));
+    m_focusKeeper.add(int(FormKey::from), from);
     column->addWidget(from);
     auto* to = new DateTimeField(t("至", "Đến", "To"), custom->to(),
                                  [this, custom](const QDateTime& picked) {
@@ -382,6 +404,7 @@ void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
                                  },
                                  options, m_fields);
     to->setObjectName(QStringLiteral("reportTo"));
+    m_focusKeeper.add(int(FormKey::to), to);
     column->addWidget(to);
     m_rangeMessage = new QLabel(m_fields);
     m_rangeMessage->setObjectName(QStringLiteral("reportRangeMessage"));

@@ -4,6 +4,7 @@
 // saved configuration leaves open, the time range and "Generate".
 
 #include "reports/ReportController.h"
+#include "shell/ui/FocusOrder.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,4 +48,8 @@ private:
     QPushButton* m_save = nullptr;
     QWidget* m_editButton = nullptr;
     QLabel* m_rangeMessage = nullptr;
+    QLabel* m_generateReason = nullptr;
+    // The form's fields, for the keyboard to stay on one while they are built again.
+    enum class FormKey { device, params, dataType, accuracy, currency, price, fractionDigits, range, from, to, priceList };
+    FieldFocusKeeper m_focusKeeper;
 };

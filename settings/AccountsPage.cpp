@@ -11,6 +11,7 @@
 #include "settings/SettingsSections.h"
 #include "shell/GateController.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
@@ -54,10 +55,13 @@ public:
     }
 
 private:
+    // The fields, for the keyboard to stay on one while they are laid out again.
+    enum class Key { username, password, confirm, role, permissions };
+
     void build() {
-        const QString focused = focusedFieldName(this);
+        m_focusKeeper.begin(this);
         buildFields();
-        focusFieldNamed(this, focused);
+        m_focusKeeper.end();
     }
 
     void buildFields() {
@@ -82,7 +86,7 @@ private:
         username->setObjectName(QStringLiteral("usernameField"));
         username->setMessage(lengthMessage(m_form.username, kMaximum, kMinimum).value_or(QString()));
         m_username = username;
-        add(username);
+        add(Key::username, username);
 
         PasswordField::Options password;
         password.label = t("密碼", "Mật khẩu", "Password");
@@ -99,7 +103,7 @@ private:
             password, this);
         passwordField->setObjectName(QStringLiteral("passwordField"));
         m_password = passwordField;
-        add(passwordField);
+        add(Key::password, passwordField);
 
         PasswordField::Options confirm;
         confirm.label = t("確認密碼", "Xác nhận mật khẩu", "Confirmation Password");
@@ -110,7 +114,7 @@ private:
         auto* confirmField = new PasswordField([this](const QString& text) { m_form.confirmPassword = text; }, confirm, this);
         confirmField->setObjectName(QStringLiteral("confirmPasswordField"));
         m_confirm = confirmField;
-        add(confirmField);
+        add(Key::confirm, confirmField);
 
         if (m_editingSelf) return;
         using RoleField = SelectField<AccountRole>;
@@ -132,7 +136,7 @@ private:
             },
             roleOptions, this);
         role->setObjectName(QStringLiteral("roleField"));
-        add(role);
+        add(Key::role, role);
 
         if (m_form.role != AccountRole::admin) return;
         QStringList labels;
@@ -151,10 +155,11 @@ private:
             [](const QStringList& texts) { return !texts.isEmpty(); }, EditorForm::requiredMessage(),
             t("完成", "Hoàn thành", "Done"));
         permissions->setObjectName(QStringLiteral("permissionField"));
-        add(permissions);
+        add(Key::permissions, permissions);
     }
 
-    void add(FormField* field) {
+    void add(Key key, FormField* field) {
+        m_focusKeeper.add(int(key), field);
         field->attachShowErrors(m_showErrors);
         m_column->addWidget(field);
     }
@@ -167,6 +172,7 @@ private:
     QPointer<AppTextField> m_username;
     QPointer<PasswordField> m_password;
     QPointer<PasswordField> m_confirm;
+    FieldFocusKeeper m_focusKeeper;
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "shell/ui/AppTheme.h"
 
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/IconFont.h"
 
 #include <QApplication>
@@ -224,6 +225,8 @@ void applyAppTheme(QApplication& application) {
     application.setPalette(theme.toolkitPalette());
     application.setStyleSheet(theme.styleSheet());
     iconFontFamily();  // registers the icon font
+    // The kit's keyboard rule goes with its look: Tab follows the screen in every window.
+    installScreenOrderTabbing(application);
 }
 
 void applyTextStyle(QWidget* widget, const AppTextStyle& style) {

@@ -5,6 +5,7 @@
 #include "core/model/ConfigFailure.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Buttons.h"
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/LocalTexts.h"
@@ -152,16 +153,7 @@ QAbstractButton* ContentDialog::primaryButton() const {
     return nullptr;
 }
 
-bool ContentDialog::isTabStop(const QWidget* widget) const {
-    if (!widget || widget == this || !isAncestorOf(widget)) return false;
-    if (!widget->isVisibleTo(this) || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) return false;
-    if (widget->focusProxy()) return false;
-    // A scroll panel's frame is no stop of its own; text boxes and lists are.
-    if (qobject_cast<const QAbstractScrollArea*>(widget) && !qobject_cast<const QAbstractItemView*>(widget) &&
-        !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget))
-        return false;
-    return true;
-}
+bool ContentDialog::isTabStop(const QWidget* widget) const { return isScreenTabStop(this, widget); }
 
 QWidget* ContentDialog::initialFocusTarget() const {
     if (m_initialFocus && isTabStop(m_initialFocus)) return m_initialFocus;
@@ -236,18 +228,8 @@ void ContentDialog::mousePressEvent(QMouseEvent* event) {
 }
 
 bool ContentDialog::focusNextPrevChild(bool next) {
-    // Tab cycles through the dialog's own stops; the page under it is out of reach.
-    QWidget* current = QApplication::focusWidget();
-    if (!current || !isAncestorOf(current)) current = this;
-    QWidget* w = current;
-    do {
-        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (isTabStop(w)) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    } while (w && w != current);
-    return false;
+    // Tab goes through the dialog's own stops in screen order; the page under it is out of reach.
+    return focusNextInScreenOrder(this, next, [this](const QWidget* w) { return isTabStop(w); });
 }
 
 void ContentDialog::keyPressEvent(QKeyEvent* event) {

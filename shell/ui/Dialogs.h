@@ -30,7 +30,7 @@ class QVBoxLayout;
 // date or choice box, a switch, a check box or a picker), or on its primary button when it has
 // none; Enter presses the primary button (a focused button presses itself; multi-line fields and
 // item views keep Enter); Escape presses the cancel button when one is set, else closes the
-// dialog when escapeCloses; Tab and Backtab stay inside the dialog, in the focus chain's order.
+// dialog when escapeCloses; Tab and Backtab stay inside the dialog and follow the screen (FocusOrder.h).
 class ContentDialog : public QDialog {
     Q_OBJECT
 public:

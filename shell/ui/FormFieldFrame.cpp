@@ -2,30 +2,8 @@
 
 #include "shell/ui/LocalTexts.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-QString focusedFieldName(QWidget* container) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) focus = container->window()->focusWidget();
-    if (!focus || !container->isAncestorOf(focus)) return {};
-    for (QWidget* w = focus; w && w != container; w = w->parentWidget())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) return w->objectName();
-    return {};
-}
-
-void focusFieldNamed(QWidget* container, const QString& name) {
-    QWidget* field = name.isEmpty() ? nullptr : container->findChild<QWidget*>(name);
-    if (!field) return;
-    QList<QWidget*> candidates{field};
-    candidates << field->findChildren<QWidget*>();
-    for (QWidget* w : std::as_const(candidates))
-        if (w->isEnabled() && w->isVisibleTo(container) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-}
 
 FormFieldFrame::FormFieldFrame(const LocalText& label, QWidget* field, bool required, QWidget* trailing,
                                std::optional<AppTextStyle> labelStyle, QWidget* parent)

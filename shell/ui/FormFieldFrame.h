@@ -38,12 +38,6 @@ private:
     LocalText m_note;
 };
 
-// Forms that lay their fields out again after a change keep the keyboard on the same field: the
-// object name of the named field (within the container) that holds the focus, and the focus given
-// to the field of that name in the new build (its first focusable part).
-QString focusedFieldName(QWidget* container);
-void focusFieldNamed(QWidget* container, const QString& name);
-
 // The editors' switch that turns on the fields' messages: off while a form is fresh, on for
 // good after the first failed save.
 class ShowErrors : public QObject {

@@ -365,10 +365,21 @@ private Q_SLOTS:
         QTRY_VERIFY(message->isVisible());
         QCOMPARE(message->text(), QStringLiteral("From must not after to"));
         QVERIFY(!form->generateButton()->isEnabled());
+        // The reason is also beside "Generate", on its line, where no scrolling hides it.
+        auto* reason = form->findChild<QLabel*>(QStringLiteral("reportGenerateReason"));
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), message->text());
+        const QRect reasonRect(reason->mapTo(form, QPoint(0, 0)), reason->size());
+        const QRect generateRect(form->generateButton()->mapTo(form, QPoint(0, 0)), form->generateButton()->size());
+        QVERIFY(reasonRect.top() < generateRect.bottom() && generateRect.top() < reasonRect.bottom());
+        QVERIFY(reasonRect.right() <= generateRect.left());
+        QVERIFY(form->rect().contains(reasonRect));
+        QVERIFY(reason->fontMetrics().horizontalAdvance(reason->text()) <= reason->width());
 
         const QDateTime end(today.addDays(-1), QTime(17, 0));
         typeDateTime(to, end);
         QTRY_VERIFY(!message->isVisible());
+        QVERIFY(!reason->isVisible());
         QVERIFY(form->generateButton()->isEnabled());
         // Enter in a field generates.
         QTest::keyClick(to->findChild<QDateTimeEdit*>(), Qt::Key_Return);

@@ -32,6 +32,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -79,6 +80,19 @@ QCoro::Task<bool> savedHost(QString) { co_return true; }
 QCoro::Task<bool> savedPort(qint64) { co_return true; }
 
 QList<Device> noDevices() { return {}; }
+
+QList<Device> twoDevices() {
+    QList<Device> devices;
+    for (int i = 1; i <= 2; ++i) {
+        Device d;
+        d.id = QStringLiteral("dev-%1").arg(i);
+        d.deviceId = i;
+        d.name = QStringLiteral("Feeder %1").arg(i);
+        d.params = {QStringLiteral("Ua"), QStringLiteral("Ia")};
+        devices << d;
+    }
+    return devices;
+}
 
 std::map<QString, Opener>& openers() {
     static std::map<QString, Opener> table = [] {
@@ -150,6 +164,9 @@ std::map<QString, Opener>& openers() {
         t["param item editor"] = [](QWidget* w) {
             return held(showParamItemEditor(w, noDevices(), true, true, QStringLiteral("Add Item")));
         };
+        t["param item editor with devices"] = [](QWidget* w) {
+            return held(showParamItemEditor(w, twoDevices(), true, true, QStringLiteral("Add Item")));
+        };
         t["value control editor"] = [](QWidget* w) {
             return held(showValueControlEditor(w, noDevices(), QStringLiteral("Value control")));
         };
@@ -215,6 +232,35 @@ QAbstractButton* buttonShowing(ContentDialog* dialog, const QString& text) {
             if (label->text() == text) return b;
     }
     return nullptr;
+}
+
+// The rectangles of the two widgets in the coordinates of their nearest common ancestor, each
+// as the ancestor's child that holds it (a scroll panel's contents count at the panel's place,
+// wherever it is scrolled to).
+std::pair<QRect, QRect> placesOf(QWidget* a, QWidget* b) {
+    QWidget* common = a->parentWidget();
+    while (common && !common->isAncestorOf(b)) common = common->parentWidget();
+    auto holder = [common](QWidget* w) {
+        while (w->parentWidget() != common) w = w->parentWidget();
+        return w->geometry();
+    };
+    return {holder(a), holder(b)};
+}
+
+// Whether b comes right after a on the screen: below it, or beside it on its right.
+bool followsOnScreen(QWidget* a, QWidget* b) {
+    if (a->isAncestorOf(b)) return true;
+    if (b->isAncestorOf(a)) return false;
+    const auto [ra, rb] = placesOf(a, b);
+    const bool below = rb.top() >= ra.bottom() - 2;
+    const bool sameLine = rb.top() < ra.bottom() && ra.top() < rb.bottom();
+    return below || (sameLine && rb.left() >= ra.right() - 2);
+}
+
+QString nameOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(u"qt_")) return p->objectName();
+    return QString::fromLatin1(w->metaObject()->className());
 }
 
 void closeAll() {
@@ -296,6 +342,61 @@ private Q_SLOTS:
         row("trend item editor", "QLineEdit", "Flow trend", "Save", true);
         row("image confirmation", "imageSubmit", "", "Submit", false);
         row("available port", "availablePort", "", "/dev/ttyS0", true);
+    }
+
+    void tabFollowsTheScreen_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("before");  // fields whose next entry is picked before the walk
+        for (const auto& [name, opener] : openers()) QTest::newRow(name.toUtf8().constData()) << name << QString();
+        // Fields put in place after the dialog opened: the parameter field made again for the device.
+        QTest::newRow("param item editor, device chosen") << "param item editor with devices" << "itemDevice";
+        QTest::newRow("param item editor, device and parameter chosen")
+            << "param item editor with devices" << "itemDevice itemParam";
+    }
+    // Tab goes through every stop of the dialog once, each below the one before or on its
+    // right, and from the last back to the first.
+    void tabFollowsTheScreen() {
+        QFETCH(QString, opener);
+        QFETCH(QString, before);
+        std::shared_ptr<void> holder;
+        QPointer<ContentDialog> dialog = openRow(opener, holder);
+        QVERIFY2(dialog, "no dialog opened");
+        for (const QString& field : before.split(u' ', Qt::SkipEmptyParts)) {
+            // Tab to the field, then Down picks its next entry.
+            for (int i = 0; i < 30 && !focusIsOn(QApplication::focusWidget(), dialog, field); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(focusIsOn(QApplication::focusWidget(), dialog, field), qPrintable(field));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+        }
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first && dialog->isAncestorOf(first));
+        QList<QPointer<QWidget>> visited{first};
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now && dialog->isAncestorOf(now), qPrintable(focusDescription(now)));
+            if (now == first) break;
+            QVERIFY2(!visited.contains(now), qPrintable(QStringLiteral("visited twice: ") + nameOf(now)));
+            visited << now;
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+        // Round the circle every step goes down or right but one: from the last stop to the first.
+        QStringList backwards;
+        for (qsizetype i = 0; i < visited.size(); ++i) {
+            QWidget* from = visited[i];
+            QWidget* to = visited[(i + 1) % visited.size()];
+            if (from != to && !followsOnScreen(from, to)) backwards << nameOf(from) + QStringLiteral(" then ") + nameOf(to);
+        }
+        QVERIFY2(backwards.size() == (visited.size() > 1 ? 1 : 0), qPrintable(backwards.join(QStringLiteral("; "))));
+        // Every field, box and button on show is on the way.
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w);
+            if (!field || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+            bool reached = false;
+            for (const QPointer<QWidget>& v : std::as_const(visited)) reached = reached || v == w || (v && v->isAncestorOf(w));
+            QVERIFY2(reached, qPrintable(QStringLiteral("never reached: ") + nameOf(w)));
+        }
     }
 
     // The dialog opens with the keyboard in its first input (its primary button when it has
