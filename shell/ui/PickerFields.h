@@ -93,8 +93,8 @@ private:
         if (!self || !self->isVisible() || !result) co_return;
         m_value = std::move(result);
         refresh();
-        refreshMessage();
         if (m_onChanged) m_onChanged(*m_value);
+        if (self) refreshMessage();  // judged once the form holds the pick
     }
     void refresh() {
         std::optional<OptionTextStyle> style;

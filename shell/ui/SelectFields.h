@@ -10,6 +10,7 @@
 #include "shell/ui/LocalTexts.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -74,9 +75,11 @@ public:
                           Config{settings.required, settings.allowEmpty, settings.enabled, settings.message}, parent),
           m_options(std::move(options)) {
         if (settings.check) setCurrentCheck([this, check = settings.check] { return check(this->value()); });
+        // The message is judged once the form holds the choice (checks may read the form).
         QObject::connect(this, &SelectFieldBase::chosen, this, [this, onChanged = std::move(onChanged)](int) {
-            refreshMessage();
+            const QPointer<SelectFieldBase> self(this);
             if (onChanged) onChanged(this->value());
+            if (self) refreshMessage();
         });
     }
 
@@ -235,8 +238,9 @@ public:
         setMessage(settings.message);
         QObject::connect(this, &SuggestTextFieldBase::textChosen, this,
                          [this, onChanged = std::move(onChanged)](const QString& t) {
-                             refreshMessage();
+                             const QPointer<SuggestTextFieldBase> self(this);
                              if (onChanged) onChanged(m_parser(t));
+                             if (self) refreshMessage();
                          });
     }
 

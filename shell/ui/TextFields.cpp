@@ -6,6 +6,7 @@
 #include "shell/ui/IconFont.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 
 namespace {
 Qt::InputMethodHints hintsOf(KeyboardKind kind) {
@@ -50,7 +51,9 @@ AppTextField::AppTextField(std::function<void(const QString&)> onChanged, Option
         refreshMessage();
     });
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QPointer<AppTextField> self(this);
         if (m_onChanged) m_onChanged(text.trimmed());
+        if (self) refreshMessage();  // checks may read the form, which holds the text now
     });
 }
 
@@ -77,7 +80,9 @@ PasswordField::PasswordField(std::function<void(const QString&)> onChanged, Opti
     if (options.check) setCurrentCheck([this, check = options.check] { return check(m_edit->text()); });
     setMessage(options.message);
     connect(m_edit, &QLineEdit::textChanged, this, &PasswordField::refreshMessage);
-    connect(m_edit, &QLineEdit::textEdited, this, [onChanged = std::move(onChanged)](const QString& text) {
+    connect(m_edit, &QLineEdit::textEdited, this, [this, onChanged = std::move(onChanged)](const QString& text) {
+        const QPointer<PasswordField> self(this);
         if (onChanged) onChanged(text);
+        if (self) refreshMessage();  // checks may read the form, which holds the text now
     });
 }

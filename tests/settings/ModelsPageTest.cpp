@@ -220,6 +220,9 @@ private Q_SLOTS:
         typeInto(dialog, "modelName", QStringLiteral("Heat 2"));
         typeInto(dialog, "modelVendor", QStringLiteral("Calor"));
         choose(dialog, "modelType", QStringLiteral("Heat meter"));
+        // Each drawn message goes as soon as its value is right, not at the next Save.
+        for (const char* name : {"modelName", "modelVendor", "modelType"})
+            QVERIFY2(!field<FormField>(dialog, name)->frame()->noteShown(), name);
         choose(dialog, "modelTimeout", QStringLiteral("3 seconds"));
         addRegister(dialog, QStringLiteral("Energy"), QStringLiteral("0x20"), QStringLiteral("kWh"));
         addRegister(dialog, QStringLiteral("Power"), QStringLiteral("34"));
