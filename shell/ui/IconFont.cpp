@@ -129,4 +129,7 @@ void IconLabel::setColor(const QColor& color) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, color);
     setPalette(pal);
+    // Inside a button a label draws in the button's text colour unless told otherwise: the icon
+    // keeps its own colour wherever it sits (an error mark on a tab).
+    setForegroundRole(QPalette::WindowText);
 }

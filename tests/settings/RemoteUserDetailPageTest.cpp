@@ -74,6 +74,21 @@ struct Opened {
         QCoreApplication::processEvents();
         return dialog->showsMarker(key);
     }
+    // The pixels of the tab's marker, as the dialog draws them, that are the marker red.
+    int drawnRedPixels(const QString& key) {
+        QCoreApplication::processEvents();
+        QWidget* marker = nullptr;
+        for (QWidget* w : dialog->findChildren<QWidget*>(QStringLiteral("tabErrorMarker:") + key))
+            if (w->isVisible()) marker = w;
+        if (!marker) return -1;
+        const QImage shot = dialog->grab().toImage();
+        const QRect area(marker->mapTo(dialog, QPoint(0, 0)), marker->size());
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shot.pixelColor(x, y) == QColor(198, 40, 40)) ++red;
+        return red;
+    }
 };
 
 RemoteUser existingUser() {
@@ -194,6 +209,11 @@ private Q_SLOTS:
         QVERIFY(opened.marked(QStringLiteral("information")));
         QVERIFY(opened.marked(QStringLiteral("device")));
         QVERIFY(!opened.marked(QStringLiteral("dashboard")));
+        // Drawn red: the glyph's solid part is the marker red, though it sits in the tab's button.
+        QVERIFY2(opened.drawnRedPixels(QStringLiteral("information")) > 20,
+                 qPrintable(QString::number(opened.drawnRedPixels(QStringLiteral("information")))));
+        QVERIFY2(opened.drawnRedPixels(QStringLiteral("device")) > 20,
+                 qPrintable(QString::number(opened.drawnRedPixels(QStringLiteral("device")))));
         QVERIFY(opened.received.isEmpty());
     }
 
