@@ -6,6 +6,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +16,11 @@
 namespace {
 const QString kSeparator = QStringLiteral(":  ");
 
+// A row of the card: one line, a text too long for the card ends in "…" with the whole text
+// as its tooltip, so the edit and delete buttons stay on the card whatever the name.
 QLabel* rowLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new ElidedLabel(parent);
+    label->setText(text);
     applyTextStyle(label, style);
     return label;
 }

@@ -6,6 +6,7 @@
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>
@@ -50,26 +51,6 @@ void Flyout::popUpCentred() {
 }
 
 namespace {
-// The value's label on a picker's face: a text too long for the face ends in "…", and the face
-// shows the whole text as its tooltip.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-        style()->drawItemText(&p, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown, foregroundRole());
-        if (QWidget* face = parentWidget()) {
-            const QString tip = shown == text() ? QString() : text();
-            if (face->toolTip() != tip) face->setToolTip(tip);
-        }
-    }
-};
-
 // The field's face: the value's label, or an empty box.
 class PickerBox : public QAbstractButton {
 public:
@@ -100,7 +81,7 @@ PickerFieldBase::PickerFieldBase(const LocalText& label, bool required, bool ena
     m_box = new PickerBox(this);
     auto* row = new QHBoxLayout(m_box);
     row->setContentsMargins(8, 0, 4, 0);
-    m_text = new ElidedLabel(m_box);
+    m_text = new ElidedLabel(m_box, m_box);  // the face shows the whole text as its tooltip
     applyTextStyle(m_text, theme.darkBodyStyle());
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_text, 1);

@@ -3,6 +3,8 @@
 #include "shell/ui/LocalTexts.h"
 
 #include <QFontMetrics>
+#include <QEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -325,6 +327,51 @@ QString oneLineName(const QString& name, const QFont& font, int width) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     return QFontMetrics(font).elidedText(line, Qt::ElideMiddle, std::max(width, 0));
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent, QWidget* tooltipHolder)
+    : QLabel(parent), m_tooltipHolder(tooltipHolder ? tooltipHolder : this) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+QSize ElidedLabel::sizeHint() const {
+    // The whole text's width is what it would like; a bounded wish keeps a huge text from
+    // making whole layouts wide.
+    const QSize hint = QLabel::sizeHint();
+    return QSize(std::min(hint.width(), 4096), hint.height());
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                          shownText(), foregroundRole());
+    updateTooltip();  // a new text is painted before anything else learns of it
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateTooltip();
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    const bool handled = QLabel::event(event);
+    // A new text arrives through a change of the label's contents (setText is no virtual).
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish || event->type() == QEvent::Show ||
+        event->type() == QEvent::ToolTip)
+        updateTooltip();
+    return handled;
+}
+
+void ElidedLabel::updateTooltip() {
+    const QString tip = shownText() == text() ? QString() : text();
+    if (m_tooltipHolder->toolTip() != tip) m_tooltipHolder->setToolTip(tip);
 }
 
 QPoint popupPointInside(const QWidget* window, QPoint wanted, QSize size) {

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -26,6 +27,28 @@ QSvgRenderer& logoPicture();
 // become spaces, and a name wider than width pixels in the font is cut in the middle with an
 // ellipsis (its start and its end stay readable).
 QString oneLineName(const QString& name, const QFont& font, int width);
+
+// A text on one line that gives way: too long for its width it ends in "…", and the whole text
+// is the tooltip of the tooltip holder (the label itself unless set) while it is cut. It asks for
+// no width of its own, so the actions beside it stay where they are.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr, QWidget* tooltipHolder = nullptr);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // The text as drawn now.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void updateTooltip();
+    QWidget* m_tooltipHolder;
+};
 
 // Where a popup of the size opens so that it lies inside the window: the wanted top-left corner
 // (global coordinates) moved left or up as far as needed, keeping a margin of 4 px.

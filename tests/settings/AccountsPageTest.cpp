@@ -4,6 +4,7 @@
 
 #include "core/app/Log.h"
 #include "settings/AccountCard.h"
+#include "shell/ui/SmallViews.h"
 #include "settings/AccountsPage.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
@@ -103,6 +104,52 @@ private Q_SLOTS:
         for (AccountCard* card : shown.cards().mid(1)) QVERIFY(card->deleteButton());
         // No password shows anywhere on the page.
         for (QLabel* label : shown.page->findChildren<QLabel*>()) QVERIFY(!label->text().contains(u"pass"));
+    }
+
+    void longNamesStayOnTheirCards_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width");
+        QTest::newRow("20,000 characters, narrow page") << 20000 << 700;
+        QTest::newRow("20,000 characters, wide page") << 20000 << 1600;
+        QTest::newRow("200 characters") << 200 << 900;
+    }
+    // A name far wider than its card ends in "…" with the whole name as the row's tooltip; the
+    // edit and delete buttons stay inside their card, and the card inside the page.
+    void longNamesStayOnTheirCards() {
+        QFETCH(int, length);
+        QFETCH(int, width);
+        const QString longName(length, u'W');
+        Json accounts = plant();
+        accounts.push_back(ShellFixture::account(longName.toUtf8().constData(), "userpass", "user"));
+        ShellFixture fixture(Json{{"account", accounts}});
+        fixture.login(QStringLiteral("root1"));
+        Shown shown;
+        shown.window.resize(width, 700);
+        shown.page->resize(shown.window.size());
+        AccountCard* card = nullptr;
+        QTRY_VERIFY((card = shown.card(longName)) != nullptr);
+        QCoreApplication::processEvents();
+        const QRect cardRect(card->mapTo(&shown.window, QPoint(0, 0)), card->size());
+        QVERIFY2(cardRect.right() <= shown.window.width(), qPrintable(QString::number(cardRect.width())));
+        for (QWidget* action : {card->editButton(), card->deleteButton()}) {
+            QVERIFY(action && action->isVisible());
+            const QRect r(action->mapTo(card, QPoint(0, 0)), action->size());
+            QVERIFY2(card->rect().contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(card->width())));
+        }
+        ElidedLabel* name = nullptr;
+        for (ElidedLabel* label : card->findChildren<ElidedLabel*>())
+            if (label->text().endsWith(longName)) name = label;
+        QVERIFY(name);
+        QVERIFY(name->shownText().endsWith(QStringLiteral("…")));
+        QVERIFY(name->shownText().size() < 300);
+        QCOMPARE(name->toolTip(), name->text());
+        // A short name is drawn whole, with no tooltip.
+        ElidedLabel* shortName = nullptr;
+        for (ElidedLabel* label : shown.card(QStringLiteral("user1"))->findChildren<ElidedLabel*>())
+            if (label->text().endsWith(QStringLiteral("user1"))) shortName = label;
+        QVERIFY(shortName);
+        QCOMPARE(shortName->shownText(), shortName->text());
+        QVERIFY(shortName->toolTip().isEmpty());
     }
 
     // The fields and role choices of the editor.
