@@ -1,5 +1,6 @@
 #include "shell/CollapsiblePanel.h"
 
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 
@@ -102,6 +103,7 @@ CollapsiblePanel::CollapsiblePanel(Config config, QWidget* parent)
 
     m_pane = new QWidget(this);
     m_pane->setObjectName(QStringLiteral("pageTreePane"));
+    markFocusRegion(m_pane);  // Tab goes through the whole pane before the page beside it
     m_pane->setAutoFillBackground(true);
     QPalette pal = m_pane->palette();
     pal.setColor(QPalette::Window, appThemeOf(this).palette().white());
@@ -199,6 +201,7 @@ void CollapsiblePanel::rebuildPage() {
     QWidget* page = m_config.pageBuilder && !m_selection.isEmpty() ? m_config.pageBuilder(m_selection, this) : nullptr;
     if (!page) page = new QWidget(this);
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("pageArea") : page->objectName());
+    markFocusRegion(page);
     m_page = page;
     m_row->addWidget(page, 1);
 }

@@ -9,8 +9,11 @@
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"
 #include "settings/ModelsPage.h"
+#include "settings/RemoteUserDetailPage.h"
+#include "settings/RemoteUsersPage.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/FormFieldFrame.h"
+#include "tests/settings/RemoteFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
 #include "tests/support/LogFolder.h"
@@ -27,6 +30,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -255,4 +260,65 @@ private Q_SLOTS:
 };
 
 KORVANA_TEST(KeyboardWalkPeerTest)
+
+// The remote-user form against the gateway's peer: the information typed, the Device tab
+// opened with Space on its tab, a device ticked with Space in the list, Save pressed with Enter.
+class RemoteUserKeyboardPeerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+    void cleanup() {
+        for (int round = 0; round < 5 && openCount() > 0; ++round) {
+            for (ContentDialog* d : ContentDialog::openDialogs()) d->reject();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void remoteUserForm() {
+        testsupport::RemoteFixture fixture(testsupport::remotePlant());
+        fixture.login(QStringLiteral("gatekeeper"));
+        fixture.changeRemote(Json{{"setting", Json{{"host", "plant.example.com"}, {"localPort", 8080}, {"ssl", nullptr}}}});
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new RemoteUsersPage(&window);
+        column->addWidget(page);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(openCount(), 1);
+
+        QVERIFY2(focusIn(QStringLiteral("nameField")), qPrintable(focusPath()));
+        type(QStringLiteral("Minh Tran"));
+        tabTo(QStringLiteral("phoneField"));
+        type(QStringLiteral("+84912345678"));
+        tabTo(QStringLiteral("emailField"));
+        type(QStringLiteral("minh@example.com"));
+        tabTo(QStringLiteral("settingsTab:device"));
+        press(Qt::Key_Space);
+        tabTo(QStringLiteral("deviceAccessSelect"));
+        auto* tree = qobject_cast<QTreeWidget*>(focused());
+        QVERIFY(tree);
+        press(Qt::Key_Down);
+        if (!tree->currentItem()) press(Qt::Key_Down);
+        QVERIFY(tree->currentItem());
+        press(Qt::Key_Space);
+        QCOMPARE(tree->currentItem()->checkState(0), Qt::Checked);
+        auto* dialog = window.findChild<RemoteUserDetailPage*>();
+        QVERIFY(dialog);
+        for (int i = 0; i < 40 && focused() != static_cast<QWidget*>(dialog->saveButton()); ++i) press(Qt::Key_Tab);
+        QVERIFY2(focused() == static_cast<QWidget*>(dialog->saveButton()), qPrintable(focusPath()));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json users;
+        QTRY_VERIFY_WITH_TIMEOUT((users = fixture.remote()["user"]).is_array() && users.size() == 1, 5000);
+        QVERIFY(users[0]["email"] == "minh@example.com");
+        QVERIFY(users[0]["name"] == "Minh Tran");
+        QVERIFY(users[0]["phone"] == "+84912345678");
+        QCOMPARE(int(users[0]["appConfig"]["devices"].size()), 1);
+    }
+};
+
+KORVANA_TEST(RemoteUserKeyboardPeerTest)
 #include "KeyboardWalkPeerTest.moc"
