@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -103,7 +104,7 @@ ReportConfigForm::ReportConfigForm(ReportController* controller, const ReportCon
     m_editButton = header->editButton();
     column->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_fields = new QWidget;
@@ -111,7 +112,7 @@ ReportConfigForm::ReportConfigForm(ReportController* controller, const ReportCon
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    if (m_canEdit) buttons->addStretch(1);
     if (m_editing && m_canEdit) {
         m_save = new PrimaryButton(t("保存", "Lưu", "Save"), Glyph::save, [this] {
             if (m_controller) m_controller->saveConfig(m_params->toConfig());
@@ -126,6 +127,10 @@ ReportConfigForm::ReportConfigForm(ReportController* controller, const ReportCon
         m_generateReason->setWordWrap(true);
         m_generateReason->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         applyTextStyle(m_generateReason, theme.dangerBodyStyle());
+        // It keeps its room while hidden, so "Generate" stays at the end of the row.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setRetainSizeWhenHidden(true);
+        m_generateReason->setSizePolicy(policy);
         m_generateReason->setVisible(false);
         buttons->insertWidget(0, m_generateReason, 1);
         m_generate = new PrimaryButton(t("生成", "Tạo", "Generate"), std::nullopt, [this] {
@@ -188,6 +193,8 @@ void ReportConfigForm::buildFields() {
     // on the field it was on, in its new build.
     m_focusKeeper.begin(m_fields);
     m_rangeMessage = nullptr;
+    m_rangeBox = nullptr;
+    m_rangeTo = nullptr;
     QVBoxLayout* column = renewColumn(m_fields, 8);
     column->setContentsMargins(0, 0, 8, 0);
     ReportParams& p = *m_params;
@@ -347,7 +354,17 @@ void ReportConfigForm::buildFields() {
     if (!m_canEdit && (p.kind != ReportType::param || p.dataType)) buildTimePart(column);
     column->addStretch(1);
     refresh();
-    m_focusKeeper.end();
+    QWidget* kept = m_focusKeeper.end();
+    // A time range chosen from the keyboard brings its pickers: they and the message under
+    // them come into view whole, the chosen field staying in view too.
+    // (Once they are shown and laid out, on the next turn.)
+    if (kept && m_rangeTo && kept == m_rangeBox) {
+        QTimer::singleShot(0, kept, [scroll = QPointer<QScrollArea>(m_scroll), kept, to = m_rangeTo] {
+            if (!scroll || !to) return;
+            scroll->ensureWidgetVisible(to, 0, 8);
+            scroll->ensureWidgetVisible(kept, 0, 8);
+        });
+    }
 }
 
 void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
@@ -377,6 +394,7 @@ void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
             changed(true);
         });
     box->setObjectName(QStringLiteral("reportRange"));
+    m_rangeBox = box;
     m_focusKeeper.add(int(FormKey::range), box);
     auto* time = new FormFieldFrame(t("時間", "Thời gian", "Time"), box, true, nullptr, std::nullopt, m_fields);
     column->addWidget(time);
@@ -404,6 +422,7 @@ void ReportConfigForm::buildTimePart(QVBoxLayout* column) {
                                  },
                                  options, m_fields);
     to->setObjectName(QStringLiteral("reportTo"));
+    m_rangeTo = to;
     m_focusKeeper.add(int(FormKey::to), to);
     column->addWidget(to);
     m_rangeMessage = new QLabel(m_fields);

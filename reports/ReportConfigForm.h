@@ -12,6 +12,7 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class ReportConfigForm : public QWidget {
@@ -44,11 +45,14 @@ private:
     bool m_editing;
     ReportParamsRef m_params;
     QWidget* m_fields = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QPushButton* m_generate = nullptr;
     QPushButton* m_save = nullptr;
     QWidget* m_editButton = nullptr;
     QLabel* m_rangeMessage = nullptr;
     QLabel* m_generateReason = nullptr;
+    QWidget* m_rangeBox = nullptr;
+    QPointer<QWidget> m_rangeTo;
     // The form's fields, for the keyboard to stay on one while they are built again.
     enum class FormKey { device, params, dataType, accuracy, currency, price, fractionDigits, range, from, to, priceList };
     FieldFocusKeeper m_focusKeeper;

@@ -181,10 +181,10 @@ int FieldFocusKeeper::focusedKey() const {
     return -1;
 }
 
-void FieldFocusKeeper::end() {
+QWidget* FieldFocusKeeper::end() {
     const auto found = m_fields.find(m_focusedKey);
     m_focusedKey = -1;
-    if (found == m_fields.end() || !found->second) return;
+    if (found == m_fields.end() || !found->second) return nullptr;
     QWidget* field = found->second;
     // A field just put in a layout shows only once the event loop runs; it shows now, so the
     // focus can go to it before any key typed ahead.
@@ -195,6 +195,7 @@ void FieldFocusKeeper::end() {
         if ((w == field || w->isVisibleTo(field)) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
             !w->focusProxy()) {
             w->setFocus(Qt::OtherFocusReason);
-            return;
+            return field;
         }
+    return field;
 }

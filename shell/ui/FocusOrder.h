@@ -41,12 +41,13 @@ void installScreenOrderTabbing(QApplication& application);
 // Keeps the keyboard on the same field while a form lays its fields out again. The form adds
 // each field under the key of what it edits; begin() remembers the key of the field holding
 // the focus and forgets the fields (the old ones may stay about, hidden, until deleted), end()
-// gives the focus to the field added under that key since, at its first stop.
+// gives the focus to the field added under that key since, at its first stop, and answers that
+// field (none when the focus was on no field of the form, or its key was not built again).
 class FieldFocusKeeper {
 public:
     void begin(QWidget* container);
     void add(int key, QWidget* field);
-    void end();
+    QWidget* end();
     // The key of the field holding the focus now; -1 when none does.
     int focusedKey() const;
 

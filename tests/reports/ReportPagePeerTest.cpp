@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QTest>
 
 using testsupport::awaitTask;
@@ -527,6 +528,39 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
             QVERIFY(page.result()->isVisible());
             QVERIFY(page.grab().save(folder + QStringLiteral("/report-%1-%2.png").arg(QLatin1String(name), suffix)));
+        }
+        // The cost form with a custom range longer than its 31 days, in the two window sizes:
+        // the reason stands beside "Generate" while the pickers are scrolled into view.
+        const QDate today = QDate::currentDate();
+        for (const QSize size : {QSize(1100, 700), QSize(1600, 900)}) {
+            ReportPage page(storeReport(reportNode("s2", "Report 報告 Báo cáo", costConfig())), false);
+            page.resize(size);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QComboBox* range = page.form()->findChild<QComboBox*>(QStringLiteral("reportRange"));
+            QVERIFY(range);
+            chooseComboEntry(range, range->itemText(range->count() - 1));  // the custom range
+            ReportConfigForm* form = page.form();
+            QWidget* from = form->findChild<QWidget*>(QStringLiteral("reportFrom"));
+            QWidget* to = form->findChild<QWidget*>(QStringLiteral("reportTo"));
+            QVERIFY(from && to);
+            QTRY_VERIFY(from->isVisible() && to->isVisible());
+            auto* scroll = form->findChild<QScrollArea*>();
+            // Chosen from the keyboard, the range brings its pickers into view whole.
+            for (QWidget* picker : {from, to})
+                QTRY_VERIFY2(scroll->viewport()->rect().contains(QRect(picker->mapTo(scroll->viewport(), QPoint(0, 0)), picker->size())),
+                             picker->objectName().toLatin1().constData());
+            scroll->ensureWidgetVisible(from);
+            typeDateTime(from, QDateTime(today.addDays(-45), QTime(8, 0)));
+            scroll->ensureWidgetVisible(to);
+            typeDateTime(to, QDateTime(today.addDays(-1), QTime(8, 0)));
+            auto* reason = form->findChild<QLabel*>(QStringLiteral("reportGenerateReason"));
+            QTRY_VERIFY(reason->isVisible());
+            QVERIFY(!reason->text().isEmpty());
+            QVERIFY(page.grab().save(folder + QStringLiteral("/report-form-range-%1x%2-%3.png")
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(suffix)));
         }
     }
 };
