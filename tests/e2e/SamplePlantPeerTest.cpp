@@ -1,10 +1,8 @@
 // The peer's sample plant (what `scripts/run --with-peer` shows) read by the client: every page
-// kind holds boards of every kind over devices whose models define their parameters, and each
-// board goes through its editor and back unchanged; its reports of every kind run over
-// yesterday, their figures worked out here from the peer's generator: the value of parameter p
-// at record index i is ((37 i + 11 len(p)) mod 1000) / 10 + 0.25, a value interpolated at time t
-// is the one at index t div 1000, and the n-th day aggregate holds the value at index n as its
-// first, that plus 0.5 as its mean and plus 1 as its last.
+// kind holds boards of every kind over devices whose models define their parameters, with
+// distinct names, each register reading a shape of its own; each board goes through its editor
+// and back unchanged; its reports of every kind run over yesterday, their figures worked out
+// here from what the plant's meters read at each time (asked of the peer's control channel).
 
 #include "boards/BoardEditors.h"
 #include "boards/BoardStyles.h"
@@ -30,33 +28,13 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <array>
+#include <cmath>
+#include <numeric>
 #include <set>
 
 using testsupport::awaitTask;
 
 namespace {
-qint64 peerHundredths(qint64 index, const QString& param) {
-    return ((index * 37 + param.size() * 11) % 1000) * 10 + 25;
-}
-// The sample plant's meters (energy "kWh", water "Total") count up: a rate for each hour of the
-// day (UTC) in thousandths of the unit a second, from zero at the start of 2020; a reading is the
-// counter at the whole second, cut to hundredths.
-qint64 meterHundredths(const QString& param, qint64 msecs) {
-    static const std::array<qint64, 24> energy{4,  4,  4,  4,  4,  4,  4,  9, 14, 16, 16, 15,
-                                               12, 15, 16, 16, 14, 11, 10, 9, 8,  6,  5,  4};
-    static const std::array<qint64, 24> water{1, 1, 1, 1, 1, 1, 3, 5, 4, 3, 3, 3,
-                                              4, 5, 4, 3, 3, 3, 4, 5, 6, 5, 3, 2};
-    const auto& rates = param == u"kWh" ? energy : water;
-    const qint64 seconds = msecs / 1000 - QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    const qint64 days = seconds / 86400, hour = seconds % 86400 / 3600;
-    qint64 thousandths = rates[hour] * (seconds % 3600);
-    for (int h = 0; h < 24; ++h) thousandths += rates[h] * 3600 * (days + (h < hour ? 1 : 0));
-    return thousandths / 10;
-}
-qint64 meterHundredths(const QString& param, const QDateTime& at) {
-    return meterHundredths(param, at.toMSecsSinceEpoch());
-}
 QVariant rawValue(ReportGridView* grid, int row, int column) {
     return grid->model()->index(row, column).data(ReportGridModel::SortRole);
 }
@@ -77,6 +55,22 @@ class SamplePlantPeerTest : public QObject {
     std::unique_ptr<PeerProcess> m_peer;
     std::unique_ptr<QWidget> m_window;
     Json m_stored;
+
+    // What the plant's meter reads for a device's parameter at each time (NaN where the meter
+    // does not read it).
+    QList<double> readings(int deviceId, const QString& param, const QList<qint64>& times) {
+        Json list = Json::array();
+        for (qint64 t : times) list.push_back(t);
+        const Json read = m_peer->control("POST", QStringLiteral("/_control/readings"),
+                                          Json{{"deviceId", deviceId}, {"param", param}, {"times", list}});
+        QList<double> values;
+        for (const Json& value : read) values.append(value.is_null() ? std::nan("") : value.get<double>());
+        return values;
+    }
+    // A counter's reading in hundredths, as it is stored.
+    qint64 reading(int deviceId, const QString& param, const QDateTime& at) {
+        return qRound64(readings(deviceId, param, {at.toMSecsSinceEpoch()}).value(0, std::nan("")) * 100);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -106,6 +100,10 @@ private Q_SLOTS:
         }
         QVERIFY(serial && tcp);
         QVERIFY(!repo.devices.invalidReason());
+        // Each device has a name of its own.
+        QSet<QString> names;
+        for (const Device& device : repo.devices.list()) names.insert(device.name);
+        QCOMPARE(names.size(), repo.devices.list().size());
         std::set<BoardType> kinds;
         std::set<ColumnBoardType> columnKinds;
         int dashboards = 0;
@@ -137,6 +135,50 @@ private Q_SLOTS:
         const auto trends = itemsOf<TrendItemNode>(FeatureType::trend);
         QVERIFY(!trends.isEmpty());
         QVERIFY(hasValidParam(repo, trends.first()->content.board));
+    }
+
+    // Over the last day each register reads within what such a meter reads, and moves: gauges
+    // go up and down, counters only rise; no two registers read alike.
+    void everyRegisterReadsAsAPlantDoes_data() {
+        QTest::addColumn<int>("deviceId");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("counter");
+        QTest::newRow("feeder volts") << 11 << "V" << 220.0 << 240.0 << false;
+        QTest::newRow("feeder amps") << 11 << "A" << 100.0 << 2500.0 << false;
+        QTest::newRow("feeder power") << 11 << "kW" << 80.0 << 1000.0 << false;
+        QTest::newRow("feeder power factor") << 11 << "PF" << 0.8 << 1.0 << false;
+        QTest::newRow("feeder energy") << 11 << "kWh" << 1e6 << 1e9 << true;
+        QTest::newRow("chiller power") << 12 << "kW" << 10.0 << 400.0 << false;
+        QTest::newRow("boiler power") << 41 << "kW" << 20.0 << 200.0 << false;
+        QTest::newRow("water flow") << 21 << "Flow" << 0.5 << 60.0 << false;
+        QTest::newRow("water total") << 21 << "Total" << 1e4 << 1e9 << true;
+        QTest::newRow("water pressure") << 21 << "Pressure" << 2.5 << 6.0 << false;
+        QTest::newRow("pump speed") << 31 << "Speed" << 0.0 << 100.0 << false;
+        QTest::newRow("pump energy") << 31 << "kWh" << 1e5 << 1e9 << true;
+    }
+    void everyRegisterReadsAsAPlantDoes() {
+        QFETCH(int, deviceId);
+        QFETCH(QString, param);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, counter);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QList<qint64> times;
+        for (qint64 t = now - 86'400'000; t <= now; t += 600'000) times.append(t);
+        const QList<double> read = readings(deviceId, param, times);
+        QCOMPARE(read.size(), times.size());
+        const auto [least, most] = std::minmax_element(read.cbegin(), read.cend());
+        QVERIFY2(*least >= low && *most <= high, qPrintable(QStringLiteral("%1 to %2").arg(*least).arg(*most)));
+        QVERIFY(*most > *least);
+        if (counter) QVERIFY(std::is_sorted(read.cbegin(), read.cend()));
+        else QVERIFY(!std::is_sorted(read.cbegin(), read.cend()) && !std::is_sorted(read.crbegin(), read.crend()));
+        // The same register of another device, and another register of the same one, read otherwise.
+        const int other = deviceId == 12 ? 11 : 12;
+        if (param == u"kW" || param == u"kWh") QVERIFY(readings(other, param, times) != read);
+        const QList<double> volts = readings(deviceId, param == u"V" ? QStringLiteral("A") : QStringLiteral("V"), times);
+        if (!std::isnan(volts.first())) QVERIFY(volts != read);  // a device that reads a voltage
     }
 
     // Opened in its editor and saved without a change, every board comes back as the service
@@ -228,9 +270,14 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), 1440);
         const qint64 valueStart = peerState["series"]["value"]["start"].get<qint64>();
         const qint64 firstIndex = (yesterday.toMSecsSinceEpoch() - valueStart + 59'999) / 60'000;
-        for (int row = 0; row < 1440; row += 97) {
-            QCOMPARE(qRound64(rawValue(grid, row, 2).toDouble() * 100), peerHundredths(firstIndex + row, QStringLiteral("V")));
-            QCOMPARE(qRound64(rawValue(grid, row, 5).toDouble() * 100), peerHundredths(firstIndex + row, QStringLiteral("PF")));
+        QList<qint64> rowTimes;
+        for (int row = 0; row < 1440; row += 97) rowTimes.append(valueStart + (firstIndex + row) * 60'000);
+        const QList<double> volts = readings(11, QStringLiteral("V"), rowTimes);
+        const QList<double> factors = readings(11, QStringLiteral("PF"), rowTimes);
+        // The report holds two decimals: each reading to within half of the last.
+        for (int i = 0, row = 0; row < 1440; ++i, row += 97) {
+            QVERIFY(qAbs(rawValue(grid, row, 2).toDouble() - volts.at(i)) <= 0.005 + 1e-9);
+            QVERIFY(qAbs(rawValue(grid, row, 5).toDouble() - factors.at(i)) <= 0.005 + 1e-9);
         }
 
         // The pump's day: one aggregate, at yesterday noon; its energy is the mean of the meter's
@@ -239,10 +286,11 @@ private Q_SLOTS:
         QVERIFY(summary && summary->result());
         grid = summary->result()->grid();
         QCOMPARE(grid->model()->rowCount(), 1);
-        qint64 readings = 0;
-        for (qint64 t = yesterday.toMSecsSinceEpoch(); t < today.toMSecsSinceEpoch(); t += 60'000)
-            readings += meterHundredths(QStringLiteral("kWh"), t);
-        const qint64 mean = qRound64(double(readings) / yesterday.secsTo(today) * 60);
+        QList<qint64> minutes;
+        for (qint64 t = yesterday.toMSecsSinceEpoch(); t < today.toMSecsSinceEpoch(); t += 60'000) minutes.append(t);
+        const QList<double> pumpEnergy = readings(31, QStringLiteral("kWh"), minutes);
+        const qint64 mean = qRound64(std::accumulate(pumpEnergy.cbegin(), pumpEnergy.cend(), 0.0) * 100 /
+                                     double(pumpEnergy.size()));
         // The report shows one decimal: the mean to within half of it.
         QVERIFY(qAbs(qRound64(rawValue(grid, 0, 3).toDouble() * 100) - mean) <= 5);
 
@@ -251,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(usage && usage->result());
         const QDateTime end = std::get<ReportResultState>(usage->controller()->state()).query.to;
         QCOMPARE(end, today.addMSecs(-1));
-        const qint64 used = meterHundredths(QStringLiteral("Total"), end) - meterHundredths(QStringLiteral("Total"), yesterday);
+        const qint64 used = reading(21, QStringLiteral("Total"), end) - reading(21, QStringLiteral("Total"), yesterday);
         QVERIFY(used > 0);
         QVERIFY(qAbs(qRound64(rawValue(usage->result()->grid(), 0, 2).toDouble() * 100) - used) <= 5);
 
@@ -267,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), int(buckets.size()));
         for (int i = 0; i < buckets.size(); ++i) {
             const auto [from, to, price] = buckets[i];
-            const qint64 consumed = meterHundredths(QStringLiteral("kWh"), to) - meterHundredths(QStringLiteral("kWh"), from);
+            const qint64 consumed = reading(11, QStringLiteral("kWh"), to) - reading(11, QStringLiteral("kWh"), from);
             QVERIFY(consumed > 0);
             QCOMPARE(qRound64(rawValue(grid, i, 5).toDouble() * 100), consumed);
             // The amount to the cent.

@@ -5,7 +5,7 @@ from aiohttp import web
 
 import history
 import hostile
-import sample_plant
+import plant_readings
 from protocol import reply
 from state import FaultRule, SERVICES, json_text
 
@@ -76,10 +76,26 @@ def add_routes(app, state, hubs):
         return reply(state.series[kind].to_json())
 
     async def set_meters(request):
-        # Counting meters: energy and water read the sample plant's rising counters.
+        # Counting meters: the devices the sample plant knows read as its meters do (energy
+        # counters rising in the millions, voltages near 230 V, ...).
         counting = bool((await body(request)).get("counting", False))
-        state.counters = sample_plant.Counters() if counting else None
+        state.meters = plant_readings.PlantMeters() if counting else None
         return reply({"counting": counting})
+
+    async def value_shape(request):
+        # Every generated value becomes offset + scale * value (scale 0: a flat line).
+        spec = await body(request)
+        history.set_value_shape(spec.get("scale", 1.0), spec.get("offset", 0.0))
+        return reply(history.VALUE_SHAPE)
+
+    async def readings(request):
+        # What the meters read for a device's parameter at each time (null where they do not
+        # read it): tests work out the figures a report or chart must show from these.
+        spec = await body(request)
+        device_id, param = int(spec.get("deviceId", 0)), spec.get("param")
+        meters = state.meters
+        known = meters is not None and meters.knows(device_id, param)
+        return reply([meters.value(device_id, param, int(t)) if known else None for t in spec.get("times", [])])
 
     async def set_gateway_clock(request):
         spec = await body(request)
@@ -154,6 +170,8 @@ def add_routes(app, state, hubs):
     r.add_post("/_control/remote", change_remote)
     r.add_post("/_control/history", set_history)
     r.add_post("/_control/meters", set_meters)
+    r.add_post("/_control/readings", readings)
+    r.add_post("/_control/value-shape", value_shape)
     r.add_post("/_control/gateway-clock", set_gateway_clock)
     r.add_post("/_control/session", session)
     r.add_get("/_control/sockets", sockets)

@@ -25,8 +25,29 @@ def pack_time_key(ms: int, mode: str) -> int:
     return key
 
 
-def sample_value(index: int, param: str) -> float:
+def sawtooth(index: int, param: str) -> float:
     return round(((index * 37 + len(param) * 11) % 1000) / 10.0 + 0.25, 2)
+
+
+# The generator's values go through a scale and an offset, set through the control channel: a
+# test draws values near 0.001 or a billion, negative ones, or a flat line. Both are 1 and 0 at
+# start, which leaves the sawtooth as it is.
+VALUE_SHAPE = {"scale": 1.0, "offset": 0.0}
+
+
+def shaped(value: float) -> float:
+    if VALUE_SHAPE["scale"] == 1.0 and VALUE_SHAPE["offset"] == 0.0:
+        return value
+    return VALUE_SHAPE["offset"] + VALUE_SHAPE["scale"] * value
+
+
+def set_value_shape(scale: float, offset: float):
+    VALUE_SHAPE.update(scale=float(scale), offset=float(offset))
+    _DATA_TEXTS.clear()
+
+
+def sample_value(index: int, param: str) -> float:
+    return shaped(sawtooth(index, param))
 
 
 def interval_of(ms: int, mode: str):
@@ -109,11 +130,15 @@ def _now_ms() -> int:
     return int(_time.time() * 1000)
 
 
-def value_record(index, t, device_id, params, counters=None):
-    """A stored value record; the parameters the counters know read the meter at the record's
-    time, every other one the generator."""
+def _reads(meters, device_id, param):
+    return meters is not None and meters.knows(device_id, param)
+
+
+def value_record(index, t, device_id, params, meters=None):
+    """A stored value record; the registers the meters know (a device and parameter of the
+    sample plant) read the meter at the record's time, every other one the generator."""
     return {"time": t, "deviceId": device_id,
-            "data": {p: counters.value(p, t) if counters and p in counters else sample_value(index, p)
+            "data": {p: meters.value(device_id, p, t) if _reads(meters, device_id, p) else sample_value(index, p)
                      for p in params}}
 
 
@@ -133,27 +158,29 @@ def _data_texts(params):
     return texts
 
 
-def value_page_text(series, indexes, device_id, params, counters=None):
+def value_page_text(series, indexes, device_id, params, meters=None):
     """The JSON text of the value records of the indexes (as value_record builds them)."""
-    if counters and any(p in counters for p in params):
-        return json.dumps([value_record(i, series.time_of(i), int(device_id), params, counters) for i in indexes],
+    if any(_reads(meters, device_id, p) for p in params):
+        return json.dumps([value_record(i, series.time_of(i), int(device_id), params, meters) for i in indexes],
                           ensure_ascii=False, separators=(",", ":"))
     data = _data_texts(params)
     middle = ',"deviceId":%d,"data":' % int(device_id)
     return "[" + ",".join('{"time":%d%s%s}' % (series.time_of(i), middle, data[i % 1000]) for i in indexes) + "]"
 
 
-def aggregated_record(index, t, device_id, params, mode, counters=None):
+def aggregated_record(index, t, device_id, params, mode, meters=None):
     def point(offset, value):
         return {"time": t + offset, "value": value}
     data = {}
     for p in params:
-        if counters and p in counters:
-            data[p] = counters.aggregate(p, *interval_of(t, mode))
+        if _reads(meters, device_id, p):
+            data[p] = meters.aggregate(device_id, p, *interval_of(t, mode))
             continue
-        v = sample_value(index, p)
-        data[p] = {"beginData": point(0, v), "endData": point(1000, v + 1.0),
-                   "minData": point(0, v), "maxData": point(1000, v + 1.0), "avg": v + 0.5}
+        v = sawtooth(index, p)
+        first, last = shaped(v), shaped(v + 1.0)
+        data[p] = {"beginData": point(0, first), "endData": point(1000, last),
+                   "minData": point(0, min(first, last)), "maxData": point(1000, max(first, last)),
+                   "avg": shaped(v + 0.5)}
     return {"time": pack_time_key(t, mode), "deviceId": device_id, "mode": mode, "data": data}
 
 
@@ -170,19 +197,36 @@ ALARM_LEVEL_VALUES = {"high": 270.0, "mid": 255.0, "low": 242.5, "info": 230.0}
 ALARM_LEVEL_RISES = {"high": 90.0, "mid": 60.0, "low": 40.0, "info": 20.0}
 
 
-def active_alarm(index, t, device_id, range_config, usage_config):
+def active_alarm(index, t, device_id, range_config, usage_config, meters=None, level_values=None):
+    """With meters that read the device (the sample plant), a range alarm's reading is the
+    level's value, which the meters show at that time too, and a usage alarm's readings are the
+    energy counter's at the start and end of its hour."""
     kind = index % 3
     level = ALARM_LEVELS[(index // 3) % 4]
     if kind == 0:
         return connection_alarm(index, t, device_id)
     if kind == 1:
         alarm = range_alarm(index, t, device_id, "V", range_config)
-        alarm["value"] = ALARM_LEVEL_VALUES[level]
+        alarm["value"] = (level_values or ALARM_LEVEL_VALUES)[level]
         return alarm
     alarm = usage_alarm(index, t, device_id, "kWh", usage_config)
     alarm["from"] = t - 3600000
-    alarm["valueTo"] = alarm["valueFrom"] + ALARM_LEVEL_RISES[level]
+    if _reads(meters, device_id, "kWh"):
+        alarm["valueFrom"] = meters.value(device_id, "kWh", alarm["from"])
+        alarm["valueTo"] = meters.value(device_id, "kWh", t)
+    else:
+        alarm["valueTo"] = alarm["valueFrom"] + ALARM_LEVEL_RISES[level]
     return alarm
+
+
+def active_range_level(series, ms, within_ms=30000):
+    """The level of the active range alarm raised within_ms of a time, or None."""
+    if series.step <= 0 or series.count <= 0:
+        return None
+    index = int(round((ms - series.start) / series.step))
+    if not 0 <= index < series.count or index % 3 != 1 or abs(ms - series.time_of(index)) >= within_ms:
+        return None
+    return ALARM_LEVELS[(index // 3) % 4]
 
 
 def alarm_time(alarm):
@@ -269,7 +313,9 @@ def usage_rise(config, index, window_ms):
     return (min(present) * 0.5 * scale) if present else sample_value(index, "kWh")
 
 
-def rule_alarm(kind, index, t, configs, orphan):
+def rule_alarm(kind, index, t, configs, orphan, meters=None):
+    """With meters that read the rule's device, a usage alarm starts from the counter's reading
+    at the start of its hour."""
     config = configs[index % len(configs)]
     device_id, param = config.get("deviceId", 1), config.get("param", "kWh")
     if kind == "range":
@@ -277,5 +323,7 @@ def rule_alarm(kind, index, t, configs, orphan):
         alarm["value"] = round(range_reading(config, index // len(configs)), 4)
         return alarm
     alarm = usage_alarm(index, t, device_id, param, DELETED_RULE if orphan else config.get("id"))
+    if isinstance(device_id, int) and _reads(meters, device_id, param):
+        alarm["valueFrom"] = meters.value(device_id, param, alarm["from"])
     alarm["valueTo"] = round(alarm["valueFrom"] + usage_rise(config, index // len(configs), 3600000), 4)
     return alarm

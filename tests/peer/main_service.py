@@ -158,7 +158,7 @@ def build_app(state):
         device_id = int_arg(request, "deviceId")
         params = request.query.getall("param", [])
         at = now_ms()
-        return reply(history.value_record(at // 1000, at, device_id, params, state.counters))
+        return reply(history.value_record(at // 1000, at, device_id, params, state.meters))
 
     async def value_write(request):
         body = await request.json()
@@ -172,7 +172,7 @@ def build_app(state):
         params = request.query.getall("param", [])
         times = (await request.json()).get("times", [])
         def at(t):
-            return history.value_record(t // 1000, t, device_id, params, state.counters)
+            return history.value_record(t // 1000, t, device_id, params, state.meters)
         # One time answers one record per parameter; several answer a list per parameter.
         if len(times) == 1:
             return reply({p: at(times[0]) for p in params})
@@ -195,9 +195,9 @@ def build_app(state):
         indexes = series.page(*window(request))
         if mode:
             return reply([history.aggregated_record(i, series.time_of(i), device_id, params, mode,
-                                                    state.counters)
+                                                    state.meters)
                           for i in indexes])
-        return web.Response(text=history.value_page_text(series, indexes, device_id, params, state.counters),
+        return web.Response(text=history.value_page_text(series, indexes, device_id, params, state.meters),
                             content_type="application/json")
 
     async def monitor_list(request):
@@ -205,13 +205,14 @@ def build_app(state):
         params = request.query.getall("param", [])
         series = state.series["monitor"]
         return web.Response(text=history.value_page_text(series, series.page(*window(request)), device_id, params,
-                                                     state.counters),
+                                                     state.meters),
                             content_type="application/json")
 
     async def alarm_active(request):
         order, from_ms, to_ms, limit, include = window(request)
         series = state.series["active"]
-        records = [history.active_alarm(i, series.time_of(i), 1, VOLTAGE_RULE, ENERGY_RULE)
+        records = [history.active_alarm(i, series.time_of(i), 1, VOLTAGE_RULE, ENERGY_RULE, state.meters,
+                                           state.alarm_volts)
                    for i in series.page(order, from_ms, to_ms, limit, include)]
         if state.raised_alarms:
             def inside(t):
@@ -237,7 +238,7 @@ def build_app(state):
             if not configs:
                 return reply([])
             series = state.series[kind]
-            return reply([history.rule_alarm(kind, i, series.time_of(i), configs, series.is_orphan(i))
+            return reply([history.rule_alarm(kind, i, series.time_of(i), configs, series.is_orphan(i), state.meters)
                           for i in series.page(*window(request))])
         return handler
 

@@ -2,7 +2,9 @@
 page tests: meter models with registers, devices reading them, and pages of every kind holding
 boards of every kind (dashboard text, line and column boards, diagram and control boards with
 frames, trend boards), reports of every kind, and the histories they show, in the record formats
-the main service stores."""
+the main service stores. What its devices read is plant_readings.py; the alarm rules of the base
+installation take the plant's scale (a voltage band around 230 V, hourly energy thresholds of a
+feeder of about a megawatt)."""
 
 import copy
 import hashlib
@@ -379,44 +381,28 @@ def report_pages():
     ]
 
 
-# The plant's meters count up: energy (kWh) and water (Total) read a counter that rises at a
-# rate set for each hour of the day (UTC), in thousandths of the unit a second, from zero at
-# the start of 2020. A reading is the counter at the whole second, cut to hundredths.
-COUNTER_ORIGIN_S = 1577836800
-COUNTER_RATES = {
-    "kWh": [4] * 7 + [9, 14, 16, 16, 15, 12, 15, 16, 16, 14, 11] + [10, 9, 8, 6, 5, 4],
-    "Total": [1] * 6 + [3, 5, 4, 3, 3, 3, 4, 5, 4, 3, 3, 3, 4, 5, 6, 5, 3, 2],
-}
+# The reading of an active range alarm at each level on the plant's incoming feeder (deviceId 1),
+# whose voltage otherwise stays between 224 and 236 V, inside every band of the plant's voltage
+# rule below; the feeder's voltage shows these readings at the alarms' times.
+ALARM_VOLTS = {"high": 263.5, "mid": 257.0, "low": 251.5, "info": 246.5}
+VOLTAGE_BANDS = {"high": (200, 260), "mid": (205, 255), "low": (210, 250), "info": (215, 245)}
+# The feeder uses 270 to 1340 kWh an hour: every hour is above the info threshold, the peak hours
+# above the high one.
+ENERGY_THRESHOLDS = {"high": 1200.0, "mid": 900.0, "low": 600.0, "info": 250.0}
 
 
-class Counters:
-    """The meters of the sample plant; the peer asks them for every parameter they know."""
-
-    def __contains__(self, param):
-        return param in COUNTER_RATES
-
-    @staticmethod
-    def hundredths(param, ms):
-        rates = COUNTER_RATES[param]
-        days, rest = divmod(ms // 1000 - COUNTER_ORIGIN_S, 86400)
-        hour, second = divmod(rest, 3600)
-        thousandths = days * sum(rates) * 3600 + sum(rates[:hour]) * 3600 + rates[hour] * second
-        return thousandths // 10
-
-    def value(self, param, ms):
-        return self.hundredths(param, ms) / 100.0
-
-    def aggregate(self, param, start, end):
-        """The aggregate of an interval read once a minute: the first and last readings, which
-        are its least and greatest, and their mean."""
-        minutes = range(start, end, 60000)
-        readings = [self.hundredths(param, t) for t in minutes]
-        first, last = readings[0], readings[-1]
-        return {"beginData": {"time": start, "value": first / 100.0},
-                "endData": {"time": minutes[-1], "value": last / 100.0},
-                "minData": {"time": start, "value": first / 100.0},
-                "maxData": {"time": minutes[-1], "value": last / 100.0},
-                "avg": round(sum(readings) / len(readings) / 100.0, 4)}
+def _plant_alarm_rules(pages):
+    """The alarm rules of the installation with the bands and thresholds of the plant's scale."""
+    pages = copy.deepcopy(pages)
+    for page in pages:
+        for rule in (page.get("content") or {}).get("configs", []):
+            if rule.get("deviceId") != 1:
+                continue
+            if rule.get("param") == "V":
+                rule.update({level: {"min": lo, "max": hi} for level, (lo, hi) in VOLTAGE_BANDS.items()})
+            elif rule.get("param") == "kWh":
+                rule.update(ENERGY_THRESHOLDS)
+    return pages
 
 
 def histories(now_ms):
@@ -433,7 +419,10 @@ def apply_to(config):
     """The sample plant on top of a base installation: its models, devices and pages are added."""
     plant = copy.deepcopy(config)
     plant["model"] = list(plant.get("model", [])) + models()
-    plant["device"] = list(plant.get("device", [])) + devices()
+    # The base installation's meter is the plant's incoming feeder (its name is the plant's own).
+    base = [dict(d, name="Incoming feeder 進線") if d.get("deviceId") == 1 else d for d in plant.get("device", [])]
+    plant["device"] = base + devices()
+    plant["alarm"] = _plant_alarm_rules(plant.get("alarm", []))
     plant["dashboard"] = list(plant.get("dashboard", [])) + dashboard_pages()
     plant["diagram"] = list(plant.get("diagram", [])) + diagram_pages()
     plant["control"] = list(plant.get("control", [])) + control_pages()

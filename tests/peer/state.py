@@ -11,6 +11,7 @@ import os
 import time
 
 import history
+import plant_readings
 import salted
 import sample_plant
 from signing import KeyPair
@@ -156,15 +157,21 @@ class PeerState:
         self.series["aggregated"] = history.Series(count=48, step=3600000)
         # Aggregates of one time mode ("day", ...) served in place of the "aggregated" series.
         self.aggregates = {}
-        # Meters whose readings rise with time, by parameter name (none but in the sample plant).
-        self.counters = None
+        # The meters that read devices as a plant's do (plant_readings.PlantMeters): none but in
+        # the sample plant, or when a test turns them on.
+        self.meters = None
+        # The reading of an active range alarm at each level.
+        self.alarm_volts = history.ALARM_LEVEL_VALUES
         self.gateway_status = None
         if sample == "plant":
             self.images.update(sample_plant.images())
             series, aggregates = sample_plant.histories(now_ms())
             self.series.update(series)
             self.aggregates.update(aggregates)
-            self.counters = sample_plant.Counters()
+            self.meters = plant_readings.PlantMeters()
+            # The plant's voltage shows the readings of the alarms raised on it.
+            self.alarm_volts = sample_plant.ALARM_VOLTS
+            self.meters.override = self.alarm_reading
             # Hourly aggregates keep arriving too (the dashboard's column boards).
             self.series["aggregated"] = history.Series(count=48, step=3600000, live=True)
         if state_file and os.path.exists(state_file):
@@ -177,6 +184,13 @@ class PeerState:
         # The items' icons lie in the service's resource folders, which every snapshot names.
         if sample == "plant":
             self.write_icons("monitor", sample_plant.icons())
+
+    def alarm_reading(self, device_id, param, ms):
+        """The reading an active range alarm raised at that time gives the alarm's device."""
+        if device_id != 1 or param != "V":
+            return None
+        level = history.active_range_level(self.series["active"], ms)
+        return None if level is None else self.alarm_volts[level]
 
     # Installation kept between runs ------------------------------------------------------
     def load_installation(self):
