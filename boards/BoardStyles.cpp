@@ -96,8 +96,9 @@ std::optional<QPixmap> buildMonitorIcon(const ParamItem& item, const AppTextStyl
 }
 
 QString labelWithUnit(const ConfigRepository& repo, const ParamItem& item) {
+    // A register without a unit (an empty one) gives the name alone, never "()".
     const std::optional<QString> unit = paramUnitOfItem(repo, item);
-    if (!unit) return item.name.value_or(QString());
+    if (!unit || unit->isEmpty()) return item.name.value_or(QString());
     const QString withUnit = u'(' + *unit + u')';
     return item.name ? *item.name + u' ' + withUnit : withUnit;
 }

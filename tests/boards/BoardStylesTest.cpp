@@ -103,6 +103,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::newRow("named with unit") << qint64(1) << "kWh" << std::optional<QString>(u"Energy"_qs) << "Energy (kWh)";
         QTest::newRow("unnamed with unit") << qint64(1) << "V" << std::optional<QString>() << "(V)";
+        QTest::newRow("register without unit") << qint64(1) << "PF" << std::optional<QString>(u"PF"_qs) << "PF";
         QTest::newRow("device gone") << qint64(99) << "V" << std::optional<QString>(u"Volts"_qs) << "Volts";
         QTest::newRow("model gone") << qint64(5) << "kWh" << std::optional<QString>(u"Orphan"_qs) << "Orphan";
     }

@@ -1,6 +1,6 @@
 #pragma once
-// A small installation for the board editors: two models with registers, five devices (one
-// whose model is gone), a monitor icon, and the default configuration file's option lists.
+// A small installation for the board editors: two models with registers (one without a unit),
+// five devices (one whose model is gone), a monitor icon, and the default configuration file's option lists.
 
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
@@ -47,7 +47,8 @@ inline Json sampleConfig() {
     Json config = Json::object();
     config["model"] = Json::array(
         {model("m-energy", "Energy meter",
-               Json::array({reg("kWh", "kWh", "0x0010"), reg("V", "V", "0x0020"), reg("A", "A", "0x0030")})),
+               Json::array({reg("kWh", "kWh", "0x0010"), reg("V", "V", "0x0020"), reg("A", "A", "0x0030"),
+                            reg("PF", "", "0x0040")})),
          model("m-water", "Water meter",
                Json::array({reg("Flow", "m3/h", "0x0001"), reg("flow", "m3/h", "0x0002"), reg("Total", "m3", "0x0003"),
                             reg("kWh", "kWh", "0x0004")}))});
