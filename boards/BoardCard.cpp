@@ -72,7 +72,9 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
     inner->setSpacing(0);
 
     auto* header = new QWidget(section);
+    m_header = header;
     header->setObjectName(QStringLiteral("boardCardHeader"));
+    header->installEventFilter(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16, 4);
     row->setSpacing(4);
@@ -126,6 +128,7 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
         });
         setSelected(m_settings.selected.value_or(m_settings.options.first().value));
         connect(selector, &QComboBox::activated, this, [this](int index) { chooseIndex(index); });
+        connect(selector, &QComboBox::currentIndexChanged, this, [this] { fitSelectorWidth(); });
         fitSelectorWidth();
         row->addWidget(selector);
     }
@@ -193,7 +196,28 @@ void BoardCard::fitSelectorWidth() {
     int widest = 0;
     for (const BoardCardOption& option : std::as_const(m_settings.options))
         widest = std::max(widest, metrics.horizontalAdvance(option.label.text()));
-    m_selector->setFixedWidth(widest + 70);
+    const int full = widest + 70;
+    const int least = std::min(full, metrics.horizontalAdvance(m_selector->currentText()) + 70);
+    // The room the header leaves once the title has its whole text: the selector takes it, up to
+    // its full width, and never less than its current label needs.
+    int others = 0;
+    auto* row = static_cast<QHBoxLayout*>(m_header->layout());
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* entry = row->itemAt(i);
+        if (entry->widget() == m_selector || entry->widget() == m_title) continue;
+        if (entry->widget() && entry->widget()->isHidden()) continue;
+        others += entry->sizeHint().width() + row->spacing();
+    }
+    const QMargins margins = row->contentsMargins();
+    const int titleNeeds = m_title->fontMetrics().horizontalAdvance(m_title->text()) + 2;
+    const int room = m_header->width() - margins.left() - margins.right() - others - titleNeeds - row->spacing();
+    const int width = m_header->width() > 0 ? std::clamp(room, least, full) : full;
+    if (m_selector->width() != width || m_selector->minimumWidth() != width) m_selector->setFixedWidth(width);
+}
+
+bool BoardCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_header && event->type() == QEvent::Resize && m_selector) fitSelectorWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BoardCard::paintEvent(QPaintEvent*) {

@@ -83,9 +83,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void chooseIndex(int index);
+    // The selector is as wide as its widest label and 70 px; where the header is short of room,
+    // it gives way before the title, down to the width of its current label.
     void fitSelectorWidth();
 
     BoardCardSettings m_settings;
@@ -97,4 +100,5 @@ private:
     QAbstractButton* m_toggle = nullptr;
     QLabel* m_toggleLabel = nullptr;
     BusyOverlay* m_overlay = nullptr;
+    QWidget* m_header = nullptr;
 };

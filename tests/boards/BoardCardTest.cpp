@@ -62,6 +62,43 @@ private Q_SLOTS:
         }
     }
 
+    // Where the header is short of room, the selector gives way before the title: it narrows to
+    // its current label while the title still has all of its text, and the title is cut only
+    // once the selector holds nothing but its current label.
+    void titleKeepsItsTextWhileTheSelectorCanGiveWay_data() {
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<bool>("titleWhole");
+        QTest::addColumn<bool>("selectorFull");
+        QTest::newRow("room for everything") << 700 << true << true;
+        QTest::newRow("selector narrowed") << 420 << true << false;
+        QTest::newRow("room used up") << 200 << false << false;
+    }
+    void titleKeepsItsTextWhileTheSelectorCanGiveWay() {
+        QFETCH(int, cardWidth);
+        QFETCH(bool, titleWhole);
+        QFETCH(bool, selectorFull);
+        BoardCardSettings settings;
+        settings.title = LocalText(QStringLiteral("Energy by feeder"));
+        settings.stripColour = boardStripColour(true);
+        settings.options = {{1, LocalText(QStringLiteral("Today"))},
+                            {2, LocalText(QStringLiteral("Last 12 months over previous 12 months"))}};
+        settings.onExport = [] {};
+        settings.onEdit = [] {};
+        BoardCard card(settings, new QLabel(QStringLiteral("body")));
+        card.resize(cardWidth, 200);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QFontMetrics metrics(card.selector()->font());
+        const int full = metrics.horizontalAdvance(QStringLiteral("Last 12 months over previous 12 months")) + 70;
+        const int least = metrics.horizontalAdvance(QStringLiteral("Today")) + 70;
+        QLabel* title = card.titleLabel();
+        QTRY_COMPARE(title->width() >= title->fontMetrics().horizontalAdvance(title->text()), titleWhole);
+        QCOMPARE(card.selector()->width() == full, selectorFull);
+        QVERIFY(card.selector()->width() >= least);
+        // Nothing of the header lies outside the card.
+        QVERIFY(card.rect().contains(QRect(card.itemMenu()->mapTo(&card, QPoint()), card.itemMenu()->size())));
+    }
+
     void selectorReportsOnlyANewChoice() {
         QList<int> reported;
         BoardCardSettings settings;
