@@ -4,7 +4,8 @@ peaks in the afternoon, a boiler that peaks in the morning), lower at weekends, 
 and a little jitter; energy and water counters rise at the rate of their load from values in the
 millions (the pump's in the hundred thousands); voltages sit near 230 V and sag a little under
 load; currents follow power, voltage and power factor; the power factor stays between 0.8 and 1;
-the cooling pump stops at night and otherwise runs at a speed in % that follows the chiller.
+the cooling pump runs at a speed in % that follows the chiller, never below 30 %, and stops for
+its weekly maintenance.
 
 Everything is a pure function of the device, the register and the time (whole seconds), so a
 reading asked twice, or through another path (a page of history, an interpolation, an aggregate),
@@ -122,26 +123,33 @@ class Device:
 
 
 class Pump(Device):
-    """A drive that stops at night and otherwise runs at a speed that follows the cooling load;
-    its power goes with the cube of the speed, 37 kW at full speed."""
+    """A drive whose speed follows the cooling load, never below 30 % (the chilled water keeps
+    circulating at night), with a little wobble; it stops for maintenance on Sunday from 02:00 to
+    04:00. Its power goes with the cube of the speed, 37 kW at full speed."""
 
     RATED_KW = 37.0
 
     def __init__(self, seed, cooling, counter_base):
-        shape = [self.speed_at(c) ** 3 / 1e6 for c in cooling.shape]
-        super().__init__(seed, Profile(seed, self.RATED_KW, shape, cooling.weekend, wander=0.0, jitter=0.0), counter_base)
+        shape = [(self.speed_at(c) / 100.0) ** 3 for c in cooling.shape]
+        super().__init__(seed, Profile(seed, self.RATED_KW, shape, 1.0, wander=0.0, jitter=0.0), counter_base)
         self.cooling = cooling
 
     @staticmethod
     def speed_at(share, wobble=0.0):
-        return 0 if share < 0.25 else min(100.0, 40.0 + 55.0 * share + wobble)
+        return max(30.0, min(100.0, 25.0 + 70.0 * share + wobble))
+
+    @staticmethod
+    def stopped(s):
+        return 6 * 86400 + 2 * 3600 <= s % (7 * 86400) < 6 * 86400 + 4 * 3600
 
     def speed(self, s):
-        return int(round(self.speed_at(self.cooling.fraction(s), 2.0 * _drift(self.seed, s, 600))))
+        if self.stopped(s):
+            return 0
+        return int(round(self.speed_at(self.cooling.fraction(s), 3.0 * _drift(self.seed, s, 300))))
 
     def reading(self, param, s):
         if param == "Run":
-            return 1 if self.speed(s) > 0 else 0
+            return 0 if self.stopped(s) else 1
         if param == "Speed":
             return self.speed(s)
         if param == "kWh":
