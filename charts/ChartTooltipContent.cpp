@@ -47,7 +47,7 @@ QString ChartTooltipContent::row(const ChartTooltipPair& pair, MonitorType kind,
     const std::optional<double> value = chartValueOf(pair.record, kind, pair.item);
     QString text = pair.item.name.value_or(pair.item.param) + QStringLiteral(": ") +
                    (value ? boardValueText(*value, decimals) : QStringLiteral("-"));
-    if (const auto unit = unitOf(pair.item)) text += u' ' + *unit;
+    if (const auto unit = unitOf(pair.item); unit && !unit->isEmpty()) text += u' ' + *unit;
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "boards/BoardStyles.h"
+#include "charts/ChartTooltipContent.h"
 #include "tests/boards/BoardsFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -115,6 +116,22 @@ private Q_SLOTS:
         ParamItem i = item(deviceId, "x", name);
         i.param = param;
         QTEST(labelWithUnit(i), "label");
+    }
+
+    // A tooltip line ends with the unit after a space, and with the value where there is none.
+    void tooltipLinesCarryTheUnit_data() {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("with unit") << "kWh" << "Reading: 0.93 kWh";
+        QTest::newRow("register without unit") << "PF" << "Reading: 0.93";
+    }
+    void tooltipLinesCarryTheUnit() {
+        QFETCH(QString, param);
+        BoardsFixture fixture;
+        ParamItem i = item(1, "x", u"Reading"_qs);
+        i.param = param;
+        const LiveValueRecord record = LiveValueRecord::fromJson(Json{{"time", 0}, {"deviceId", 1}, {"data", {{param.toStdString(), 0.931}}}});
+        QTEST(ChartTooltipContent::row(ChartTooltipPair{i, ChartRecord(record)}, MonitorType::value, 2), "line");
     }
 
     void aBoardIsValidOnlyWhenEveryItemIs() {
