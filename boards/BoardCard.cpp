@@ -8,6 +8,7 @@
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
+#include "shell/ui/SmallViews.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -19,22 +20,6 @@
 #include <algorithm>
 
 namespace {
-// The card's title: its whole text while it fits, else cut with an ellipsis where the header's
-// controls leave it less room (its tooltip holds the whole text).
-class CardTitle : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        p.drawText(area, int(alignment()) | Qt::TextSingleLine,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
 constexpr int kStripHeight = 4;
 constexpr qreal kCornerRadius = 6;
 }  // namespace
@@ -78,7 +63,9 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16, 4);
     row->setSpacing(4);
-    m_title = new CardTitle(header);
+    // The title: its whole text while it fits, else cut where the header's controls leave it
+    // less room (its tooltip then holds the whole text).
+    m_title = new ElidedLabel(header);
     m_title->setObjectName(QStringLiteral("boardCardTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setMinimumWidth(0);

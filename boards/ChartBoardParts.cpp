@@ -7,9 +7,11 @@
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
+#include "shell/ui/SmallViews.h"
 #include "shell/ui/LocalTexts.h"
 
 #include <QFuture>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPromise>
@@ -74,6 +76,8 @@ BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QO
     parts.chart->setMargins(QMargins(0, 4, 4, 0));
     parts.chart->setBackgroundRoundness(0);
     parts.chart->setBackgroundBrush(Qt::white);
+    // The axes take the chart's whole area within its own margins.
+    parts.chart->layout()->setContentsMargins(0, 0, 0, 0);
     QFont labels(QStringLiteral("Roboto"));
     labels.setPixelSize(12);
     timeAxis->setLabelsFont(labels);
@@ -83,7 +87,8 @@ BoardChartParts newBoardChart(QAbstractAxis* timeAxis, const QString& prefix, QO
     parts.chart->addAxis(parts.valueAxis, Qt::AlignLeft);
     parts.view = new QChartView(parts.chart);
     parts.view->setObjectName(prefix + QStringLiteral("Chart"));
-    parts.view->setMinimumHeight(60);
+    // Never lower than a plot that can be read with two value labels beside it.
+    parts.view->setMinimumHeight(minimumChartHeight(labels, chartAreaMargins(*parts.chart)));
     parts.view->setBackgroundBrush(Qt::white);
     parts.view->viewport()->installEventFilter(filter);
     parts.note = new QLabel(parts.view);
@@ -122,10 +127,53 @@ QString chartTooltipPattern() {
     return appConfigHolder.isSet() ? appConfigHolder->dateTimeFormat() : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
+namespace {
+// A legend entry's name: its whole text while it fits, else cut with an ellipsis (its tooltip
+// holds the whole text); it narrows down to a few letters before the row has to scroll.
+class LegendName : public ElidedLabel {
+public:
+    LegendName(const QString& text, QWidget* parent) : ElidedLabel(parent) { setText(text); }
+    QSize minimumSizeHint() const override {
+        const QString least = text().left(3) + QChar(0x2026);
+        return {std::min(fontMetrics().horizontalAdvance(least), sizeHint().width()), ElidedLabel::minimumSizeHint().height()};
+    }
+};
+
+// Hides the legend while the body it shares with a chart is too short for both, so that the
+// chart keeps its least height: the legend gives way first.
+class LegendGivesWay : public QObject {
+public:
+    LegendGivesWay(QWidget* body, QWidget* chart, QWidget* legend) : QObject(body), m_chart(chart), m_legend(legend) {
+        body->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* body = static_cast<QWidget*>(watched);
+            const int spacing = body->layout() ? body->layout()->spacing() : 0;
+            const QMargins margins = body->contentsMargins();
+            const int room = body->height() - margins.top() - margins.bottom();
+            m_legend->setVisible(room >= m_chart->minimumHeight() + m_legend->height() + spacing);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_chart;
+    QWidget* m_legend;
+};
+}  // namespace
+
+void legendGivesWay(QWidget* body, QWidget* chart, ChartLegend& legend) { new LegendGivesWay(body, chart, legend.scrollArea()); }
+
 ChartLegend::ChartLegend(const QString& objectNamePrefix, bool centred) : m_prefix(objectNamePrefix) {
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // One line: names are cut short (whole in their tooltips) before the row scrolls, which it
+    // does with the wheel, without a bar.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
@@ -180,7 +228,7 @@ void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSiz
             icon->setPixmap(bar);
         }
         row->addWidget(icon);
-        auto* name = new QLabel(e.name, entry);
+        auto* name = new LegendName(e.name, entry);
         name->setObjectName(m_prefix + QStringLiteral("LegendName"));
         name->setTextFormat(Qt::PlainText);
         applyTextStyle(name, style);

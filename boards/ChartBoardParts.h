@@ -83,6 +83,11 @@ bool chartItemUsable(const ParamItem& item);
 // The date-time pattern of chart tooltips.
 QString chartTooltipPattern();
 
+class ChartLegend;
+// Hides the legend while body, which holds chart above it, is too short for the chart's least
+// height and the legend: the plot keeps a usable height, the legend gives way first.
+void legendGivesWay(QWidget* body, QWidget* chart, ChartLegend& legend);
+
 struct ChartLegendEntry {
     ParamItem item;
     QString name;
@@ -92,7 +97,8 @@ struct ChartLegendEntry {
     bool operator==(const ChartLegendEntry&) const = default;
 };
 
-// The legend under a chart: one row of entries that scrolls sideways when it overflows.
+// The legend under a chart: one row of entries whose names are cut short (whole in their
+// tooltips) where the row is short of room.
 class ChartLegend {
 public:
     // Builds the row inside a scroll area, to be added under the chart; the entries start at the

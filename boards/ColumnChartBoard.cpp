@@ -88,12 +88,21 @@ ColumnChart::ColumnChart(QWidget* parent) : QWidget(parent) {
     m_view = parts.view;
     m_yAxis = parts.valueAxis;
     m_note = parts.note;
+    // Labels and value ticks follow the plot: once the chart is laid out anew, they are fitted
+    // again, after the layout (each only when what it depends on changed).
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            applyLabels();
+            fitValueAxis();
+        });
+    });
     m_chart->setAnimationDuration(kGrowInMs);
     m_chart->setAnimationEasingCurve(QEasingCurve::OutCubic);
     m_view->setRenderHint(QPainter::Antialiasing);
     column->addWidget(m_view, 1);
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("columnBoard"));
     column->addWidget(m_legend->scrollArea());
+    legendGivesWay(this, m_view, *m_legend);
 
     showChartNote(m_note, false, false);
     whenLanguageChanges(this, [this] { showChartNote(m_note, m_configurationError, hasData()); });
@@ -226,13 +235,22 @@ void ColumnChart::showConfigurationError() {
 void ColumnChart::clearCategories() {
     for (const QString& label : m_xAxis->categoriesLabels()) m_xAxis->remove(label);
     m_labels.clear();
+    m_labelsKey.clear();
 }
 
 void ColumnChart::applyLabels() {
     // Labels at the starts of whole units of the visible slots' times, every n-th where they
     // would crowd; each stands on the slot of its time (between two slots where it falls inside
-    // a step).
+    // a step). They are made again only when what they depend on changed.
+    const QRectF plotNow = m_chart->plotArea();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                            .arg(m_first).arg(m_last).arg(m_times.size())
+                            .arg(int(plotNow.left())).arg(int(plotNow.right())).arg(int(m_chart->size().width()))
+                            .arg(int(currentLanguage().kind())).arg(hasData()) +
+                        m_format.format + enumName(m_format.intervalType) + QString::number(m_times.value(m_first));
+    if (key == m_labelsKey && !m_labelsKey.isEmpty()) return;
     clearCategories();
+    m_labelsKey = key;
     if (!hasData() || m_last < m_first) return;
     const qint64 from = m_times.at(m_first), to = m_times.at(m_last);
     QList<std::pair<QString, double>> shown;
@@ -245,13 +263,15 @@ void ColumnChart::applyLabels() {
     }
     const int slotCount = m_last - m_first + 1;
     const QRectF plot = m_chart->plotArea();
+    const QSizeF area = chartAxisArea(*m_chart);
+    const double axisLeft = chartAreaMargins(*m_chart).left(), axisRight = axisLeft + area.width();
     // The labels span from the first visible column's middle to the last one's; half a slot
-    // and the chart's margin lie beyond each.
+    // and the axis beside the plot lie beyond each.
     const double span = plot.width() * (slotCount - 1) / slotCount;
     const double halfSlot = plot.width() / slotCount / 2;
     const TimeAxisLabelTexts labels =
-        timeAxisLabelTexts(from, to, span, halfSlot + plot.left(), halfSlot + m_chart->size().width() - plot.right(),
-                           m_format.format, m_format.intervalType, QFontMetrics(m_xAxis->labelsFont()));
+        timeAxisLabelTexts(from, to, span, halfSlot + plot.left() - axisLeft, halfSlot + axisRight - plot.right(), area.width(),
+                           m_format.format, m_format.intervalType, m_xAxis->labelsFont());
     for (qsizetype i = 0; i < labels.times.size(); ++i) {
         const qint64 t = labels.times.at(i);
         const auto next = std::upper_bound(m_times.cbegin() + m_first, m_times.cbegin() + m_last + 1, t);
@@ -284,7 +304,7 @@ void ColumnChart::fitValueAxis() {
                 low = std::min(low, *v);
                 high = std::max(high, *v);
             }
-    applyValueTicks(m_yAxis, niceValueTicks(low, high, valueTickCapacity(m_view->height())));
+    applyValueTicks(m_yAxis, fittedValueTicks(low, high, *m_chart, m_yAxis->labelsFont()));
 }
 
 void ColumnChart::zoomAround(int slot, double factor) {

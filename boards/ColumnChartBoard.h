@@ -102,6 +102,7 @@ private:
     QList<QList<int>> m_recordAt;
     QList<qint64> m_times;
     QStringList m_labels;  // the label texts shown
+    QString m_labelsKey;   // what the labels shown were made for
     ChartFormat m_format;
     int m_fractionDigits = 2;
     MonitorType m_monitorType = MonitorType::value;

@@ -140,11 +140,12 @@ QSizeF DashboardGrid::slotSize() const {
     const int width = m_visible.width() > 0 ? m_visible.width() : this->width();
     const qreal slotWidth =
         std::max<qreal>(1, (width - kPadLeft - kPadRight - (kGridColumns - 1) * kSpacing) / qreal(kGridColumns));
-    // Slot aspect = visible width / visible height, so that twelve rows about fill the view. A
-    // view without a height (not laid out yet) gets square slots.
+    // Slot aspect = visible width / visible height, so that twelve rows about fill the view, and
+    // never lower than the least slot height. A view without a height (not laid out yet) gets
+    // square slots.
     if (m_visible.width() <= 0 || m_visible.height() <= 0) return {slotWidth, slotWidth};
     const qreal aspect = qreal(m_visible.width()) / qreal(m_visible.height());
-    return {slotWidth, std::max<qreal>(1, slotWidth / aspect)};
+    return {slotWidth, std::max<qreal>(kLeastSlotHeight, slotWidth / aspect)};
 }
 
 QRect DashboardGrid::rectOf(const PlacedGridItem& item) const {

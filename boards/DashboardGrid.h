@@ -52,6 +52,10 @@ public:
     static constexpr int kPadRight = 20;
     static constexpr int kPadBottom = 8;
     static constexpr int kSpacing = 8;
+    // The least slot height: a chart board three slots high (the least the board editor offers)
+    // holds its header and a chart whose plot can be read beside two value labels. A page too
+    // low for twelve such rows scrolls.
+    static constexpr int kLeastSlotHeight = 40;
     static constexpr int kSnapMs = 200;
     static constexpr int kResizeGrip = 18;
 

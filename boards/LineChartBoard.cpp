@@ -109,6 +109,7 @@ LineBoardView::LineBoardView(LineBoard board, BoardViewCallbacks callbacks, QWid
 
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("lineBoard"));
     column->addWidget(m_legend->scrollArea());
+    legendGivesWay(body, m_chartView, *m_legend);
 
     buildCard(m_board, body, chartRangeOptions(), int(m_range), [this](int value) { selectRange(AllFilterEnum(value)); });
     whenLanguageChanges(this, [this] {
@@ -266,7 +267,7 @@ QStringList LineBoardView::legendTexts() const { return m_legend->texts(); }
 void LineBoardView::applyTimeLabels() {
     const qint64 from = m_xAxis->min().toMSecsSinceEpoch(), to = m_xAxis->max().toMSecsSinceEpoch();
     // While there is nothing to show, the axis has no label texts.
-    m_timeLabels->apply(from, to, m_chart->plotArea(), m_chart->size().width(), m_format ? m_format->format : QString(),
+    m_timeLabels->apply(from, to, *m_chart, m_format ? m_format->format : QString(),
                         m_format ? m_format->intervalType : IntervalType::auto_, m_format && hasData());
 }
 

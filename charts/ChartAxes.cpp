@@ -5,8 +5,13 @@
 #include "core/model/RecordBounds.h"
 
 #include <QDateTime>
-#include <QFontMetrics>
+#include <QFont>
+#include <QGraphicsLayout>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
@@ -15,14 +20,58 @@
 #include <limits>
 #include <map>
 
+// ---- What Qt Charts gives an axis label ---------------------------------------------------------
+
+namespace {
+constexpr double kLabelPadding = 4;      // Qt Charts' padding on either side of a label
+constexpr double kLabelMargin = 0.5;     // the document margin of Qt Charts' label items
+constexpr double kValueAxisShare = 0.4;  // the most of the chart's width its value axes take
+constexpr double kRounding = 1;          // a pixel for rounding on the way
+constexpr int kMostTicks = 11;
+}  // namespace
+
+QSizeF axisLabelBox(const QFont& font, const QString& text) {
+    // An item like those Qt Charts measures and draws its labels with: rich text in a document
+    // with a half-pixel margin. It lives as long as the process.
+    static QGraphicsTextItem* const measure = [] {
+        auto* item = new QGraphicsTextItem;
+        item->document()->setDocumentMargin(kLabelMargin);
+        return item;
+    }();
+    measure->setFont(font);
+    measure->setHtml(text);
+    return measure->boundingRect().size();
+}
+
+QMarginsF chartAreaMargins(const QChart& chart) {
+    QMarginsF margins = chart.margins().toMarginsF();
+    if (const QGraphicsLayout* layout = chart.layout()) {
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        layout->getContentsMargins(&left, &top, &right, &bottom);
+        margins += QMarginsF(left, top, right, bottom);
+    }
+    return margins;
+}
+
+QSizeF chartAxisArea(const QChart& chart) {
+    const QMarginsF margins = chartAreaMargins(chart);
+    return {std::max(0.0, chart.size().width() - margins.left() - margins.right()),
+            std::max(0.0, chart.size().height() - margins.top() - margins.bottom())};
+}
+
+int minimumChartHeight(const QFont& labels, const QMarginsF& chartMargins) {
+    const double label = axisLabelBox(labels, QStringLiteral("0")).height();
+    // Under the plot a line of time labels, above it half a value label; the value axis, as high
+    // as the chart less its bottom margin, gives two labels their room.
+    const double timeAxis = label + kLabelPadding + 1;
+    const double forPlot = chartMargins.top() + label / 2 + kUsablePlotHeight + timeAxis + chartMargins.bottom();
+    const double forTwoLabels = 2 * (label + 2 * kLabelPadding + kRounding) + chartMargins.bottom();
+    return int(std::ceil(std::max(forPlot, forTwoLabels))) + 2;
+}
+
 // ---- Value axis -------------------------------------------------------------------------------
 
 namespace {
-constexpr double kTickSpacingPx = 20;
-// What a chart view spends outside its plot's height: margins, the half labels above and below
-// the value axis' ends, and the time labels.
-constexpr double kViewOutsidePlotPx = 56;
-constexpr int kMostTicks = 11;
 
 // Significant digits that tell ticks step apart near magnitude, for the %g form.
 int significantDigits(double magnitude, double step, bool halfStep) {
@@ -42,10 +91,11 @@ ValueTicks boundsOnly(double low, double high) {
 }
 }  // namespace
 
-int valueTickCapacity(double viewHeight) {
-    const double plot = viewHeight - kViewOutsidePlotPx;
-    if (!(plot > 0)) return 2;
-    return std::clamp(int(plot / kTickSpacingPx) + 1, 2, kMostTicks);
+int valueTickCapacity(double axisHeight, double plotHeight, double labelHeight) {
+    if (!(axisHeight > 0) || !(plotHeight > 0) || !(labelHeight > 0)) return 2;
+    const int byRoom = int(axisHeight / (labelHeight + 2 * kLabelPadding + kRounding));
+    const int bySpacing = int(plotHeight / (labelHeight + 2)) + 1;
+    return std::clamp(std::min(byRoom, bySpacing), 2, kMostTicks);
 }
 
 ValueTicks niceValueTicks(double low, double high, int maxTicks) {
@@ -94,6 +144,38 @@ ValueTicks niceValueTicks(double low, double high, int maxTicks) {
         }
     }
     return boundsOnly(low, high);
+}
+
+QStringList valueTickLabels(const ValueTicks& ticks) {
+    // As the value axis writes them: the printf form of each tick, the ticks spread evenly.
+    QStringList labels;
+    const QByteArray format = ticks.labelFormat.toLatin1();
+    for (int i = 0; i < ticks.count; ++i) {
+        const double value = ticks.min + i * (ticks.max - ticks.min) / std::max(1, ticks.count - 1);
+        labels.append(QString::asprintf(format.constData(), value));
+    }
+    return labels;
+}
+
+ValueTicks fittedValueTicks(double low, double high, const QChart& chart, const QFont& font) {
+    const double labelHeight = axisLabelBox(font, QStringLiteral("0")).height();
+    const double axisHeight = chart.size().height() - chartAreaMargins(chart).bottom();
+    const int capacity = valueTickCapacity(axisHeight, chart.plotArea().height(), labelHeight);
+    // The axis is as wide as its widest label, its padding and 2 px, within its share of the
+    // chart's width.
+    const double widest = kValueAxisShare * chartAxisArea(chart).width() - kLabelPadding - 2 - kRounding;
+    const auto fits = [&](const ValueTicks& ticks) {
+        const QStringList labels = valueTickLabels(ticks);
+        return std::all_of(labels.cbegin(), labels.cend(),
+                           [&](const QString& label) { return axisLabelBox(font, label).width() <= widest; });
+    };
+    for (int count = capacity; count >= 2; --count) {
+        const ValueTicks ticks = niceValueTicks(low, high, count);
+        if (fits(ticks)) return ticks;
+    }
+    ValueTicks ticks = niceValueTicks(low, high, 2);
+    ticks.labelFormat = QStringLiteral("%.3g");
+    return ticks;
 }
 
 void applyValueTicks(QValueAxis* axis, const ValueTicks& ticks) {
@@ -288,31 +370,94 @@ QString timeAxisPatternFor(const QString& pattern, IntervalType unit) {
     return adapted;
 }
 
+int timeLabelCapacity(double axisWidth, double labelWidth) {
+    if (!(axisWidth > 0) || !(labelWidth > 0)) return 0;
+    return std::max(0, int(axisWidth / (labelWidth + 2 * kLabelPadding + kRounding)) - 1);
+}
+
 TimeAxisLabelTexts timeAxisLabelTexts(qint64 from, qint64 to, double plotWidth, double leftRoom, double rightRoom,
-                                      const QString& pattern, IntervalType type, const QFontMetrics& metrics) {
+                                      double axisWidth, const QString& pattern, IntervalType type, const QFont& font) {
     TimeAxisLabelTexts labels;
     if (to <= from) return labels;
-    // The label of the range's end, in the unit's pattern, stands for the widest.
-    const auto widthOn = [&](IntervalType unit) {
-        return metrics.horizontalAdvance(
-            QDateTime::fromMSecsSinceEpoch(to).toString(qtDateTimeFormat(timeAxisPatternFor(pattern, unit))));
-    };
-    // Labels stand centred on their time: near an edge of the plot, only where half a label fits
-    // between the time and the chart's edge.
-    const auto planFor = [&](IntervalType unit) {
-        const int width = widthOn(unit);
+    const auto boxWidth = [&](const QString& text) { return axisLabelBox(font, text).width() + kRounding; };
+    // Labels stand centred on their time: near an edge of the plot, only where half of the widest
+    // fits between the time and the axis' end. Neighbours stand gap px apart at least.
+    const auto planFor = [&](IntervalType unit, double widest, double gap) {
         const double msPerPixel = plotWidth > 0 ? (double(to) - double(from)) / plotWidth : 0;
-        const qint64 first = from + qint64(std::ceil(std::max(0.0, width / 2.0 - leftRoom) * msPerPixel));
-        const qint64 last = to - qint64(std::ceil(std::max(0.0, width / 2.0 - rightRoom) * msPerPixel));
+        const qint64 first = from + qint64(std::ceil(std::max(0.0, widest / 2.0 - leftRoom) * msPerPixel));
+        const qint64 last = to - qint64(std::ceil(std::max(0.0, widest / 2.0 - rightRoom) * msPerPixel));
+        // The plan keeps labels of the width it is given 12 px apart.
         return timeAxisLabelPlan(first, last, unit, plotWidth * (double(last) - double(first)) / (double(to) - double(from)),
-                                 width);
+                                 int(std::ceil(widest + gap - 12)));
     };
-    TimeAxisLabelPlan plan = planFor(type);
-    // A finer unit may bring a longer pattern: its labels are spaced for that one.
-    if (plan.unit != type && timeAxisPatternFor(pattern, plan.unit) != pattern) plan = planFor(plan.unit);
-    const QString format = qtDateTimeFormat(timeAxisPatternFor(pattern, plan.unit));
-    labels.times = plan.times;
-    for (qint64 t : std::as_const(labels.times)) labels.texts.append(QDateTime::fromMSecsSinceEpoch(t).toString(format));
+    struct Candidate {
+        TimeAxisLabelPlan plan;
+        QStringList texts;
+        double widest = 0;
+        int capacity = 0;
+        bool fits() const { return texts.size() >= 2 && texts.size() <= capacity; }
+    };
+    // The labels of a pattern, unit and gap: the end's label stands for the widest at first, then
+    // the labels' own boxes do (a finer unit may bring a longer pattern).
+    const auto candidate = [&](const QString& labelPattern, IntervalType unit, double gap) {
+        const auto formatOf = [&](IntervalType u) { return qtDateTimeFormat(timeAxisPatternFor(labelPattern, u)); };
+        Candidate c;
+        c.widest = boxWidth(QDateTime::fromMSecsSinceEpoch(to).toString(formatOf(unit)));
+        for (int round = 0; round < 4; ++round) {
+            c.plan = planFor(unit, c.widest, gap);
+            c.texts.clear();
+            double drawn = 0;
+            for (qint64 t : std::as_const(c.plan.times)) {
+                c.texts.append(QDateTime::fromMSecsSinceEpoch(t).toString(formatOf(c.plan.unit)));
+                drawn = std::max(drawn, boxWidth(c.texts.last()));
+            }
+            if (drawn <= c.widest) break;
+            c.widest = drawn;
+        }
+        c.capacity = timeLabelCapacity(axisWidth, c.widest);
+        return c;
+    };
+    const auto choose = [&](const QString& labelPattern, IntervalType unit) {
+        // 12 px between labels; further apart while the axis holds fewer than the plan has (as
+        // long as two remain on the same unit); 4 px where 12 leave fewer than two, or only a
+        // finer unit. What is left over the axis' room is picked from below.
+        Candidate chosen = candidate(labelPattern, unit, 12);
+        for (double gap = 12; chosen.texts.size() > chosen.capacity && gap < axisWidth;) {
+            gap = gap * 1.5 + 8;
+            const Candidate further = candidate(labelPattern, unit, gap);
+            if (further.texts.size() < 2 || further.plan.unit != chosen.plan.unit) break;
+            chosen = further;
+        }
+        if (!chosen.fits() || chosen.plan.unit != unit) {
+            const Candidate close = candidate(labelPattern, unit, 4);
+            const bool closeHolds = close.texts.size() >= 2 && close.capacity >= 2;
+            if (closeHolds && (!chosen.fits() || close.plan.unit == unit)) chosen = close;
+        }
+        return chosen;
+    };
+    Candidate chosen = choose(pattern, type);
+    // Where labels with the time of day cannot stand twice, labels on whole days say the date
+    // alone.
+    const qsizetype hourAt = pattern.indexOf(QRegularExpression(QStringLiteral("[Hh]")));
+    if (chosen.capacity < 2 && hourAt > 0 && pattern.left(hourAt).contains(u'd')) {
+        const Candidate days = choose(pattern.left(hourAt).trimmed(), IntervalType::days);
+        if (days.fits()) chosen = days;
+    }
+    // An axis too short for the labels the plan keeps shows those it holds, evenly picked.
+    if (chosen.texts.size() > chosen.capacity) {
+        QList<qint64> times;
+        QStringList kept;
+        const qsizetype count = chosen.texts.size();
+        for (int i = 0; i < chosen.capacity; ++i) {
+            const qsizetype at = chosen.capacity == 1 ? count / 2 : i * (count - 1) / (chosen.capacity - 1);
+            times.append(chosen.plan.times.at(at));
+            kept.append(chosen.texts.at(at));
+        }
+        chosen.plan.times = times;
+        chosen.texts = kept;
+    }
+    labels.times = chosen.plan.times;
+    labels.texts = chosen.texts;
     return labels;
 }
 
@@ -329,21 +474,27 @@ TimeAxisLabels::TimeAxisLabels(QCategoryAxis* axis) : m_axis(axis) {
     m_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
 }
 
-void TimeAxisLabels::apply(qint64 from, qint64 to, const QRectF& plot, double chartWidth, const QString& pattern,
-                           IntervalType type, bool shown) {
+void TimeAxisLabels::apply(qint64 from, qint64 to, const QChart& chart, const QString& pattern, IntervalType type,
+                           bool shown) {
     if (m_axis->min() != double(from) || m_axis->max() != double(to)) m_axis->setRange(double(from), double(to));
-    const double plotWidth = plot.width();
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                            .arg(from).arg(to).arg(int(plotWidth)).arg(int(plot.left()) * 100000 + int(chartWidth))
-                            .arg(pattern, enumName(type)).arg(shown).arg(int(currentLanguage().kind()));
+    const QRectF plot = chart.plotArea();
+    const QSizeF area = chartAxisArea(chart);
+    const QMarginsF margins = chartAreaMargins(chart);
+    const QFont font = m_axis->labelsFont();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                            .arg(from).arg(to)
+                            .arg(QStringLiteral("%1,%2").arg(int(plot.left())).arg(int(plot.right())))
+                            .arg(int(area.width())).arg(int(margins.left()))
+                            .arg(pattern, enumName(type)).arg(shown).arg(int(currentLanguage().kind())) + font.key();
     if (key == m_key) return;
     m_key = key;
     m_times.clear();
     m_texts.clear();
     QList<std::pair<QString, double>> labels;
     if (shown && to > from) {
-        const TimeAxisLabelTexts shownLabels = timeAxisLabelTexts(from, to, plotWidth, plot.left(), chartWidth - plot.right(),
-                                                                  pattern, type, QFontMetrics(m_axis->labelsFont()));
+        const double axisLeft = margins.left(), axisRight = margins.left() + area.width();
+        const TimeAxisLabelTexts shownLabels = timeAxisLabelTexts(from, to, plot.width(), plot.left() - axisLeft,
+                                                                  axisRight - plot.right(), area.width(), pattern, type, font);
         m_times = shownLabels.times;
         m_texts = shownLabels.texts;
         for (qsizetype i = 0; i < m_times.size(); ++i) labels.append({m_texts.at(i), double(m_times.at(i))});

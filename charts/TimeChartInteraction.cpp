@@ -35,6 +35,14 @@ TimeChartInteraction::TimeChartInteraction(QWidget* owner, QChart* chart, QChart
     m_trackLine->setPen(trackPen);
     m_trackLine->setZValue(100);
     m_trackLine->hide();
+    // The value ticks follow the plot's height and the chart's width: once the chart is laid out
+    // anew, they are fitted again (after the layout, not inside it) when they would change.
+    QObject::connect(m_chart, &QChart::plotAreaChanged, m_owner, [owner = QPointer<QWidget>(m_owner), this] {
+        QTimer::singleShot(0, owner, [owner, this] {
+            if (owner && m_fitted && fittedValueTicks(m_fitted->first, m_fitted->second, *m_chart, m_yAxis->labelsFont()) != m_ticks)
+                redraw();
+        });
+    });
 }
 
 std::pair<qint64, qint64> TimeChartInteraction::fullRange() const {
@@ -84,8 +92,10 @@ void TimeChartInteraction::redraw() {
         low = 0;
         high = 1;
     }
-    // Round ticks around what the visible lines hold, as many as the view's height takes.
-    const ValueTicks ticks = niceValueTicks(low, high, valueTickCapacity(m_view->height()));
+    // Round ticks around what the visible lines hold, each label drawn whole beside the plot.
+    const ValueTicks ticks = fittedValueTicks(low, high, *m_chart, m_yAxis->labelsFont());
+    m_fitted = std::pair(low, high);
+    m_ticks = ticks;
     // Every geometry update of a line strokes the whole line, and each axis change updates every
     // line: the lines change quietly and take one update each. They are empty while the value
     // axis moves, take their points, and are updated by the time axis when it moves, or else

@@ -5,6 +5,7 @@
 // columns and fits the value axis, and the trackball line with its tooltip. The owning view
 // keeps its lines and says through the hooks what they hold.
 
+#include "charts/ChartAxes.h"
 #include "charts/ChartPoints.h"
 #include "charts/ChartTooltipContent.h"
 #include "core/model/Enums.h"
@@ -87,5 +88,9 @@ private:
     bool m_shiftPressed = false;
     std::optional<std::pair<qint64, qint64>> m_zoom;
     std::optional<qint64> m_dragFrom;
+    // What the value axis was last fitted to (the visible lines' least and greatest values) and
+    // the ticks it got.
+    std::optional<std::pair<double, double>> m_fitted;
+    ValueTicks m_ticks;
     QPointer<ChartTooltipContent> m_tooltip;
 };

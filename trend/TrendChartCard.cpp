@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -70,6 +71,7 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     // The lines are mapped by a date-time axis that is not drawn; the time axis shown is a
     // category axis whose labels stand at the starts of whole units of the visible span.
     m_timeLabels = std::make_unique<TimeAxisLabels>(new QCategoryAxis(m_chart));
@@ -113,6 +115,7 @@ TrendChartCard::TrendChartCard(std::shared_ptr<TrendItemNode> node, QWidget* par
     column->addWidget(m_chartView, 1);
     m_legend = std::make_unique<ChartLegend>(QStringLiteral("trend"), true);
     column->addWidget(m_legend->scrollArea());
+    legendGivesWay(body, m_chartView, *m_legend);
 
     // The board card frame: the title, the live switch, the range selector and the busy state.
     BoardCardSettings settings;
@@ -306,8 +309,8 @@ QStringList TrendChartCard::legendTexts() const { return m_legend->texts(); }
 
 void TrendChartCard::applyTimeLabels() {
     // Blank while nothing can be plotted.
-    m_timeLabels->apply(m_xAxis->min().toMSecsSinceEpoch(), m_xAxis->max().toMSecsSinceEpoch(), m_chart->plotArea(),
-                        m_chart->size().width(), dateTimePattern(), IntervalType::auto_, hasPlottableSeries());
+    m_timeLabels->apply(m_xAxis->min().toMSecsSinceEpoch(), m_xAxis->max().toMSecsSinceEpoch(), *m_chart, dateTimePattern(),
+                        IntervalType::auto_, hasPlottableSeries());
 }
 
 QList<qint64> TrendChartCard::timeLabelTimes() const { return m_timeLabels->times(); }

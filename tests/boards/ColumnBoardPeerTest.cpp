@@ -432,7 +432,9 @@ private Q_SLOTS:
             return QStringLiteral("%1..%2 in %3 %4").arg(axis->min()).arg(axis->max()).arg(axis->tickCount()).arg(axis->labelFormat());
         };
         QTRY_VERIFY(axis->min() == 0 && axis->max() == 25);
-        const ValueTicks expected = niceValueTicks(0, 24.75, valueTickCapacity(chart.chartView()->height()));
+        const QChart* drawn = chart.chartView()->chart();
+        QTRY_COMPARE(axis->tickCount(), fittedValueTicks(0, 24.75, *drawn, axis->labelsFont()).count);
+        const ValueTicks expected = fittedValueTicks(0, 24.75, *drawn, axis->labelsFont());
         QCOMPARE(axis->tickCount(), expected.count);
         QCOMPARE(axis->labelFormat(), expected.labelFormat);
         const QString shown = ticks();

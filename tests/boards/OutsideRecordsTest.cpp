@@ -116,7 +116,7 @@ private Q_SLOTS:
         const QList<qint64> labels = timeAxisLabelTimes(points.first().rawTime, points.last().rawTime, IntervalType::auto_, 800, 60);
         QVERIFY(labels.size() >= 2);
         for (qint64 t : labels) QVERIFY(isRecordTimeInBounds(t));
-        const ValueTicks ticks = niceValueTicks(1, 1.7e308, valueTickCapacity(300));
+        const ValueTicks ticks = niceValueTicks(1, 1.7e308, 11);
         QVERIFY(std::isfinite(ticks.max) && ticks.max >= 1.7e308);
     }
 
