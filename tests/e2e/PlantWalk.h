@@ -254,6 +254,8 @@ public:
 
     const QString& failure() const { return m_failure; }
     PeerProcess& peer() { return *m_peer; }
+    // The application's window.
+    QWidget* window() const { return m_root.get(); }
     MainShell* shell() const {
         return m_root && m_root->gateView()->currentPage() == GatePage::MainShell
                    ? qobject_cast<MainShell*>(m_root->gateView()->currentPageWidget())
