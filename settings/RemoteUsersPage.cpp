@@ -15,6 +15,7 @@
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/SmallViews.h"
 #include "shell/ui/Toast.h"
 
 #include <QDateTime>
@@ -93,12 +94,13 @@ RemoteUserCard::RemoteUserCard(const RemoteUser& user, const std::optional<QStri
     column->setSpacing(4);
     row->addLayout(column, 1);
 
-    auto* title = new QLabel(t("名稱", "Tên", "Name") + QStringLiteral(":  ") + user.name, this);
-    title->setTextFormat(Qt::PlainText);
+    // A name too long for the card ends in "…" (the whole name as tooltip): the buttons stay on it.
+    auto* title = new ElidedLabel(this);
+    title->setText(t("名稱", "Tên", "Name") + QStringLiteral(":  ") + user.name);
     applyTextStyle(title, theme.darkTitleStyle());
     auto* titleRow = new LabelWithEditButton(title, std::move(actions.edit), 18, this);
     if (titleRow->editButton()) titleRow->editButton()->setObjectName(QStringLiteral("editRemoteUser"));
-    column->addWidget(titleRow, 0, Qt::AlignLeft);
+    column->addWidget(titleRow);
 
     const QColor dark = theme.palette().darkText();
     const bool inviteUsable = user.inviteCode && isUsable(*user.inviteCode, now);

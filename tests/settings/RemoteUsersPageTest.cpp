@@ -8,6 +8,7 @@
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/RemoteUsersPage.h"
 #include "settings/SettingsTabStrip.h"
+#include "shell/ui/SmallViews.h"
 #include "shell/ui/TextFields.h"
 #include "tests/settings/RemoteFixture.h"
 #include "tests/shell/PopupDriver.h"
@@ -187,6 +188,32 @@ private Q_SLOTS:
         usable = again.card(QStringLiteral("a@example.com"));
         QVERIFY(usable->lines().contains(QStringLiteral("URL: Missing or bad domain")));
         for (RemoteUserCard* card : again.page->cards()) QVERIFY(!card->inviteButton());
+    }
+
+    // A 20,000-character name: cut with "…" and whole in the tooltip; every button of the
+    // card stays inside it.
+    void longNameStaysOnItsCard() {
+        RemoteFixture fixture(testsupport::remotePlant());
+        fixture.login(QStringLiteral("root"));
+        const std::string longName(20000, 'W');
+        fixture.changeRemote(Json{{"setting", setting("plant.example.com")},
+                                  {"user", Json::array({user("u1", longName.c_str(), "a@example.com", code("INV1", inDays(1), 1))})}});
+        Shown shown;
+        RemoteUserCard* card = shown.card(QStringLiteral("a@example.com"));
+        QVERIFY(card);
+        QCoreApplication::processEvents();
+        QVERIFY(QRect(card->mapTo(&shown.window, QPoint(0, 0)), card->size()).right() <= shown.window.width());
+        for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            const QRect r(button->mapTo(card, QPoint(0, 0)), button->size());
+            QVERIFY2(card->rect().contains(r), qPrintable(button->objectName()));
+        }
+        ElidedLabel* title = nullptr;
+        for (ElidedLabel* label : card->findChildren<ElidedLabel*>())
+            if (label->text().endsWith(QString::fromStdString(longName))) title = label;
+        QVERIFY(title);
+        QVERIFY(title->shownText().endsWith(QStringLiteral("…")));
+        QCOMPARE(title->toolTip(), title->text());
     }
 
     // Before the first remote configuration: no cards and no Add button.
