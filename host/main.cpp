@@ -1,3 +1,4 @@
+#include "core/app/QtMessageLog.h"
 #include "host/HostProgram.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     win32::attachConsole();
     const bool comInitialized = win32::initializeCom();
 #endif
+    // Qt's own messages go to the application log from the start (the log file once the start-up
+    // has opened it).
+    installQtMessageLog();
     QApplication application(argc, argv);
 
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 #include "core/app/Log.h"
 
+#include "core/app/QtMessageLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +9,19 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
+// One line at a time: Qt's messages come from its own threads too.
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Whether this thread is inside writeLog (a Qt message given meanwhile must not come back in).
+thread_local bool writingLine = false;
+
 std::unique_ptr<LogFileWriter>& logSink() {
     static std::unique_ptr<LogFileWriter> sink;
     return sink;
@@ -100,16 +112,50 @@ void LogFileWriter::append(const QString& line) {
 }
 
 void initLogger(const QString& folder) {
+    const std::lock_guard lock(logMutex());
     logSink() = std::make_unique<LogFileWriter>(folder);
     logStopped() = false;
 }
 
 void resetLoggerForTests() {
+    const std::lock_guard lock(logMutex());
     logSink().reset();
     logStopped() = false;
 }
 
+namespace {
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString line = qtMessageLogText(type, context.category, message);
+    if (writingLine) {
+        const QByteArray bytes = line.toUtf8();
+        std::fprintf(stderr, "%s\n", bytes.constData());
+        return;
+    }
+    writeLog(line, true);
+}
+}  // namespace
+
+QString qtMessageLogText(QtMsgType type, const char* category, const QString& message) {
+    const char* level = "debug";
+    switch (type) {
+    case QtDebugMsg: level = "debug"; break;
+    case QtInfoMsg: level = "info"; break;
+    case QtWarningMsg: level = "warning"; break;
+    case QtCriticalMsg: level = "critical"; break;
+    case QtFatalMsg: level = "fatal"; break;
+    }
+    return QStringLiteral("Qt %1 [%2] %3")
+        .arg(QLatin1String(level), QLatin1String(category && *category ? category : "default"), message);
+}
+
+QtMessageHandler installQtMessageLog() { return qInstallMessageHandler(&logQtMessage); }
+
 void writeLog(const QString& message, bool echoToConsole) {
+    const std::lock_guard lock(logMutex());
+    writingLine = true;
+    const struct Done {
+        ~Done() { writingLine = false; }
+    } done;
     const QString line = localIsoTimestamp() + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
     if (echoToConsole) printToConsole(line);
     auto& sink = logSink();

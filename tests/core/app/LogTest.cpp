@@ -1,7 +1,9 @@
 #include "core/app/Log.h"
+#include "core/app/QtMessageLog.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -9,9 +11,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+Q_LOGGING_CATEGORY(logTestCategory, "korvana.logtest")
+
 // Collects what the process writes to one of its standard streams while it lives.
 class StreamCapture {
 public:
@@ -284,6 +289,75 @@ private Q_SLOTS:
         QVERIFY(text.contains(QString(kLogLineLimit, u'z') + QStringLiteral("… (1000000 characters in all)")));
         QCOMPARE(cutLogText(QStringLiteral("short")), QStringLiteral("short"));
         QCOMPARE(cutLogText(QStringLiteral("abcdef"), 3), QStringLiteral("abc… (6 characters in all)"));
+    }
+
+    // Qt's own messages, once the handler is installed, are lines of the log file with their
+    // level and category, and still reach the console.
+    void qtMessagesReachTheLog_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("debug") << int(QtDebugMsg) << QStringLiteral("Qt debug [korvana.logtest] probe");
+        QTest::newRow("info") << int(QtInfoMsg) << QStringLiteral("Qt info [korvana.logtest] probe");
+        QTest::newRow("warning") << int(QtWarningMsg) << QStringLiteral("Qt warning [korvana.logtest] probe");
+        QTest::newRow("critical") << int(QtCriticalMsg) << QStringLiteral("Qt critical [korvana.logtest] probe");
+    }
+    void qtMessagesReachTheLog() {
+        QFETCH(int, level);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        initLogger(dir.path());
+        StreamCapture out;
+        const QtMessageHandler former = installQtMessageLog();
+        switch (QtMsgType(level)) {
+        case QtDebugMsg: qCDebug(logTestCategory) << "probe"; break;
+        case QtInfoMsg: qCInfo(logTestCategory) << "probe"; break;
+        case QtWarningMsg: qCWarning(logTestCategory) << "probe"; break;
+        default: qCCritical(logTestCategory) << "probe"; break;
+        }
+        qInstallMessageHandler(former);
+        const QString printed = out.text();
+        QVERIFY2(printed.endsWith(QStringLiteral(": ") + expected + u'\n'), qPrintable(printed));
+        QCOMPARE(logLines(dir.path()), QStringList{expected});
+    }
+
+    // A warning of Qt itself (a file opened without a name), and one given on another thread
+    // while this one writes, arrive whole, in the default category.
+    void qtWarningsOfQtAndOtherThreadsAreLogged() {
+        QTemporaryDir dir;
+        initLogger(dir.path());
+        StreamCapture out;
+        const QtMessageHandler former = installQtMessageLog();
+        QFile unnamed;
+        QVERIFY(!unnamed.open(QIODevice::ReadOnly));
+        std::thread other([] {
+            for (int i = 0; i < 200; ++i) qWarning("from another thread %d", i);
+        });
+        for (int i = 0; i < 200; ++i) writeLog(QStringLiteral("from this thread %1").arg(i));
+        other.join();
+        qInstallMessageHandler(former);
+        out.text();
+        const QStringList lines = logLines(dir.path());
+        QCOMPARE(lines.size(), 401);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Qt warning [default] ")) &&
+                     lines.first().contains(QStringLiteral("No file name specified")),
+                 qPrintable(lines.first()));
+        for (int i = 0; i < 200; ++i) {
+            QVERIFY(lines.contains(QStringLiteral("Qt warning [default] from another thread %1").arg(i)));
+            QVERIFY(lines.contains(QStringLiteral("from this thread %1").arg(i)));
+        }
+    }
+
+private:
+    // The messages of the log file in the folder, without their time stamps.
+    static QStringList logLines(const QString& folder) {
+        const QStringList files = filesIn(folder);
+        if (files.size() != 1) return {QStringLiteral("(%1 files)").arg(files.size())};
+        QFile file(QDir(folder).filePath(files[0]));
+        if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(unreadable)")};
+        static const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d: )"));
+        QStringList lines;
+        for (QString line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) lines << line.remove(stamp);
+        return lines;
     }
 };
 
