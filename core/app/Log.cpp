@@ -27,11 +27,18 @@ std::unique_ptr<LogFileWriter>& logSink() {
     return sink;
 }
 
-// Whether the last write to the log file failed: the console is told once when writing stops and
-// once when it resumes, not at every line.
-bool& logStopped() {
-    static bool stopped = false;
-    return stopped;
+// The lines the log file has lost since its last write failed: counted while writing fails, and
+// told in one line as soon as a write succeeds again. The console is told once when writing
+// stops and once when it resumes, not at every line.
+struct LogGap {
+    qint64 lines = 0;
+    QString since;   // the time stamp of the first lost line
+    QString reason;  // why the first write failed
+    bool open() const { return lines > 0; }
+};
+LogGap& logGap() {
+    static LogGap gap;
+    return gap;
 }
 
 void printToConsole(const QString& line) {
@@ -86,12 +93,13 @@ void LogFileWriter::prune() const {
     }
 }
 
-void LogFileWriter::append(const QString& line) {
-    m_written += line.size();
+void LogFileWriter::append(const QString& line, const QString& gapLine) {
+    const qint64 added = line.size() + (gapLine.isEmpty() ? 0 : gapLine.size());
+    m_written += added;
     bool fresh = false;
     if (m_written > kLimit) {
         m_currentFileName = newFileName();
-        m_written = line.size();
+        m_written = added;
     }
     const QString path = m_folder + u'/' + m_currentFileName;
     if (!QFileInfo::exists(path)) {
@@ -100,13 +108,21 @@ void LogFileWriter::append(const QString& line) {
         QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         throw std::runtime_error("cannot open log file " + path.toStdString() + ": " + file.errorString().toStdString());
     if (fresh) {
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         prune();
     }
-    const QByteArray bytes = (line + u'\n').toUtf8();
+    QString text;
+    if (!gapLine.isEmpty()) {
+        // A write that failed part way left a line without its end: end it first, so the gap's
+        // line and the next stand on lines of their own.
+        if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n") text += u'\n';
+        text += gapLine + u'\n';
+    }
+    text += line + u'\n';
+    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error("cannot write log file " + path.toStdString() + ": " + file.errorString().toStdString());
 }
@@ -114,13 +130,17 @@ void LogFileWriter::append(const QString& line) {
 void initLogger(const QString& folder) {
     const std::lock_guard lock(logMutex());
     logSink() = std::make_unique<LogFileWriter>(folder);
-    logStopped() = false;
+    logGap() = {};
 }
 
 void resetLoggerForTests() {
     const std::lock_guard lock(logMutex());
     logSink().reset();
-    logStopped() = false;
+    logGap() = {};
+}
+
+QString logGapLine(qint64 lines, const QString& since, const QString& reason) {
+    return QStringLiteral("Log: %1 line(s) could not be written since %2 (%3)").arg(lines).arg(since, reason);
 }
 
 namespace {
@@ -156,24 +176,30 @@ void writeLog(const QString& message, bool echoToConsole) {
     const struct Done {
         ~Done() { writingLine = false; }
     } done;
-    const QString line = localIsoTimestamp() + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
+    const QString stamp = localIsoTimestamp();
+    const QString line = stamp + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
     if (echoToConsole) printToConsole(line);
     auto& sink = logSink();
     if (!sink) return;
+    LogGap& gap = logGap();
     try {
-        sink->append(line);
-        if (logStopped()) {
-            logStopped() = false;
+        const QString gapLine = gap.open() ? stamp + QStringLiteral(": ") + logGapLine(gap.lines, gap.since, gap.reason) : QString();
+        sink->append(line, gapLine);
+        if (gap.open()) {
             const QByteArray path = (sink->folder() + u'/' + sink->currentFileName()).toUtf8();
-            std::fprintf(stderr, "log writing resumed in %s\n", path.constData());
+            std::fprintf(stderr, "log writing resumed in %s after %lld lost line(s)\n", path.constData(),
+                         static_cast<long long>(gap.lines));
+            gap = {};
         }
     } catch (const std::exception& e) {
         // The log is the only record of background failures; losing the file must not stop
-        // the caller, so the line goes to the console instead.
+        // the caller, so the line goes to the console instead, and the gap is counted.
         if (!echoToConsole) printToConsole(line);
-        if (!logStopped()) {
-            logStopped() = true;
+        if (!gap.open()) {
+            gap.since = stamp;
+            gap.reason = QString::fromUtf8(e.what());
             std::fprintf(stderr, "log writing stopped: %s; lines go to the console until a write succeeds\n", e.what());
         }
+        ++gap.lines;
     }
 }

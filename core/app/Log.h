@@ -27,9 +27,10 @@ public:
 
     LogFileWriter(const QString& folder, qint64 startTimeMs = QDateTime::currentMSecsSinceEpoch());
 
-    // Appends one line (a line feed is added). Throws std::runtime_error when the file cannot
-    // be created or written.
-    void append(const QString& line);
+    // Appends one line (a line feed is added). With a gap line (lines were lost since the last
+    // write), a line that a failed write left without its end is ended first and the gap line
+    // goes before the line. Throws std::runtime_error when the file cannot be created or written.
+    void append(const QString& line, const QString& gapLine = {});
 
     // "app_<start ms>_<local stamp with ':' and '-' replaced by '.'>.log"; when a file of that
     // name is there already, "_2", "_3", ... is added before ".log".
@@ -54,9 +55,13 @@ private:
 void initLogger(const QString& folder);
 
 // Writes one line to the log file (when initLogger has run) and, when asked, to the console.
-// Never throws: when the file cannot be written, the line goes to the console instead, and one
-// line on the error stream says that writing stopped (and another when it resumes).
+// Never throws: when the file cannot be written, the line goes to the console instead, one line
+// on the error stream says that writing stopped (and another when it resumes), and the lost
+// lines are counted; the first line written again is preceded by logGapLine.
 void writeLog(const QString& message, bool echoToConsole = false);
+
+// "Log: <lines> line(s) could not be written since <time stamp> (<reason>)"
+QString logGapLine(qint64 lines, const QString& since, const QString& reason);
 
 // Test support: drop the log writer so writeLog only echoes again.
 void resetLoggerForTests();

@@ -1,5 +1,6 @@
 #include "core/app/Log.h"
 #include "core/app/QtMessageLog.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -176,6 +177,52 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(written.readAll());
         QVERIFY(text.contains(QStringLiteral(": back\n")) && text.contains(QStringLiteral(": and on\n")));
+        // The lost lines are told once, before the first line written again.
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].contains(QStringLiteral(": Log: 15 line(s) could not be written since ")), qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith(QStringLiteral(": back")));
+    }
+
+    // A disk that fills up (the file cannot grow) in the middle of a line, then has room again:
+    // the torn line is ended, one line tells how many lines were lost and since when, and every
+    // line after it stands whole on its own.
+    void fullDiskLeavesOneGapLine() {
+        QTemporaryDir dir;
+        initLogger(dir.path());
+        // The limit holds for every file of the process: the log is made larger than what the
+        // console captures take meanwhile, so only the log runs out of room.
+        constexpr int kPadding = 8;
+        for (int i = 0; i < kPadding; ++i) writeLog(QString(16000, u'x'));
+        writeLog(QStringLiteral("before"));
+        const QString path = dir.filePath(filesIn(dir.path()).value(0));
+        const qint64 size = QFileInfo(path).size();
+        QString firstLost;
+        {
+            StreamCapture out;
+            StreamCapture errors(stderr);
+            testsupport::FileSizeLimit full(rlim_t(size + 30));  // room for part of the next line
+            firstLost = localIsoTimestamp();
+            for (int i = 0; i < 3; ++i) writeLog(QStringLiteral("lost line %1 with enough text to be torn").arg(i));
+            QVERIFY(out.text().contains(QStringLiteral("lost line 2")));
+        }
+        QVERIFY(QFileInfo(path).size() > size);  // a torn part of the first lost line is there
+        writeLog(QStringLiteral("after"));
+        writeLog(QStringLiteral("and on"));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(written.readAll()).split(u'\n').mid(kPadding);
+        QCOMPARE(lines.size(), 6);  // before, torn, gap, after, and on, and the last line's end
+        QVERIFY(lines[0].endsWith(QStringLiteral(": before")));
+        QVERIFY2(!lines[1].contains(QStringLiteral("lost line 0 with enough")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral(": Log: 3 line(s) could not be written since ")), qPrintable(lines[2]));
+        // Since the time of the first lost line (to the second).
+        const QString since = lines[2].section(QStringLiteral(" since "), 1).left(firstLost.size());
+        QVERIFY2(std::abs(QDateTime::fromString(since, Qt::ISODate).secsTo(QDateTime::fromString(firstLost, Qt::ISODate))) <= 1,
+                 qPrintable(since + u' ' + firstLost));
+        QVERIFY(lines[3].endsWith(QStringLiteral(": after")));
+        QVERIFY(lines[4].endsWith(QStringLiteral(": and on")));
+        QCOMPARE(lines[5], QString());
     }
 
     void rolloverStartsANewFileWithTheCrossingLine() {
