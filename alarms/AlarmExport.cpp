@@ -4,6 +4,7 @@
 #include "alarms/AlarmTexts.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
@@ -174,7 +175,7 @@ QCoro::Task<> exportAlarmsToSpreadsheet(QWidget* context, QList<ActiveAlarm> ala
         writeAlarmWorkbook(*path, alarms, languageOf(view));
     } catch (const std::exception& error) {
         writeLog(QStringLiteral("export alarms error: ") + QString::fromUtf8(error.what()));
-        if (view) showFailureToast(view);
+        if (view) showFailureToast(view, diskFailureMessage(std::current_exception()));
         co_return;
     }
     if (view) showSuccessToast(view);

@@ -8,6 +8,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/ConfigFailure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/LocalTimeCache.h"
 #include "core/service/ApiError.h"
@@ -420,7 +421,8 @@ QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList
         showSuccessToast(view);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Export dashboard excel error: ") + describeError(KVLocalizations(), failure));
+        // The log takes what the system or the library said; the user reads what happened.
+        writeLog(QStringLiteral("Export dashboard excel error: ") + failureText(failure));
         showFailureToast(view, LocalText([failure](const KVLocalizations& language) { return describeError(language, failure); }));
     }
     hideBusyOverlay(view);

@@ -2,6 +2,7 @@
 
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
@@ -208,6 +209,6 @@ QCoro::Task<> ReportResultView::exportGrid() {
         writeReportWorkbook(*path, grid, QStringLiteral("Report"), appConfigHolder->dateTimeFormat());
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("Report export failed: ") + QString::fromUtf8(e.what()));
-        showFailureToast(this);
+        showFailureToast(this, diskFailureMessage(std::current_exception()));
     }
 }

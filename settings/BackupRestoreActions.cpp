@@ -1,6 +1,7 @@
 #include "settings/BackupRestoreActions.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
@@ -186,6 +187,7 @@ QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidg
 }
 
 LocalText backupFailureMessage(std::exception_ptr failure, const QString& path) {
+    if (const std::optional<DiskFailure> disk = diskFailureOf(failure)) return diskFailureText(*disk);
     try {
         std::rethrow_exception(failure);
     } catch (BackupErrorCode code) {

@@ -3,6 +3,7 @@
 #include "alarms/AlarmSound.h"
 #include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/Formatting.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
@@ -328,7 +329,7 @@ void NotificationSettingsPage::rebuild() {
                 try {
                     co_await localSettingsStore->setActiveAlarmDuration(value);
                 } catch (...) {
-                    if (page) showFailureToast(page);
+                    if (page) showFailureToast(page, diskFailureMessage(std::current_exception()));
                 }
                 if (page) page->rebuild();
             }(self, chosen.value);
@@ -354,7 +355,7 @@ void NotificationSettingsPage::rebuild() {
             try {
                 co_await localSettingsStore->setAlarmSoundFile(type, std::nullopt);
             } catch (...) {
-                if (self) showFailureToast(self);
+                if (self) showFailureToast(self, diskFailureMessage(std::current_exception()));
             }
         };
         callbacks.onChooseFile = [self, type](QString path) -> QCoro::Task<void> {
@@ -362,7 +363,7 @@ void NotificationSettingsPage::rebuild() {
                 co_await localSettingsStore->setAlarmSoundFile(type, path);
             } catch (...) {
                 writeLog(QStringLiteral("import sound error: ") + failureText(std::current_exception()));
-                if (self) showFailureToast(self);
+                if (self) showFailureToast(self, diskFailureMessage(std::current_exception()));
                 throw;
             }
         };
@@ -387,7 +388,7 @@ QCoro::Task<void> NotificationSettingsPage::saveVolume(AlarmType type, int volum
         try {
             co_await localSettingsStore->setAlarmSoundVolume(next, value);
         } catch (...) {
-            if (self) showFailureToast(self);
+            if (self) showFailureToast(self, diskFailureMessage(std::current_exception()));
         }
     }
     saves->running = false;

@@ -4,6 +4,7 @@
 #include "shell/ui/SmallViews.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigLookups.h"
@@ -321,9 +322,10 @@ void MainShell::chooseLanguage(const QString& code) {
             co_await localSettingsStore->setAppLanguage(code);
         } catch (...) {
             // The preferences refused the write (the store has logged it): the language in effect
-            // stays, and so does its check mark in the menu.
+            // stays, and so does its check mark in the menu; a file that could not be written is
+            // told as what happened to it.
             if (self) {
-                showFailureToast(self);
+                showFailureToast(self, diskFailureMessage(std::current_exception()));
                 self->rebuildBar();
             }
             co_return;

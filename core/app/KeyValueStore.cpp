@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 namespace {
 // Where QSettings keeps the application's native preferences, where that is a file.
 QString nativePreferencesFile() {
@@ -94,11 +96,20 @@ bool QSettingsKeyValueStore::writeText(const QString& key, const QString& text) 
     // QSettings keeps the first error it met for good: after a refused write (a full disk) the
     // file is opened afresh, so a write that succeeds once space is back reports success.
     if (m_settings->status() == QSettings::AccessError) open();
-    if (!m_settings->isWritable()) return false;
+    m_lastWriteFailure.reset();
+    if (!m_settings->isWritable()) {
+        // No system call failed just now: the folder tells why.
+        m_lastWriteFailure = diagnoseDiskFailure(fileName(), QStringLiteral("the preferences file is not writable"));
+        return false;
+    }
+    errno = 0;
     m_settings->setValue(key, text);
     m_settings->sync();
+    const int error = errno;
     restrictFile();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError) return true;
+    m_lastWriteFailure = diagnoseDiskFailure(fileName(), QStringLiteral("the preferences file could not be saved"), error);
+    return false;
 }
 
 void QSettingsKeyValueStore::remove(const QString& key) {

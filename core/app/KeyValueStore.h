@@ -2,6 +2,8 @@
 // The platform's key-value preferences store: one text per key. The application's store is a
 // QSettings file under the user's configuration folder.
 
+#include "core/app/DiskFailure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,9 @@ public:
     }
     // Where the store lives, for log lines.
     virtual QString location() const { return QStringLiteral("preferences"); }
+    // Why the last refused write was refused, when the store is a file that could not be
+    // written (no space, a read-only folder); none otherwise.
+    virtual std::optional<DiskFailure> lastWriteFailure() const { return std::nullopt; }
 };
 
 // The file is readable and writable by the user only. A stored text longer than kMaxTextChars
@@ -49,6 +54,7 @@ public:
     void removeKeys(const QStringList& keys) override;  // one write for all
     QStringList keys() const override;
     QString location() const override;
+    std::optional<DiskFailure> lastWriteFailure() const override { return m_lastWriteFailure; }
 
     QString fileName() const;
 
@@ -58,6 +64,7 @@ private:
     void restrictFile() const;
     QString m_iniFilePath;
     std::unique_ptr<QSettings> m_settings;
+    std::optional<DiskFailure> m_lastWriteFailure;
 };
 
 // The process's one preferences store, created at its first use.

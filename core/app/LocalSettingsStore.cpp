@@ -1,5 +1,7 @@
 #include "core/app/LocalSettingsStore.h"
 
+#include "core/app/DiskFailure.h"
+
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Crypto.h"
@@ -15,6 +17,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 
 // ---- StoredItem ------------------------------------------------------------------------------
 
@@ -70,8 +73,12 @@ template <typename Codec>
 QCoro::Task<> StoredItem<Codec>::save(Value value) {
     const QString text = encode(value);
     if (!m_store.writeText(m_key, text)) {
+        const std::optional<DiskFailure> disk = m_store.lastWriteFailure();
         writeLog(QStringLiteral("save ") + Codec::typeName() + u' ' + recordText(Codec::toJson(value))
-                 + QStringLiteral(" to ") + m_key + QStringLiteral(" error"));
+                 + QStringLiteral(" to ") + m_key + QStringLiteral(" error")
+                 + (disk ? QStringLiteral(": ") + DiskWriteError(*disk).what() : QString()));
+        // A file that could not be written is told as what happened to it.
+        if (disk) throw DiskWriteError(*disk);
         throw DbErrorCode::unknownError;
     }
     m_cached = std::move(value);
@@ -170,20 +177,28 @@ QString SoundFileStore::importFile(const QString& sourcePath) const {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) throw SoundFileError("Cannot copy the sound file", sourcePath);
     QSaveFile target(destination);
-    if (!target.open(QIODevice::WriteOnly)) throw SoundFileError("Cannot copy the sound file", destination);
+    // A copy that cannot be written is told as what happened to the destination (no space, a
+    // read-only folder); a source that cannot be read is the source's failure.
+    const auto refuse = [&](const QFileDevice& failed) {
+        const int error = errno;
+        const QString detail = QStringLiteral("cannot copy the sound file ") + sourcePath + QStringLiteral(": ") + failed.errorString();
+        if (target.isOpen()) target.cancelWriting();
+        if (&failed == &source) throw SoundFileError("Cannot copy the sound file", sourcePath);
+        throwDiskFailure(destination, detail, error);
+    };
+    if (!target.open(QIODevice::WriteOnly)) refuse(target);
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            throw SoundFileError("Cannot copy the sound file", sourcePath);
-        }
+        if (chunk.isEmpty()) refuse(source);
+        if (target.write(chunk) != chunk.size()) refuse(target);
     }
     // A short write can pass unreported: the copy must hold every byte before it replaces anything.
+    errno = 0;
     if (!target.flush() || target.size() != source.size()) {
-        target.cancelWriting();
-        throw SoundFileError("Cannot copy the sound file", destination);
+        if (errno == 0) errno = ENOSPC;  // a short write that reported nothing
+        refuse(target);
     }
-    if (!target.commit()) throw SoundFileError("Cannot copy the sound file", destination);
+    if (!target.commit()) refuse(target);
     return *name;
 }
 

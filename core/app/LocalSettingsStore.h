@@ -137,7 +137,9 @@ public:
     // Copies the file into the folder under its own name, replacing a file of that name only once
     // the copy is whole, and returns the name; the file that already lies there is used as it is.
     // A missing source throws SoundFileError "File does not exist", one over kMaxFileBytes "File
-    // is too large" (logged with the limit); a failed copy throws and leaves the old file.
+    // is too large" (logged with the limit); a failed copy leaves the old file and throws
+    // SoundFileError when the source cannot be read, DiskWriteError when the copy cannot be
+    // written (no space, a read-only folder).
     QString importFile(const QString& sourcePath) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "core/app/SpreadsheetWriter.h"
 
+#include "core/app/DiskFailure.h"
+
 #include "core/app/Formatting.h"
 #include "core/model/LocalTimeCache.h"
 
@@ -15,6 +17,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -296,7 +299,11 @@ SpreadsheetWriter::SpreadsheetWriter(const QString& targetPath, const QString& d
                                      SpreadsheetRowMemory memory)
     : d(std::make_unique<State>(targetPath, datePattern)) {
     d->part.setFileTemplate(d->target.absoluteDir().filePath(QStringLiteral(".") + d->target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!d->part.open()) throw SpreadsheetError("cannot create a file in " + d->target.absolutePath().toStdString());
+    if (!d->part.open()) {
+        const int error = errno;
+        throwDiskFailure(d->target.filePath(), QStringLiteral("cannot create a file in ") + d->target.absolutePath()
+                                                   + QStringLiteral(": ") + d->part.errorString(), error);
+    }
     // An export is an ordinary document of the user's, not a private temporary file.
     d->part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     d->part.close();
@@ -368,13 +375,21 @@ void SpreadsheetWriter::finish() {
     // A workbook holds at least one sheet.
     if (d->sheets == 0) startSheet({});
     d->endSheet();
+    errno = 0;
     const lxw_error closed = workbook_close(d->workbook);
+    // The library keeps the system's reason to itself: the error number it left tells, else the
+    // folder does.
+    const int closeErrno = errno;
     d->workbook = nullptr;
-    check(closed, "write the workbook");
+    if (closed != LXW_NO_ERROR)
+        throwDiskFailure(d->target.filePath(), QStringLiteral("write the workbook: ") + QString::fromUtf8(lxw_strerror(closed)),
+                         closeErrno);
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(d->partPath.toStdString()),
                             std::filesystem::path(QFile::encodeName(d->target.filePath()).toStdString()), error);
-    if (error) throw SpreadsheetError("cannot replace " + d->target.filePath().toStdString() + ": " + error.message());
+    if (error)
+        throwDiskFailure(d->target.filePath(), QStringLiteral("cannot replace the file: ") + QString::fromStdString(error.message()),
+                         error.category() == std::generic_category() || error.category() == std::system_category() ? error.value() : 0);
     d->part.setAutoRemove(false);
 }
 

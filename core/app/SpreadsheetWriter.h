@@ -75,7 +75,8 @@ enum class SpreadsheetRowMemory { automatic, held, streamed };
 // A workbook written row by row: startSheet, then for each row startRow and its cells (in any
 // column order), and finish. Rows are written strictly in order; what a caller holds need not
 // be copied into rows of cells first. Every call throws SpreadsheetError when the workbook cannot
-// be written; a writer destroyed unfinished leaves the target untouched and no temporary file.
+// be built, DiskWriteError when its file cannot be written (no space, a read-only folder); a
+// writer destroyed unfinished leaves the target untouched and no temporary file.
 class SpreadsheetWriter {
 public:
     // totalRows: the rows of all sheets together, which decide whether the rows are streamed.
@@ -113,7 +114,7 @@ private:
 };
 
 // Writes the sheets to targetPath, every column as wide as its widest cell. Throws
-// SpreadsheetError when the workbook cannot be written (the target is then untouched and no
+// SpreadsheetError or DiskWriteError as SpreadsheetWriter does (the target is then untouched and no
 // temporary file is left).
 void writeSpreadsheet(const QString& targetPath, const QList<SpreadsheetSheet>& sheets, const QString& datePattern,
                       SpreadsheetRowMemory memory = SpreadsheetRowMemory::automatic);

@@ -1,5 +1,7 @@
 #include "core/service/ApiError.h"
 
+#include "core/app/DiskFailure.h"
+
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Localization.h"
@@ -62,6 +64,7 @@ QString describeApiError(const KVLocalizations& language, const ApiError& error)
 
 QString describeError(const KVLocalizations& language, const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ApiError*>(&failure)) return describeApiError(language, *error);
+    if (const auto* disk = dynamic_cast<const DiskWriteError*>(&failure)) return diskFailureText(disk->failure()).in(language);
     return QString::fromUtf8(failure.what());
 }
 

@@ -60,7 +60,8 @@ QString jsonValueText(const OptionalJson& value);
 
 // The text a failure toast shows: the code, then " | " and the reply data when there is any,
 // else the missing-connection message for 502 and 504, else the error text when there is one.
-// A failure that is no ApiError gives its own text.
+// A file the user's write could not write gives what happened to it (diskFailureText); any other
+// failure gives its own text.
 QString describeError(const KVLocalizations& language, std::exception_ptr failure);
 QString describeError(const KVLocalizations& language, const std::exception& failure);
 

@@ -1,6 +1,7 @@
 #include "core/service/BackupService.h"
 
 #include "core/app/AppGlobals.h"
+#include "core/app/DiskFailure.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigFailure.h"
@@ -19,7 +20,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTimer>
 
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 using backuparchive::ArchiveError;
@@ -218,11 +222,15 @@ QCoro::Task<void> BackupService::backup(QString path, BackupRestoreOption option
         }
         const QByteArray archive = backuparchive::writeArchive(entries, QDateTime::currentDateTime());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit())
-            throw FileAccessFailure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
+            const int error = errno;
+            throwDiskFailure(path, file.errorString(), error);
+        }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         writeLog(QStringLiteral("Backup error: ") + failureText(failure));
+        // The file that could not be written is told as what happened to it.
+        if (diskFailureOf(failure)) std::rethrow_exception(failure);
         throw backupFailureCode(failure);
     }
 }

@@ -76,10 +76,12 @@ public:
 
     // Asks both services for their backup texts, packs them with the chosen pages' images and
     // writes the archive to the path in one piece (a failure keeps the file there as it was).
-    // Fails with DbErrorCode::notPrivileged without the backup section (nothing sent), else with
-    // a BackupErrorCode (logged "Backup error: "): fileAccessError when a file cannot be read or
-    // written, networkError when a request fails, unknownError otherwise (a text with a
-    // character above code 255, a reply that does not read as expected).
+    // Fails with DbErrorCode::notPrivileged without the backup section (nothing sent), with a
+    // DiskWriteError when the archive cannot be written at the path (no space, a read-only
+    // folder, the file in use), else with a BackupErrorCode (all logged "Backup error: "):
+    // fileAccessError when a page image cannot be read, networkError when a request fails,
+    // unknownError otherwise (a text with a character above code 255, a reply that does not read
+    // as expected).
     QCoro::Task<void> backup(QString path, BackupRestoreOption option);
 
     // The bytes of a backup file, read once: the dialog and the restore both work on them.

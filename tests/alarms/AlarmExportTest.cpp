@@ -201,7 +201,8 @@ private Q_SLOTS:
 
         answer = folder.filePath(QStringLiteral("no-such-folder/history.xlsx"));
         testsupport::awaitTask(exportAlarmsToSpreadsheet(&window, {connectionAlarm(1)}));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleToastTitles(&window).contains(u"Failed"_qs), 3000);
+        // The file that could not be written is named.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleToastTitles(&window).contains(u"Could not write "_qs + *answer + u'.'), 3000);
         QVERIFY(!QFile::exists(*answer));
         QVERIFY2(log.text().contains(u"export alarms error: "_qs), qPrintable(log.text()));
         fileDialogs().saveFile = {};

@@ -20,6 +20,8 @@
 #include "tests/support/LogFolder.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/ProcessStatus.h"
+#include "tests/support/ScopedLanguage.h"
+#include "tests/support/ScratchDisk.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 
@@ -35,6 +37,8 @@
 #include <QTest>
 
 #include <functional>
+
+Q_DECLARE_METATYPE(testsupport::ScratchDisk::Kind)
 
 using testsupport::account;
 using testsupport::awaitTask;
@@ -447,7 +451,7 @@ private Q_SLOTS:
         QTest::newRow("text above code 255") << "wide text" << "Failed";
         QTest::newRow("gateway down") << "gateway down" << "Lost connection";
         QTest::newRow("model without registers") << "model without registers" << "Failed";
-        QTest::newRow("folder cannot be written") << "no folder" << "File (%1) is being used by another process";
+        QTest::newRow("folder missing") << "no folder" << "Could not write %1.";
     }
     void failedBackupKeepsTheOldFile() {
         QFETCH(QString, fault);
@@ -477,6 +481,36 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files).filter(QStringLiteral("old.kv")).size(),
                  fault == u"no folder" ? 0 : 1);
         QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs")).contains(QStringLiteral("Backup error: ")));
+    }
+
+    // A backup to a full or read-only disk, with the Vietnamese interface: what happened to
+    // which file, in Vietnamese; the library's words in the log only.
+    void backupToAFailingDisk_data() {
+        QTest::addColumn<testsupport::ScratchDisk::Kind>("disk");
+        QTest::addColumn<QString>("message");  // %1: the file
+        QTest::newRow("full") << testsupport::ScratchDisk::Kind::full << QStringLiteral("Không đủ dung lượng trống để ghi %1.");
+        QTest::newRow("read-only") << testsupport::ScratchDisk::Kind::readOnly
+                                   << QStringLiteral("Thư mục chỉ cho phép đọc, không thể ghi %1.");
+    }
+    void backupToAFailingDisk() {
+        QFETCH(testsupport::ScratchDisk::Kind, disk);
+        QFETCH(QString, message);
+        testsupport::ScratchDisk scratch(disk);
+        if (!scratch.reason().isEmpty()) QSKIP(qPrintable(scratch.reason()));
+        testsupport::ScopedLanguage vietnamese(KVLocalizations::Kind::Vi);
+        const QString path = scratch.filePath(QStringLiteral("plant.kv"));
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::backup);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), message.arg(path));
+        scratch.release();
+        const QString log = testsupport::logFolderText(m_folder + QStringLiteral("/logs"));
+        if (!scratch.processWide())  // else the log could not be written either
+            QVERIFY2(log.contains(QStringLiteral("Backup error: cannot write ") + path), qPrintable(log.right(1000)));
+        // Nothing in the file's place: no empty file passed for a backup.
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     // The images went up before the main service refused its text: they stay applied, the

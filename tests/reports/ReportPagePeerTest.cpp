@@ -407,12 +407,12 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(2), QByteArray("PK"));
 
-        // A folder that does not exist: a failure toast, and no file.
+        // A folder that does not exist: a failure toast naming the file, and no file.
         const QString missing = m_dir.path() + QStringLiteral("/no-such-folder/usage.xlsx");
         fileDialogs().saveFile = [missing](const QString&) { return std::optional<QString>(missing); };
         QTest::mouseClick(static_cast<QAbstractButton*>(page->result()->exportButton()), Qt::LeftButton);
         QTRY_VERIFY(!visibleToastTitles(page.get()).isEmpty());
-        QCOMPARE(visibleToastTitles(page.get()), QStringList{"Failed"});
+        QCOMPARE(visibleToastTitles(page.get()), QStringList{QStringLiteral("Could not write ") + missing + u'.'});
         QVERIFY(!QFile::exists(missing));
     }
 

@@ -9,7 +9,8 @@
 #include "shell/MainShell.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Toast.h"
-#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedLanguage.h"
+#include "tests/support/ScratchDisk.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/PostRecorder.h"
@@ -20,6 +21,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(testsupport::ScratchDisk::Kind)
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
 using testsupport::answerDialog;
 using testsupport::answerNextMenu;
@@ -199,34 +203,61 @@ private Q_SLOTS:
         QCOMPARE(answer->checked, QStringList{"VN"});
     }
 
-    // A full disk refuses the preferences write: "Failed" shows, the language in effect stays
-    // and keeps the only check mark; once space is back the next choice is stored and applied.
-    void refusedLanguageSaveShowsFailedAndTheNextChoiceWorks() {
+    // A disk that refuses the preferences write (full, or read-only): what happened to which
+    // file shows in the language in effect, which stays and keeps the only check mark; once the
+    // disk takes writes again the next choice is stored and applied.
+    void refusedLanguageSaveTellsWhyAndTheNextChoiceWorks_data() {
+        QTest::addColumn<testsupport::ScratchDisk::Kind>("disk");
+        QTest::addColumn<KVLocalizations::Kind>("language");
+        QTest::addColumn<QString>("message");  // %1: the preferences file
+        QTest::newRow("full, English") << testsupport::ScratchDisk::Kind::full << KVLocalizations::Kind::En
+                                       << QStringLiteral("There is not enough space on the disk to write %1.");
+        QTest::newRow("full, Vietnamese") << testsupport::ScratchDisk::Kind::full << KVLocalizations::Kind::Vi
+                                          << QStringLiteral("Không đủ dung lượng trống để ghi %1.");
+        QTest::newRow("read-only, Vietnamese") << testsupport::ScratchDisk::Kind::readOnly << KVLocalizations::Kind::Vi
+                                               << QStringLiteral("Thư mục chỉ cho phép đọc, không thể ghi %1.");
+    }
+    void refusedLanguageSaveTellsWhyAndTheNextChoiceWorks() {
+        QFETCH(testsupport::ScratchDisk::Kind, disk);
+        QFETCH(KVLocalizations::Kind, language);
+        QFETCH(QString, message);
         ShellFixture fixture(accounts("user", nullptr));
         fixture.login(QStringLiteral("someone"));
-        QSettingsKeyValueStore preferences(fixture.dir.filePath(QStringLiteral("preferences.ini")));
+        const QString code = language == KVLocalizations::Kind::Vi ? QStringLiteral("vi") : QStringLiteral("en");
+        // The preferences as the last run left them: the login remembered, the language chosen.
+        const auto seed = [&](const QString& folder) {
+            QSettingsKeyValueStore stored(folder + QStringLiteral("/preferences.ini"));
+            LocalSettingsStore store(fixture.dir.filePath(QStringLiteral("sounds")), stored);
+            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("someone")));
+            testsupport::awaitTask(store.setAppLanguage(code));
+        };
+        const auto scratch = std::make_unique<testsupport::ScratchDisk>(disk, seed);
+        if (!scratch->reason().isEmpty()) QSKIP(qPrintable(scratch->reason()));
+        const QString file = scratch->filePath(QStringLiteral("preferences.ini"));
+        QSettingsKeyValueStore preferences(file);
         destroyGlobalForTests(localSettingsStore);
         localSettingsStore.set(new LocalSettingsStore(fixture.dir.filePath(QStringLiteral("sounds")), preferences));
         const auto release = qScopeGuard([] { destroyGlobalForTests(localSettingsStore); });  // before the preferences
-        testsupport::awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("someone")));
+        localSettingsStore->initialize();
+        testsupport::ScopedLanguage shownIn(language);
         ShownShell shown;
         PostRecorder changes(notifications::kLanguageDidChange);
         const QPointer<QToolButton> before = shown.languageButton();
-        {
-            const testsupport::FileSizeLimit full(1);
-            auto answer = answerNextMenu(QStringLiteral("VN"));
-            QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
-            QVERIFY(answer->opened);
-            QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(shown.shell->window()).isEmpty(), 3000);
-        }
-        QCOMPARE(visibleToasts(shown.shell->window()).first()->title(), QStringLiteral("Failed"));
-        QCOMPARE(localSettingsStore->appSetting().language, QStringLiteral("en"));
-        QCOMPARE(changes.posts.size(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!before, 3000);  // the menu is made again from the language in effect
-        QCOMPARE(shown.languageButton()->text(), QStringLiteral("ENG"));
+        const QString inEffect = before->text();
         auto answer = answerNextMenu(QStringLiteral("繁體中文"));
         QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
-        QCOMPARE(answer->checked, QStringList{"ENG"});
+        QVERIFY(answer->opened);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleToasts(shown.shell->window()).isEmpty(), 3000);
+        QCOMPARE(visibleToasts(shown.shell->window()).first()->title(), message.arg(file));
+        QCOMPARE(localSettingsStore->appSetting().language, code);
+        QCOMPARE(changes.posts.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!before, 3000);  // the menu is made again from the language in effect
+        QCOMPARE(shown.languageButton()->text(), inEffect);
+
+        scratch->heal();  // the folder takes writes again
+        answer = answerNextMenu(QStringLiteral("繁體中文"));
+        QTest::mouseClick(shown.languageButton(), Qt::LeftButton);
+        QCOMPARE(answer->checked, QStringList{inEffect});
         QTRY_COMPARE_WITH_TIMEOUT(changes.posts.size(), 1, 3000);
         QCOMPARE(localSettingsStore->appSetting().language, QStringLiteral("zh_Hant"));
         QTRY_COMPARE_WITH_TIMEOUT(shown.languageButton()->text(), QStringLiteral("繁體中文"), 3000);

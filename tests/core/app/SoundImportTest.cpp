@@ -3,6 +3,7 @@
 
 #include "core/app/LocalSettingsStore.h"
 #include "tests/core/app/LogCapture.h"
+#include "core/app/DiskFailure.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
@@ -37,10 +38,11 @@ private Q_SLOTS:
         bool failed = false;
         {
             testsupport::FileSizeLimit limit(8);
+            // Told as a full disk, with the file that could not be written.
             try {
                 store.importFile(source);
-            } catch (const SoundFileError&) {
-                failed = true;
+            } catch (const DiskWriteError& e) {
+                failed = e.failure().kind == DiskFailureKind::noSpace && e.failure().path == store.folder() + QStringLiteral("/horn.wav");
             }
         }
         QVERIFY2(failed, readFile(store.folder() + QStringLiteral("/horn.wav")).constData());

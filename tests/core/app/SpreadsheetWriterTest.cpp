@@ -1,3 +1,4 @@
+#include "core/app/DiskFailure.h"
 #include "core/app/Formatting.h"
 #include "core/app/SpreadsheetWriter.h"
 #include "tests/core/model/LocalTimeZone.h"
@@ -210,7 +211,7 @@ private Q_SLOTS:
 
     void missingFolderFails() {
         QTemporaryDir folder;
-        QVERIFY_THROWS_EXCEPTION(SpreadsheetError,
+        QVERIFY_THROWS_EXCEPTION(DiskWriteError,
                                  writeSpreadsheet(folder.filePath(QStringLiteral("no/such/x.xlsx")), {}, QStringLiteral("yyyy")));
     }
 
