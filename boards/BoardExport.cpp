@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <stdexcept>
 
 BoardExportHeaders BoardExportHeaders::current() {
@@ -72,20 +71,6 @@ qint64 alignmentKeyOf(const QDate& d, const QTime& t, TimeMode mode) {
     return key;
 }
 
-BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series) {
-    // The first series with records tells raw values from aggregates; a series still empty
-    // (its parameter has no history in the range) says nothing either way.
-    for (const BoardExportSeries& s : series) {
-        if (const auto* live = std::get_if<QList<LiveValueRecord>>(&s.records)) {
-            if (live->isEmpty()) continue;
-            return BoardExportLayout::live;
-        }
-        if (!std::get<QList<AggregatedValueRecord>>(s.records).isEmpty()) break;
-    }
-    if (allSameItem(series) && allSameTimeMode(series)) return BoardExportLayout::aligned;
-    return BoardExportLayout::aggregated;
-}
-
 namespace {
 double rounded(double value, int digits) { return roundToDigits(value, digits); }
 
@@ -114,6 +99,60 @@ qint64 stepInstant(const AggregatedValueRecord& record, LocalTimeCache& clock) {
     return *t;
 }
 
+// A record's step as an instant and the row it takes in the aligned sheet: its time within the
+// period, read from the local wall clock of the step (a time in a gap has moved on).
+struct AlignedPlace {
+    qint64 instant = 0;
+    qint64 key = 0;
+};
+AlignedPlace alignedPlaceOf(const AggregatedValueRecord& record, TimeMode mode, LocalTimeCache& clock) {
+    const qint64 instant = stepInstant(record, clock);
+    const auto [date, wallTime] = wallClockOf(clock.wallClockMSecs(instant));
+    return {instant, alignmentKeyOf(date, wallTime, mode)};
+}
+
+// Whether the aligned sheet would show every record: no series holds two records (of its
+// parameter) at one time within the period, such as the same hour of two days.
+bool alignsWithoutLoss(const QList<BoardExportSeries>& series, TimeMode mode) {
+    LocalTimeCache clock;
+    for (const BoardExportSeries& s : series) {
+        const auto* records = std::get_if<QList<AggregatedValueRecord>>(&s.records);
+        if (!records) continue;
+        QSet<qint64> keys;
+        QSet<qint64> steps;
+        for (const AggregatedValueRecord& record : *records) {
+            if (!record.aggregateOf(s.item.param)) continue;
+            // The same step twice is one row in any layout; it takes no second place.
+            if (steps.contains(record.time)) continue;
+            steps.insert(record.time);
+            const qint64 key = alignedPlaceOf(record, mode, clock).key;
+            if (keys.contains(key)) return false;
+            keys.insert(key);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series) {
+    // The first series with records tells raw values from aggregates; a series still empty
+    // (its parameter has no history in the range) says nothing either way.
+    for (const BoardExportSeries& s : series) {
+        if (const auto* live = std::get_if<QList<LiveValueRecord>>(&s.records)) {
+            if (live->isEmpty()) continue;
+            return BoardExportLayout::live;
+        }
+        if (!std::get<QList<AggregatedValueRecord>>(s.records).isEmpty()) break;
+    }
+    // Aligned rows hold one record of each series: a series that spans more than one period
+    // (hourly steps over seven days) would lose all but one record of each row, so it goes to
+    // the aggregated sheet, which keeps every record.
+    if (allSameItem(series) && allSameTimeMode(series) && alignsWithoutLoss(series, *series.first().mode))
+        return BoardExportLayout::aligned;
+    return BoardExportLayout::aggregated;
+}
+
+namespace {
 qsizetype recordCount(const QList<BoardExportSeries>& series) {
     qsizetype count = 0;
     for (const BoardExportSeries& s : series) count += std::visit([](const auto& records) { return records.size(); }, s.records);
@@ -344,17 +383,12 @@ void writeAlignedSheet(const BoardSheetTarget& target, const QList<BoardExportSe
     SheetRows<AlignedSlot> rows;
     LocalTimeCache clock;
     for (qsizetype j = 0; j < n; ++j) {
-        // In time order, whatever order the loader holds them in, so that of two records with
-        // the same time within the period (one month of two years) the later one stays.
-        std::multimap<qint64, std::pair<qint64, const ParamAggregate*>> ordered;
+        // The layout is chosen only when each record of a series has a row of its own.
         for (const AggregatedValueRecord& record : aggregatesOf(series[j])) {
             const ParamAggregate* aggregate = record.aggregateOf(series[j].item.param);
             if (!aggregate) continue;
-            ordered.emplace(minuteTimeKey(record.time, record.mode), std::make_pair(stepInstant(record, clock), aggregate));
-        }
-        for (const auto& [time, entry] : ordered) {
-            const auto [date, wallTime] = wallClockOf(clock.wallClockMSecs(entry.first));  // a time in a gap has moved on
-            rows.add(alignmentKeyOf(date, wallTime, mode), j, AlignedSlot{entry.first, entry.second});
+            const AlignedPlace place = alignedPlaceOf(record, mode, clock);
+            rows.add(place.key, j, AlignedSlot{place.instant, aggregate});
         }
     }
     rows.arrange();

@@ -5,12 +5,12 @@
 //  - aggregated: Index, Time, then Min, Avg, Max under each parameter's merged title; one row
 //    per step;
 //  - aligned (every series of one parameter in one time mode: a comparison chart's periods, or
-//    a single parameter's aggregates): Index, then Time, Min, Avg, Max per series under the
-//    parameter's merged title; series share a row by their time within the period (hour of
-//    day, day of month ...).
-// The layout follows the records the series hold: raw values make the live sheet. In the
-// aligned sheet a series keeps one record per row: of two with the same time within the period
-// (the same month of two years) the later one stays.
+//    a single parameter's aggregates within one period): Index, then Time, Min, Avg, Max per
+//    series under the parameter's merged title; series share a row by their time within the
+//    period (hour of day, day of month ...).
+// The layout follows the records the series hold: raw values make the live sheet. Every record
+// is written: a series that holds two records at one time within the period (hourly steps of
+// seven days, the same month of two years) makes the aggregated sheet, one row per step.
 
 #include "core/model/BoardRecords.h"
 #include "core/app/SpreadsheetWriter.h"
@@ -53,7 +53,8 @@ qint64 alignmentKeyOf(const QDateTime& dateTime, TimeMode mode);
 qint64 alignmentKeyOf(const QDate& date, const QTime& time, TimeMode mode);
 
 // Live when the first series that holds records holds raw values; else aligned when every
-// series is of one item in one time mode; else aggregated. Series without records (none yet, or
+// series is of one item in one time mode and no series holds two records at one time within
+// the period; else aggregated. Series without records (none yet, or
 // all) never make the sheet live.
 BoardExportLayout chooseExportLayout(const QList<BoardExportSeries>& series);
 

@@ -61,15 +61,16 @@ private Q_SLOTS:
                                               << QStringList{u"B3"_qs, u"B22"_qs}
                                               << QList<QDateTime>{QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
                                                                   QDateTime(today, QTime(0, 0))};
-        // Hourly aggregates over two and a half days: a row for each hour of the day, holding
-        // the latest day that has it.
+        // Hourly aggregates over two and a half days: every hour its own row, in time order
+        // (the hours of the day repeat, so the days cannot stand side by side).
         QTest::newRow("one parameter by hour") << MonitorType::value << AllFilterEnum::thisMonth << QStringList{u"kWh"_qs}
                                                << QDateTime(QDate(2026, 3, 18), QTime(0, 0)) << kDayMs / 24 << 60
-                                               << QStringList{u"A1:A2"_qs, u"B1:E1"_qs} << 2 + 24
-                                               << QStringList{u"B3"_qs, u"B14"_qs, u"B15"_qs, u"B26"_qs}
-                                               << QList<QDateTime>{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(11, 0)),
-                                                                   QDateTime(today.addDays(-1), QTime(12, 0)),
-                                                                   QDateTime(today.addDays(-1), QTime(23, 0))};
+                                               << QStringList{u"A1:A2"_qs, u"B1:B2"_qs, u"C1:E1"_qs} << 2 + 60
+                                               << QStringList{u"B3"_qs, u"B26"_qs, u"B27"_qs, u"B62"_qs}
+                                               << QList<QDateTime>{QDateTime(QDate(2026, 3, 18), QTime(0, 0)),
+                                                                   QDateTime(QDate(2026, 3, 18), QTime(23, 0)),
+                                                                   QDateTime(QDate(2026, 3, 19), QTime(0, 0)),
+                                                                   QDateTime(today, QTime(11, 0))};
         QTest::newRow("two parameters by day")
             << MonitorType::consumption << AllFilterEnum::thisMonth << QStringList{u"kWh"_qs, u"V"_qs}
             << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << kDayMs << 20

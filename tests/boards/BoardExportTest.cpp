@@ -8,6 +8,8 @@
 #include "tests/boards/EditorDriver.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/ScopedLanguage.h"
+#include "tests/support/ScratchDisk.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
 
@@ -19,6 +21,8 @@ using namespace boardtests;
 
 Q_DECLARE_METATYPE(BoardExportLayout)
 Q_DECLARE_METATYPE(BoardExportSeries)
+Q_DECLARE_METATYPE(TimeMode)
+Q_DECLARE_METATYPE(testsupport::ScratchDisk::Kind)
 
 namespace {
 ParamItem item(const char* id, const char* name, const char* param, qint64 deviceId = 1) {
@@ -192,24 +196,53 @@ private Q_SLOTS:
         QVERIFY(sameSerial(sheet.text(u"B3"_qs), t));
     }
 
-    // One parameter monthly over a range that holds March of two years: one row a month, and
-    // March holds the later year.
-    void sameMonthOfTwoYearsKeepsTheLater() {
-        const ParamItem energy = item("m", "Energy", "kWh", 99);
-        QList<AggregatedValueRecord> months;
-        for (int m = 0; m < 13; ++m)
-            months << aggregate(QDateTime(QDate(2025, 3, 1).addMonths(m), QTime(0, 0)), TimeMode::month, u"kWh"_qs, m, m, m);
-        std::reverse(months.begin(), months.end());  // whatever order the series holds them in
-        const QList<BoardExportSeries> series{{energy, TimeMode::month, months}};
-        writeBoardWorkbook(lineBoard(0), path("months.xlsx"), series);
-        const testsupport::XlsxSheet sheet = firstSheet(path("months.xlsx"));
-        QCOMPARE(sheet.lastRow, 2 + 12);
-        QCOMPARE(sheet.text(u"B1"_qs), u"Energy (kWh)"_qs);  // no device 99
-        // Rows by month of the year: January (2026) first, March third with 2026's value.
-        QVERIFY(sameSerial(sheet.text(u"B3"_qs), QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
-        QVERIFY(sameSerial(sheet.text(u"B5"_qs), QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
-        QCOMPARE(sheet.text(u"C5"_qs), u"12"_qs);
-        QVERIFY(sameSerial(sheet.text(u"B14"_qs), QDateTime(QDate(2025, 12, 1), QTime(0, 0))));
+    // One parameter over a range longer than the period the aligned sheet lines up: every
+    // record keeps its row (the aggregated sheet, in time order), none replaced by a later one.
+    void seriesLongerThanThePeriodKeepEveryRecord_data() {
+        QTest::addColumn<TimeMode>("mode");
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("stepSeconds");  // 0: one month
+        // "Last 7 days" hourly: 168 rows, not 24 of the latest day.
+        QTest::newRow("hourly over 7 days") << TimeMode::hour << QDateTime(QDate(2026, 3, 1), QTime(0, 0)) << 168 << 3600;
+        // "Last 12 months" touching March of two years: both Marches.
+        QTest::newRow("monthly over 13 months") << TimeMode::month << QDateTime(QDate(2025, 3, 1), QTime(0, 0)) << 13 << 0;
+        // Daily over 90 days: 90 rows, not 31 days of the month.
+        QTest::newRow("daily over 90 days") << TimeMode::day << QDateTime(QDate(2026, 1, 1), QTime(0, 0)) << 90 << 86400;
+    }
+    void seriesLongerThanThePeriodKeepEveryRecord() {
+        QFETCH(TimeMode, mode);
+        QFETCH(QDateTime, first);
+        QFETCH(int, steps);
+        QFETCH(int, stepSeconds);
+        const auto stepTime = [&](int i) { return stepSeconds ? first.addSecs(qint64(i) * stepSeconds) : first.addMonths(i); };
+        QList<AggregatedValueRecord> records;
+        for (int i = 0; i < steps; ++i) records << aggregate(stepTime(i), mode, u"kWh"_qs, i, i + 0.25, i + 0.5);
+        std::reverse(records.begin(), records.end());  // whatever order the series holds them in
+        const QList<BoardExportSeries> series{{item("m", "Energy", "kWh", 99), mode, records}};
+        QCOMPARE(chooseExportLayout(series), BoardExportLayout::aggregated);
+        writeBoardWorkbook(lineBoard(2), path("long.xlsx"), series);
+        const testsupport::XlsxSheet sheet = firstSheet(path("long.xlsx"));
+        QCOMPARE(sheet.lastRow, 2 + steps);
+        QCOMPARE(sheet.text(u"C1"_qs), u"Energy (kWh)"_qs);  // no device 99
+        // Row by row in time order, each with its own record's values.
+        for (int i = 0; i < steps; ++i) {
+            const QString row = QString::number(3 + i);
+            QCOMPARE(sheet.text(u"A"_qs + row), QString::number(i + 1));
+            QVERIFY2(sameSerial(sheet.text(u"B"_qs + row), stepTime(i)), qPrintable(row));
+            QCOMPARE(sheet.text(u"D"_qs + row), QString::number(i + 0.25));
+        }
+    }
+
+    // Within one period the single series keeps the aligned sheet: a day of hours.
+    void oneDayOfHoursStaysAligned() {
+        QList<AggregatedValueRecord> hours;
+        for (int h = 0; h < 24; ++h) hours << aggregate(QDateTime(QDate(2026, 3, 1), QTime(h, 0)), TimeMode::hour, u"kWh"_qs, h, h, h);
+        hours << hours.last();  // the same step twice is one row
+        const QList<BoardExportSeries> series{{item("m", "Energy", "kWh"), TimeMode::hour, hours}};
+        QCOMPARE(chooseExportLayout(series), BoardExportLayout::aligned);
+        writeBoardWorkbook(lineBoard(0), path("day.xlsx"), series);
+        QCOMPARE(firstSheet(path("day.xlsx")).lastRow, 2 + 24);
     }
 
     // The layout follows what the series hold, whatever the board.
@@ -361,6 +394,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(written.isReady(), 2000);
         QCOMPARE(visibleToasts(m_bench->context()).last()->title(), u"Successfully"_qs);
         QCOMPARE(firstSheet(m_dir.filePath(u"board.xlsx"_qs)).text(u"C2"_qs), u"1"_qs);
+    }
+
+    // An export to a full or read-only disk, with the Vietnamese interface: the toast says what
+    // happened to which file, in Vietnamese; the library's words are in the log only.
+    void exportToAFailingDisk_data() {
+        QTest::addColumn<testsupport::ScratchDisk::Kind>("disk");
+        QTest::addColumn<QString>("message");  // %1: the file
+        QTest::newRow("full") << testsupport::ScratchDisk::Kind::full << u"Không đủ dung lượng trống để ghi %1."_qs;
+        QTest::newRow("read-only") << testsupport::ScratchDisk::Kind::readOnly << u"Thư mục chỉ cho phép đọc, không thể ghi %1."_qs;
+    }
+    void exportToAFailingDisk() {
+        QFETCH(testsupport::ScratchDisk::Kind, disk);
+        QFETCH(QString, message);
+        testsupport::ScratchDisk scratch(disk);
+        if (!scratch.reason().isEmpty()) QSKIP(qPrintable(scratch.reason()));
+        testsupport::ScopedLanguage vietnamese(KVLocalizations::Kind::Vi);
+        const QString path = scratch.filePath(u"board.xlsx"_qs);
+        fileDialogs().saveFile = [path](const QString&) { return std::optional(path); };
+        QList<LiveValueRecord> records;
+        for (int i = 0; i < 3000; ++i) records << live(QDateTime(QDate(2026, 3, 1), QTime(0, 0)).addSecs(i), {{u"kWh"_qs, i * 1.5}});
+        const QList<BoardExportSeries> series{{item("a", "Energy", "kWh"), std::nullopt, records}};
+        auto failed = exportBoardToSpreadsheet(m_bench->context(), lineBoard(2), series);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.isReady(), 5000);
+        scratch.release();
+        ToastBar* toast = visibleToasts(m_bench->context()).last();
+        QCOMPARE(toast->kind(), MessageType::error);
+        QCOMPARE(toast->title() + toast->content(), message.arg(path));
+        const QString log = testsupport::logFolderText(m_logs.path());
+        if (!scratch.processWide())  // else the log could not be written either
+            QVERIFY2(log.contains(u"Export dashboard excel error: cannot write "_qs + path), qPrintable(log.right(500)));
     }
 };
 
