@@ -68,6 +68,46 @@ void refreshAfterRestore(QWidget* context) {
     refreshGate(context);
 }
 
+LocalText restoreStepName(RestoreStep step) {
+    switch (step) {
+    case RestoreStep::images: return t("頁面圖片", "Ảnh trang", "Page images");
+    case RestoreStep::main: return t("主服務", "Dịch vụ chính", "Main service");
+    case RestoreStep::gateway: return t("閘道", "Cổng kết nối", "Gateway");
+    }
+    return {};
+}
+
+LocalText restoreStepOutcome(const RestoreProgress& progress, RestoreStep step, const LocalText& reason) {
+    if (progress.applied(step)) {
+        if (step != RestoreStep::images) return t("已套用", "đã áp dụng", "applied");
+        const QString count = QString::number(progress.imagesUploaded);
+        return LocalText(QStringLiteral("已套用（") + count + QStringLiteral("）"), QStringLiteral("đã áp dụng (") + count + u')',
+                         QStringLiteral("applied (") + count + u')');
+    }
+    if (progress.stoppedAt == step) {
+        // Of the pictures, some may have gone up before the one that failed.
+        LocalText before;
+        if (step == RestoreStep::images && progress.imagesUploaded > 0) {
+            const QString count = QString::number(progress.imagesUploaded) + u'/' + QString::number(progress.imagesToUpload);
+            before = LocalText(QStringLiteral("已套用 ") + count + QStringLiteral("，"), QStringLiteral("đã áp dụng ") + count + QStringLiteral(", "),
+                               QStringLiteral("applied ") + count + QStringLiteral(", "));
+        }
+        const LocalText outcome =
+            progress.notConfirmed
+                ? t("未確認：沒有及時回應，可能仍會套用", "chưa được xác nhận: không có phản hồi kịp thời, có thể vẫn được áp dụng",
+                    "not confirmed: no answer in time, it may still be applied")
+                : t("失敗", "thất bại", "failed");
+        const bool withReason = !progress.notConfirmed;
+        return LocalText([before, outcome, reason, withReason](const KVLocalizations& language) {
+            QString text = before.in(language) + outcome.in(language);
+            if (withReason)
+                text += (language.kind() == KVLocalizations::Kind::ZhHant ? QStringLiteral("：") : QStringLiteral(": ")) + reason.in(language);
+            return text;
+        });
+    }
+    return t("未傳送", "chưa gửi", "not sent");
+}
+
 const bool kBackupActionRegistered = registerSettingsItemAction(
     SettingsItem::backup, [](QWidget* context) { backupToFileAction(QPointer<QWidget>(context)); });
 const bool kRestoreActionRegistered = registerSettingsItemAction(
@@ -198,6 +238,25 @@ LocalText backupFailureMessage(std::exception_ptr failure, const QString& path) 
     return failedMessage();
 }
 
+LocalText restoreOutcomeMessage(const RestoreProgress& progress, const LocalText& reason) {
+    if (!progress.stoppedAt) return reason;
+    QList<LocalText> lines{reason};
+    for (const RestoreStep step : {RestoreStep::images, RestoreStep::main, RestoreStep::gateway}) {
+        if (!progress.takes(step)) continue;
+        const LocalText name = restoreStepName(step);
+        const LocalText outcome = restoreStepOutcome(progress, step, reason);
+        lines << LocalText([name, outcome](const KVLocalizations& language) {
+            return name.in(language) + (language.kind() == KVLocalizations::Kind::ZhHant ? QStringLiteral("：") : QStringLiteral(": "))
+                   + outcome.in(language);
+        });
+    }
+    return LocalText([lines](const KVLocalizations& language) {
+        QStringList texts;
+        for (const LocalText& line : lines) texts << line.in(language);
+        return texts.join(u'\n');
+    });
+}
+
 LocalText restoreFailureMessage(std::exception_ptr failure, const QString& path) {
     try {
         std::rethrow_exception(failure);
@@ -259,9 +318,10 @@ QCoro::Task<void> restoreFromFileAction(QPointer<QWidget> context) {
     if (!context) co_return;
     overlay.hide();
     if (failure) {
-        showFailureToast(context, restoreFailureMessage(failure, *path));
-        // Part of the restore may have been applied before the failure.
-        if (progress.anyApplied()) refreshAfterRestore(context);
+        showFailureToast(context, restoreOutcomeMessage(progress, restoreFailureMessage(failure, *path)));
+        // Part of the restore may have been applied before the failure, and the configuration
+        // of both services was read again.
+        if (progress.anyApplied() || progress.stoppedAt) refreshAfterRestore(context);
         co_return;
     }
     showSuccessToast(context);

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 struct RestoreContents;
+struct RestoreProgress;
 
 // The label of a section in the choice dialogs.
 LocalText backupSectionLabel(BackupSection section);
@@ -61,6 +62,10 @@ QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidg
 // The toast texts of a failed backup or restore (the path goes into the file message).
 LocalText backupFailureMessage(std::exception_ptr failure, const QString& path);
 LocalText restoreFailureMessage(std::exception_ptr failure, const QString& path);
+// A failed restore's message: the failure's text, then, when it failed in a step, one line per
+// step it was to take: applied, failed with the failure's text, not confirmed (it timed out and
+// may still be applied) or not sent; of the pictures, how many went up before one failed.
+LocalText restoreOutcomeMessage(const RestoreProgress& progress, const LocalText& reason);
 
 // The actions; each runs on while the view it was started from is shown.
 QCoro::Task<void> backupToFileAction(QPointer<QWidget> context);

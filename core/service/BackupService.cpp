@@ -14,6 +14,7 @@
 #include "core/service/RequestKinds.h"
 #include "core/service/ServiceLinks.h"
 #include "core/service/ServiceListener.h"
+#include "core/service/ServicePollers.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -194,6 +195,24 @@ QList<std::pair<QString, QString>> collectPageImages(const ServiceBackup& backup
     return images;
 }
 
+bool RestoreProgress::takes(RestoreStep step) const {
+    switch (step) {
+    case RestoreStep::images: return imagesToUpload > 0;
+    case RestoreStep::main: return mainChosen;
+    case RestoreStep::gateway: return gatewayChosen;
+    }
+    return false;
+}
+
+bool RestoreProgress::applied(RestoreStep step) const {
+    switch (step) {
+    case RestoreStep::images: return imagesToUpload > 0 && imagesUploaded == imagesToUpload;
+    case RestoreStep::main: return mainRestored;
+    case RestoreStep::gateway: return gatewayRestored;
+    }
+    return false;
+}
+
 QString RestoreProgress::appliedText() const {
     QStringList parts;
     if (imagesUploaded > 0) parts << QString::number(imagesUploaded) + QStringLiteral(" page image(s)");
@@ -310,6 +329,8 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
     }
     RestoreProgress localProgress;
     RestoreProgress& done = progress ? *progress : localProgress;
+    std::optional<RestoreStep> step;  // the step under way
+    std::exception_ptr failure;
     try {
         const std::shared_ptr<const BackupArchive> opened =
             co_await BackupArchive::open(std::move(bytes), m_mainEntryName, m_gatewayEntryName);
@@ -338,28 +359,64 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
             }
         }
         if (gatewayWanted) co_await decodeGatewayBackup(*archive.gatewayText());
+        done.imagesToUpload = int(uploads.size());
+        done.mainChosen = mainWanted;
+        done.gatewayChosen = gatewayWanted;
 
         // Changes: images, then the main service, then the gateway.
+        step = RestoreStep::images;
         for (const QString& name : uploads) {
             const QByteArray image = co_await BackupArchive::readImage(opened, name);
             co_await uploadImage(image, name);
             ++done.imagesUploaded;
         }
         if (mainWanted) {
+            step = RestoreStep::main;
             co_await restoreServiceData(*archive.mainText(), mainChoice);
             done.mainRestored = true;
         }
         if (gatewayWanted) {
+            step = RestoreStep::gateway;
             const GatewayBackupRestoreOption gatewayChoice = option.gatewayOption();
             co_await restoreRemoteUsers(*archive.gatewayText(), gatewayChoice);
             done.gatewayRestored = true;
         }
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Restore data error: ") + failureText(failure) + QStringLiteral("; applied before: ") +
-                 done.appliedText());
-        throw restoreFailureCode(failure);
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    if (step) {
+        done.stoppedAt = step;
+        done.notConfirmed = ApiError::from(failure).code == apicode::kTimeout;
+    }
+    writeLog(QStringLiteral("Restore data error: ") + failureText(failure) + QStringLiteral("; applied before: ") +
+             done.appliedText() + (done.notConfirmed ? QStringLiteral("; the step under way is not confirmed") : QString()));
+    if (step) {
+        // What the services hold now, whatever of the restore reached them.
+        co_await rereadServiceConfigurations();
+        if (done.notConfirmed) {
+            // The service may apply the step after the client gave up waiting: once more when
+            // it would have answered.
+            QTimer::singleShot(std::chrono::seconds(restoreTimeoutSeconds()), [] { rereadServiceConfigurations(); });
+        }
+    }
+    throw restoreFailureCode(failure);
+}
+
+QCoro::Task<void> rereadServiceConfigurations() {
+    const auto rereadMain = []() -> QCoro::Task<void> {
+        try {
+            co_await reloadMainConfig();
+        } catch (...) {
+            writeLog(QStringLiteral("Restore: the main service's configuration could not be read again: ") +
+                     failureText(std::current_exception()));
+        }
+    };
+    // Both requests are under way before either answer is awaited.
+    QCoro::Task<void> main = rereadMain();
+    QCoro::Task<void> gateway = refreshRemoteConfig();
+    co_await main;
+    co_await gateway;
 }
 
 QCoro::Task<void> restoreServiceData(QString backupText, ServiceBackupRestoreOption option) {

@@ -53,13 +53,29 @@ QList<std::pair<QString, QString>> collectPageImages(const ServiceBackup& backup
 // first snapshot.
 std::optional<QString> pageImageFolder(const ConfigRepository& repository);
 
-// How far a restore got: what was applied before it ended or failed.
+// The steps of a restore, in their order.
+enum class RestoreStep { images, main, gateway };
+
+// How far a restore got: which steps it was to take, what was applied before it ended or failed,
+// and the step it stopped at.
 struct RestoreProgress {
+    int imagesToUpload = 0;
+    bool mainChosen = false;
+    bool gatewayChosen = false;
     int imagesUploaded = 0;
     bool mainRestored = false;
     bool gatewayRestored = false;
+    // The step that failed; none when the restore did not fail in a step (it failed its checks
+    // before the first, or did not fail).
+    std::optional<RestoreStep> stoppedAt;
+    // The failed step timed out: the service may still apply it.
+    bool notConfirmed = false;
 
     bool anyApplied() const { return imagesUploaded > 0 || mainRestored || gatewayRestored; }
+    // Whether the restore was to take the step.
+    bool takes(RestoreStep step) const;
+    // Whether the step was applied.
+    bool applied(RestoreStep step) const;
     // "2 page images, the main service's configuration" or "nothing".
     QString appliedText() const;
 };
@@ -101,9 +117,11 @@ public:
     // then the remote users, each service's answer applied. Every check runs before the first
     // change: the permissions (the account section needs the root account), the archive, both
     // texts (decoded by their services), a root account in a restored account list. A failure
-    // stops the sequence; what was applied stays applied and is counted in progress. Fails with
-    // notPrivileged or a RestoreDataErrorCode (logged "Restore data error: " with what was
-    // applied).
+    // stops the sequence; what was applied stays applied and is counted in progress, with the
+    // step that failed and whether it timed out. After a failure the configuration of both
+    // services is read again (at once, and once more a time-out later when a step timed out),
+    // so the client shows what the services hold. Fails with notPrivileged or a
+    // RestoreDataErrorCode (logged "Restore data error: " with what was applied).
     QCoro::Task<void> restore(QByteArray archive, BackupRestoreOption option, RestoreProgress* progress);
 
     // Whether a service's socket is connected; the listeners by default. Tests replace it.
@@ -113,6 +131,10 @@ private:
     QString m_mainEntryName;
     QString m_gatewayEntryName;
 };
+
+// Reads the configuration of both services again, both at once; failures are logged and
+// swallowed. After a restore that failed part way.
+QCoro::Task<void> rereadServiceConfigurations();
 
 // The restore requests: each sends the text with its service's share of the choice and applies
 // the configuration the service answers with.

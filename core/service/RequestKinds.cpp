@@ -53,6 +53,11 @@ TitleSettingUpdateRequest::TitleSettingUpdateRequest(const Json& titleSetting) :
 
 BackupExportRequest::BackupExportRequest(const Json& option) : SealedMainRequest(jsonText(option)) {}
 
+int& restoreTimeoutSeconds() {
+    static int seconds = ApiRequest::kDefaultTimeoutSeconds;
+    return seconds;
+}
+
 RestoreRequest::RestoreRequest(const QString& backupText, const Json& option)
     : ConfigUpdateRequest(jsonText(Json{{"data", backupText}, {"option", option}})) {}
 

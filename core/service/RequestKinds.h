@@ -69,10 +69,15 @@ public:
     QString path() const override { return QStringLiteral("/config/decode"); }
 };
 
+// The idle time-out of both services' restore requests: the default of every call; tests that
+// stall a restore shorten it (and put it back).
+int& restoreTimeoutSeconds();
+
 class RestoreRequest : public ConfigUpdateRequest {
 public:
     RestoreRequest(const QString& backupText, const Json& option);
     QString path() const override { return QStringLiteral("/config/restore"); }
+    int timeout() const override { return restoreTimeoutSeconds(); }
 };
 
 // A PNG sent as the multipart field "image"; signed like the other configuration changes.
@@ -264,6 +269,7 @@ private:
 class RemoteRestoreRequest : public RemotePathRequest {
 public:
     RemoteRestoreRequest(const QString& backupText, const Json& option);
+    int timeout() const override { return restoreTimeoutSeconds(); }
 };
 
 class RemoteUserCreateRequest : public RemotePathRequest {

@@ -11,6 +11,7 @@
 #include "core/service/BackendOperations.h"
 #include "core/service/BackupArchive.h"
 #include "core/service/BackupService.h"
+#include "core/service/RequestKinds.h"
 #include "settings/BackupRestoreActions.h"
 #include "settings/SettingsPanes.h"
 #include "shell/ui/Buttons.h"
@@ -33,6 +34,7 @@
 #include <QFloat16>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -527,12 +529,96 @@ private Q_SLOTS:
         SectionChoiceDialog* dialog = openDialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
-        QCOMPARE(waitForToast(), QStringLiteral("Invalid restore data"));
+        QCOMPARE(waitForToast(), QStringLiteral("Invalid restore data\nPage images: applied (2)\n"
+                                                "Main service: failed: Invalid restore data\nGateway: not sent"));
         QVERIFY(requestLine().contains(QStringLiteral("main /image")));
         QVERIFY(!requestLine().contains(QStringLiteral("gateway /config/restore")));
         QCOMPARE(readFile(m_pages + u'/' + pageImageName(m_first)), m_first);
         QVERIFY(testsupport::logFolderText(m_folder + QStringLiteral("/logs"))
                     .contains(QStringLiteral("applied before: 2 page image(s)")));
+    }
+
+    // A step that breaks part way: what each step came to is shown (in the user's language), and
+    // the configuration of both services is read again at once, so the client holds what the
+    // services hold; a step that timed out is not confirmed, and is read again once the service
+    // may have applied it.
+    void restoreBrokenPartWay_data() {
+        QTest::addColumn<Json>("fault");
+        QTest::addColumn<int>("timeoutSeconds");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("readAgain");  // requests after the failed one
+        // The gateway dies during its restore: it stored the users but never answered (the
+        // HTTP client sends a request again on a connection closed unanswered, so every try is
+        // dropped).
+        QTest::newRow("gateway restore killed")
+            << Json{{"service", "gateway"}, {"path", "/config/restore"}, {"drop", true}, {"count", 5}} << 30
+            << QStringLiteral("Lost connection\nPage images: applied (2)\nMain service: applied\nGateway: failed: Lost connection")
+            << QStringList{"main /config", "gateway /config/version", "gateway /config"};
+        // The main service answers after the client stopped waiting (it applies the restore
+        // then); the gateway's step is never sent.
+        QTest::newRow("main restore stalled past the time-out")
+            << Json{{"service", "main"}, {"path", "/config/restore"}, {"delayMs", 2500}, {"completes", true}} << 2
+            << QStringLiteral("Lost connection\nPage images: applied (2)\n"
+                              "Main service: not confirmed: no answer in time, it may still be applied\nGateway: not sent")
+            << QStringList{"main /config", "gateway /config/version", "gateway /config"};
+        QTest::newRow("main restore stalled, in Vietnamese")
+            << Json{{"service", "main"}, {"path", "/config/restore"}, {"delayMs", 2500}, {"completes", true}} << 2
+            << QStringLiteral("Mất kết nối\nẢnh trang: đã áp dụng (2)\n"
+                              "Dịch vụ chính: chưa được xác nhận: không có phản hồi kịp thời, có thể vẫn được áp dụng\n"
+                              "Cổng kết nối: chưa gửi")
+            << QStringList{"main /config", "gateway /config/version", "gateway /config"};
+    }
+    void restoreBrokenPartWay() {
+        QFETCH(Json, fault);
+        QFETCH(int, timeoutSeconds);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, readAgain);
+        const QString path = m_folder + QStringLiteral("/plant.kv");
+        backUpEverything(path);
+        // Changed after the backup, so each step has something to put back.
+        changeConfig(Json{{"device", Json::array()}});
+        m_peer->control("POST", QStringLiteral("/_control/remote"), Json{{"changes", {{"user", Json::array()}}}});
+        awaitTask(reloadMainConfig());
+        const QString versionBefore = *appliedMainConfigVersion();
+        m_peer->control("POST", QStringLiteral("/_control/faults"), fault);
+        const int timeoutBefore = restoreTimeoutSeconds();
+        restoreTimeoutSeconds() = timeoutSeconds;
+        const auto restoreTimeout = qScopeGuard([timeoutBefore] { restoreTimeoutSeconds() = timeoutBefore; });
+        const bool vietnamese = QString::fromLatin1(QTest::currentDataTag()).contains(u"Vietnamese");
+        std::optional<testsupport::ScopedLanguage> language;
+        if (vietnamese) language.emplace(KVLocalizations::Kind::Vi);
+
+        clearRequests();
+        FakeFileDialogs dialogs(path);
+        tap(SettingsItem::restore);
+        SectionChoiceDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QCOMPARE(waitForToast(), shown);
+
+        // Read again after the step that broke, both services, nothing restored again.
+        QStringList sent = requestLine();
+        const QString broken = fault["service"].get<QString>() + QStringLiteral(" /config/restore");
+        QVERIFY2(sent.contains(broken), qPrintable(sent.join(u", ")));
+        const QStringList after = sent.mid(sent.lastIndexOf(broken) + 1);
+        for (const QString& request : readAgain) QVERIFY2(after.contains(request), qPrintable(after.join(u", ")));
+        // The gateway's step is not sent after the main one failed (a dropped one is sent again
+        // once by the HTTP client, which takes a connection closed unanswered for a stale one).
+        QCOMPARE(sent.count(QStringLiteral("gateway /config/restore")) > 0, fault["service"] == "gateway");
+
+        // What is shown is what the services hold: the users the killed gateway stored, the
+        // main configuration the stalled service applied after the client gave up.
+        const auto peerVersion = [this] { return m_peer->control("GET", QStringLiteral("/_control/config"))["version"].get<QString>(); };
+        QTRY_VERIFY_WITH_TIMEOUT(peerVersion() != versionBefore, 5000);  // the main restore was applied
+        QTRY_COMPARE_WITH_TIMEOUT(appliedMainConfigVersion().value_or(QString()),
+                                  m_peer->control("GET", QStringLiteral("/_control/config"))["version"].get<QString>(), 10000);
+        QCOMPARE(qsizetype(configRepository->devices.list().size()), qsizetype(peerConfig()["device"].size()));
+        const QString remoteVersion = m_peer->control("GET", QStringLiteral("/_control/remote"))["version"].get<QString>();
+        QTRY_COMPARE_WITH_TIMEOUT(remoteConfigStore->version().value_or(QString()), remoteVersion, 10000);
+        QCOMPARE(qsizetype(remoteConfigStore->users().value_or(QList<RemoteUser>()).size()), qsizetype(peerUsers().size()));
+        const QString log = testsupport::logFolderText(m_folder + QStringLiteral("/logs"));
+        QVERIFY(log.contains(QStringLiteral("Restore data error: ")));
+        if (fault["service"] == "main") QVERIFY(log.contains(QStringLiteral("the step under way is not confirmed")));
     }
 
     // A service that is not connected stops a choice that needs it before anything is read

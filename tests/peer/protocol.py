@@ -47,23 +47,38 @@ def make_middleware(state, service):
                 return web.Response(text=rule.text, status=rule.status, content_type="text/plain")
             return reply(rule.body, rule.status)
 
-        if rule is not None:
-            if rule.delay_ms:
-                await asyncio.sleep(rule.delay_ms / 1000.0)
-            if rule.hostile is not None:
-                entry["status"] = 200
-                return await hostile.respond(request, rule.hostile)
-            if rule.status is not None and not rule.after_handling:
+        async def process():
+            if rule is not None:
+                if rule.delay_ms:
+                    await asyncio.sleep(rule.delay_ms / 1000.0)
+                if rule.hostile is not None:
+                    entry["status"] = 200
+                    return await hostile.respond(request, rule.hostile)
+                if rule.status is not None and not rule.after_handling:
+                    return faulty_answer()
+                if rule.drop:
+                    try:
+                        await handler(request)
+                    except Refusal:
+                        pass
+                    entry["status"] = None
+                    request.transport.abort()
+                    return web.Response()
+            try:
+                response = await handler(request)
+            except Refusal as refusal:
+                response = reply({"message": refusal.message}, refusal.status)
+            entry["status"] = response.status
+            if rule is not None and rule.status is not None and rule.after_handling:
+                entry["handledStatus"] = response.status
                 return faulty_answer()
-        try:
-            response = await handler(request)
-        except Refusal as refusal:
-            response = reply({"message": refusal.message}, refusal.status)
-        entry["status"] = response.status
-        if rule is not None and rule.status is not None and rule.after_handling:
-            entry["handledStatus"] = response.status
-            return faulty_answer()
-        return response
+            return response
+
+        if rule is not None and rule.completes:
+            # A client that stops waiting does not stop the request: it is handled to its end.
+            return await asyncio.shield(asyncio.ensure_future(process()))
+        return await process()
+
     return middleware
 
 

@@ -104,7 +104,11 @@ class FaultRule:
     waits delayMs, then answers status with body (or goes on normally when status is None);
     with "text", the body is that plain text instead of JSON. With "afterHandling", the request
     is handled first (a change is stored) and only its answer is replaced: a reply lost on its
-    way back. With "hostile", the reply is one of the hostile modes of hostile.py."""
+    way back. With "drop", the request is handled (a change is stored) and the connection is
+    closed without an answer: a service killed before it answered. With "completes", a client
+    that stops waiting (a time-out) does not stop the request: it is handled once the delay has
+    passed, as a slow service still applies a change. With "hostile", the reply is one of the
+    hostile modes of hostile.py."""
 
     def __init__(self, spec):
         self.service = spec.get("service", "main")
@@ -116,6 +120,8 @@ class FaultRule:
         self.count = int(spec.get("count", 1))
         self.after_handling = bool(spec.get("afterHandling", False))
         self.hostile = spec.get("hostile")
+        self.drop = bool(spec.get("drop", False))
+        self.completes = bool(spec.get("completes", False))
 
     def matches(self, service, path):
         return self.count > 0 and self.service == service and self.path in ("*", path)
@@ -123,7 +129,8 @@ class FaultRule:
     def to_json(self):
         return {"service": self.service, "path": self.path, "status": self.status,
                 "body": self.body, "text": self.text, "delayMs": self.delay_ms, "count": self.count,
-                "afterHandling": self.after_handling, "hostile": self.hostile}
+                "afterHandling": self.after_handling, "hostile": self.hostile, "drop": self.drop,
+                "completes": self.completes}
 
 
 class PeerState:
