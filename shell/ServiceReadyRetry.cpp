@@ -37,6 +37,7 @@ QCoro::Task<> ServiceReadyRetry::attempt() {
     }
     if (!connected) {
         logWait(nullptr);
+        if (m_steps.afterFailedAttempt) m_steps.afterFailedAttempt();
         schedule();
         co_return;
     }
@@ -50,6 +51,7 @@ QCoro::Task<> ServiceReadyRetry::attempt() {
     if (!self) co_return;
     if (failure) {
         logWait(failure);
+        if (m_steps.afterFailedAttempt) m_steps.afterFailedAttempt();
         schedule();
         co_return;
     }

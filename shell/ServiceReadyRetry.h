@@ -26,6 +26,9 @@ public:
         // What a failed attempt waits for, for the log: given the reload's failure, or null when
         // the socket was not connected. Without it nothing is logged.
         std::function<QString(std::exception_ptr)> waitReason;
+        // Called after each attempt that did not make the application ready, while the owner
+        // lives (the page shows what it now knows).
+        std::function<void()> afterFailedAttempt;
     };
 
     static constexpr int kRetryIntervalMs = 1000;

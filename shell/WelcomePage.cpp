@@ -1,7 +1,10 @@
 #include "shell/WelcomePage.h"
 
 #include "shell/ui/LocalTexts.h"
+#include "core/app/AppConfig.h"
+#include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
+#include "core/app/ServiceSessionFile.h"
 #include "core/app/NotificationCenter.h"
 #include "shell/AppWindowBar.h"
 #include "shell/GateController.h"
@@ -38,6 +41,16 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
     m_instruction->setTextFormat(Qt::PlainText);
     applyTextStyle(m_instruction, appThemeOf(this).headlineStyleWithColor(QColor(198, 40, 40)));
     column->addWidget(m_instruction, 0, Qt::AlignHCenter);
+    m_problems = new QLabel(this);
+    m_problems->setObjectName(QStringLiteral("welcomeFileProblems"));
+    m_problems->setTextFormat(Qt::PlainText);
+    m_problems->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_problems->setWordWrap(true);
+    m_problems->setContentsMargins(48, 0, 48, 0);
+    applyTextStyle(m_problems, appThemeOf(this).styles().body.withColor(QColor(198, 40, 40)));
+    m_problems->hide();
+    // The page's whole width, so the layout gives the wrapped lines the height they need.
+    column->addWidget(m_problems);
     column->addSpacing(28);
     column->addStretch(1);
     setLocalText(m_instruction, tr3(QStringLiteral("請啟動服務以使用本應用程式。"),
@@ -49,8 +62,45 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
                                      [self] {
                                          if (self) refreshGate(self);
                                      },
-                                     &mainServiceWaitReason},
+                                     &mainServiceWaitReason,
+                                     [self] {
+                                         if (self) self->showFileProblems();
+                                     }},
                                     this);
+    showFileProblems();
+}
+
+QList<LocalFileProblem> localFileProblems() {
+    QList<LocalFileProblem> problems;
+    if (appConfigHolder.isSet() && appConfigHolder->userFileProblem()) problems << *appConfigHolder->userFileProblem();
+    if (mainSessionFile.isSet() && mainSessionFile->problem()) problems << *mainSessionFile->problem();
+    if (gatewaySessionFile.isSet() && gatewaySessionFile->problem()) problems << *gatewaySessionFile->problem();
+    return problems;
+}
+
+void WelcomePage::showFileProblems() {
+    const QList<LocalFileProblem> problems = localFileProblems();
+    if (m_problemsShown && problems == m_shownProblems) return;  // nothing changed: nothing to do
+    m_problemsShown = true;
+    m_shownProblems = problems;
+    // A configuration file or a main session file that cannot be used keeps the client from a
+    // service that may well be running: asking to start it would point the wrong way.
+    const bool mainBlocked = (appConfigHolder.isSet() && appConfigHolder->userFileProblem())
+                             || (mainSessionFile.isSet() && mainSessionFile->problem());
+    m_instruction->setVisible(!mainBlocked);
+    if (problems.isEmpty()) {
+        m_problems->hide();
+        return;
+    }
+    QList<LocalText> lines;
+    for (const LocalFileProblem& problem : problems) lines << localFileProblemText(problem);
+    lines << logHasTheDetailsText();
+    setLocalText(m_problems, LocalText([lines](const KVLocalizations& language) {
+                     QStringList texts;
+                     for (const LocalText& line : lines) texts << line.in(language);
+                     return texts.join(u'\n');
+                 }));
+    m_problems->show();
 }
 
 namespace {

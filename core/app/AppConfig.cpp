@@ -15,9 +15,9 @@
 
 namespace {
 
-[[noreturn]] void invalid(std::string_view key, const QString& what) {
-    throw AppConfigError(QStringLiteral("\"%1\" %2").arg(QString::fromUtf8(key.data(), qsizetype(key.size())), what)
-                             .toStdString());
+[[noreturn]] void invalid(std::string_view key, const QString& what, LocalFileFault fault = LocalFileFault::wrongValue) {
+    const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    throw AppConfigError(QStringLiteral("\"%1\" %2").arg(name, what).toStdString(), fault, name);
 }
 
 const char* jsonTypeName(const Json& v) {
@@ -102,14 +102,14 @@ quint32 colorOf(const Json& v, std::string_view key) {
 
 BoardSizeOptions requiredBoardSize(const Json& o, std::string_view key) {
     const Json* v = present(o, key);
-    if (!v) invalid(key, QStringLiteral("is required"));
+    if (!v) invalid(key, QStringLiteral("is required"), LocalFileFault::missingKey);
     if (!v->is_object()) wrongType(key, "an object", *v);
     return BoardSizeOptions::fromJson(*v);
 }
 
 QList<double> requiredRealList(const Json& o, std::string_view key) {
     const Json* v = present(o, key);
-    if (!v) invalid(key, QStringLiteral("is required"));
+    if (!v) invalid(key, QStringLiteral("is required"), LocalFileFault::missingKey);
     return *optionalList<double>(o, key, toReal);
 }
 
@@ -142,9 +142,9 @@ AppConfig readConfigText(const QByteArray& utf8) {
     try {
         j = parseJson(utf8);
     } catch (const Json::exception& e) {
-        throw AppConfigError(std::string("invalid JSON: ") + e.what());
+        throw AppConfigError(std::string("invalid JSON: ") + e.what(), LocalFileFault::notJson);
     }
-    if (!j.is_object()) throw AppConfigError("the configuration is not a JSON object");
+    if (!j.is_object()) throw AppConfigError("the configuration is not a JSON object", LocalFileFault::notAnObject);
     return AppConfig::fromJson(j);
 }
 
@@ -178,8 +178,8 @@ ChartFormat ChartFormat::fromJson(const Json& j) {
     if (!j.is_object()) wrongType("chart format", "an object", j);
     const Json* type = present(j, "type");
     const Json* format = present(j, "format");
-    if (!type) invalid("type", QStringLiteral("is required"));
-    if (!format) invalid("format", QStringLiteral("is required"));
+    if (!type) invalid("type", QStringLiteral("is required"), LocalFileFault::missingKey);
+    if (!format) invalid("format", QStringLiteral("is required"), LocalFileFault::missingKey);
     ChartFormat f;
     f.type = toText(*type, "type");
     f.format = toText(*format, "format");
@@ -404,20 +404,27 @@ AppConfig loadDefaultAppConfig() {
 
 AppConfigHolder loadAppConfigsNow(const QString& userFilePath) {
     std::optional<AppConfig> user;
+    std::optional<LocalFileProblem> problem;
     if (QFileInfo::exists(userFilePath)) {
         try {
             QFile file(userFilePath);
-            if (!file.open(QIODevice::ReadOnly)) throw AppConfigError(file.errorString().toStdString());
+            if (!file.open(QIODevice::ReadOnly)) throw AppConfigError(file.errorString().toStdString(), LocalFileFault::unreadable);
             if (file.size() > kMaxUserConfigBytes)
                 throw AppConfigError("the file of " + std::to_string(file.size()) + " bytes is over the limit of "
-                                     + std::to_string(kMaxUserConfigBytes) + " bytes");
+                                     + std::to_string(kMaxUserConfigBytes) + " bytes", LocalFileFault::tooLarge);
             user = readConfigText(file.read(kMaxUserConfigBytes));
         } catch (const std::exception& e) {
             writeLog(QStringLiteral("load user pre-defined model ") + userFilePath + QStringLiteral(" error: ")
                      + QString::fromUtf8(e.what()));
+            problem = LocalFileProblem{userFilePath, LocalFileFault::wrongContent, {}, kMaxUserConfigBytes};
+            if (const auto* config = dynamic_cast<const AppConfigError*>(&e)) {
+                problem->fault = config->fault;
+                problem->key = config->key;
+                if (problem->key.isEmpty() && problem->fault == LocalFileFault::wrongValue) problem->fault = LocalFileFault::wrongContent;
+            }
         }
     }
-    return AppConfigHolder(std::move(user), loadDefaultAppConfig());
+    return AppConfigHolder(std::move(user), loadDefaultAppConfig(), std::move(problem));
 }
 
 QCoro::Task<AppConfigHolder> loadAppConfigs(QString userFilePath) { co_return loadAppConfigsNow(userFilePath); }

@@ -5,6 +5,7 @@
 // key, to the default file.
 
 #include "core/app/JsonFwd.h"
+#include "core/app/LocalFileProblem.h"
 #include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
 
@@ -23,7 +24,11 @@
 // A configuration file that cannot be used, or a choice that neither file sets.
 class AppConfigError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit AppConfigError(const std::string& message, LocalFileFault fault = LocalFileFault::wrongContent, QString key = {})
+        : std::runtime_error(message), fault(fault), key(std::move(key)) {}
+    // What is wrong with the file, for the welcome page; the key it concerns, if one.
+    LocalFileFault fault;
+    QString key;
 };
 
 // Built-in connection defaults; one per process, created by the application's entry.
@@ -118,11 +123,14 @@ quint32 parseConfigColor(const QString& text);
 // The user configuration (none when the file is missing or invalid) over the default one.
 class AppConfigHolder {
 public:
-    AppConfigHolder(std::optional<AppConfig> user, AppConfig defaults)
-        : m_user(std::move(user)), m_default(std::move(defaults)) {}
+    AppConfigHolder(std::optional<AppConfig> user, AppConfig defaults, std::optional<LocalFileProblem> userFileProblem = std::nullopt)
+        : m_user(std::move(user)), m_default(std::move(defaults)), m_userFileProblem(std::move(userFileProblem)) {}
 
     const std::optional<AppConfig>& user() const { return m_user; }
     const AppConfig& defaults() const { return m_default; }
+    // What kept the user's file from being used (it is there but damaged, incomplete, too
+    // large or unreadable); none when it was used or is absent.
+    const std::optional<LocalFileProblem>& userFileProblem() const { return m_userFileProblem; }
 
     // Addresses: the user file's value, else the built-in default. The default file's address
     // keys are never used.
@@ -180,6 +188,7 @@ private:
 
     std::optional<AppConfig> m_user;
     AppConfig m_default;
+    std::optional<LocalFileProblem> m_userFileProblem;
 };
 
 // The range presets the chart boards offer and the comparisons of the column boards, in the

@@ -60,12 +60,20 @@ QString ServiceSession::toString() const { return textOf(*this); }
 namespace {
 QByteArray digestOf(const QByteArray& content) { return QCryptographicHash::hash(content, QCryptographicHash::Sha256); }
 
+// A failure to read a session file, with what is wrong with the file.
+class SessionFileError : public std::runtime_error {
+public:
+    SessionFileError(const std::string& message, LocalFileFault fault) : std::runtime_error(message), fault(fault) {}
+    LocalFileFault fault;
+};
+
 QByteArray readWhole(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw SessionFileError(file.errorString().toStdString(), LocalFileFault::unreadable);
     if (file.size() > ServiceSessionFile::kMaxFileBytes)
-        throw std::runtime_error("the file of " + std::to_string(file.size()) + " bytes is over the limit of "
-                                 + std::to_string(ServiceSessionFile::kMaxFileBytes) + " bytes");
+        throw SessionFileError("the file of " + std::to_string(file.size()) + " bytes is over the limit of "
+                                   + std::to_string(ServiceSessionFile::kMaxFileBytes) + " bytes",
+                               LocalFileFault::tooLarge);
     return file.read(ServiceSessionFile::kMaxFileBytes);
 }
 }  // namespace
@@ -76,22 +84,33 @@ ServiceSessionFile::Stamp ServiceSessionFile::stampOf(const QString& path) {
 }
 
 ServiceSession ServiceSessionFile::decode(const QByteArray& content) const {
-    const QString plain = aesDecryptSalted(QString::fromUtf8(content).trimmed(), m_passphrase);
+    QString plain;
+    try {
+        plain = aesDecryptSalted(QString::fromUtf8(content).trimmed(), m_passphrase);
+    } catch (const std::exception& e) {
+        throw SessionFileError(e.what(), LocalFileFault::undecryptable);
+    }
     Json j;
     try {
         j = parseJson(plain);
     } catch (const Json::parse_error& e) {
         // The parser's own message quotes the text it read, which here is decrypted key
         // material: report only where it failed.
-        throw std::runtime_error("invalid JSON at byte " + std::to_string(e.byte));
+        throw SessionFileError("invalid JSON at byte " + std::to_string(e.byte), LocalFileFault::undecryptable);
     }
-    return ServiceSession::fromJson(j);
+    try {
+        return ServiceSession::fromJson(j);
+    } catch (const std::exception& e) {
+        throw SessionFileError(e.what(), LocalFileFault::wrongContent);
+    }
 }
 
 std::optional<ServiceSession> ServiceSessionFile::load() {
     if (m_loaded) return m_loaded;
     if (!QFileInfo::exists(m_path)) {
+        // No file yet: the service has not written it (not started), which is no fault of a file.
         m_refusedStamp.reset();
+        m_problem.reset();
         writeLog(QStringLiteral("session ") + m_path + QStringLiteral(" not found"));
         return std::nullopt;
     }
@@ -104,9 +123,12 @@ std::optional<ServiceSession> ServiceSessionFile::load() {
         m_loaded = decode(content);
         m_loadedDigest = digestOf(content);
         m_refusedStamp.reset();
+        m_problem.reset();
         return m_loaded;
     } catch (const std::exception& e) {
         m_refusedStamp = stamp;
+        const auto* known = dynamic_cast<const SessionFileError*>(&e);
+        m_problem = LocalFileProblem{m_path, known ? known->fault : LocalFileFault::wrongContent, {}, kMaxFileBytes};
         writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 // at their first use, and keeps the first session it reads for the rest of the run.
 
 #include "core/app/JsonFwd.h"
+#include "core/app/LocalFileProblem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +55,9 @@ public:
     // it reads. True when the session changed (the refused call may then be tried again).
     bool reloadIfChanged();
     bool isLoaded() const { return m_loaded.has_value(); }
+    // What is wrong with the file as the last read found it (damaged, too large, unreadable);
+    // none once it was read, and none while it is missing (its service has not written it).
+    const std::optional<LocalFileProblem>& problem() const { return m_problem; }
 
     // The private key text of the loaded session's key pair (loads first), or none.
     std::optional<QString> privateKey();
@@ -79,6 +83,7 @@ private:
     std::optional<Stamp> m_refusedStamp;  // the file as it was when it was last refused
     std::optional<ServiceSession> m_loaded;
     QByteArray m_loadedDigest;  // SHA-256 of the file content the loaded session was read from
+    std::optional<LocalFileProblem> m_problem;
 };
 
 // True when the main service's session file gives a session.

@@ -42,7 +42,7 @@ private Q_SLOTS:
                                      return fakeReload(1, failReload);
                                  },
                                  [&] { ++ready; },
-                                 {}},
+                                 {}, {}},
                                 nullptr, 5);
         QTRY_VERIFY(retry.attemptsStarted() >= 3);
         QCOMPARE(reloads, 0);  // no reload while the socket is down
@@ -67,7 +67,7 @@ private Q_SLOTS:
                                                  return fakeReload(200, false);
                                              },
                                              [&] { ++ready; },
-                                             {}},
+                                             {}, {}},
                                             nullptr, 5);
         QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 2000);
         delete retry;  // gone while the reload is in flight
@@ -96,14 +96,14 @@ private Q_SLOTS:
             return text;
         };
         {
-            ServiceReadyRetry slow({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason}, nullptr,
+            ServiceReadyRetry slow({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason, {}}, nullptr,
                                    2, 3'600'000);
             QTRY_VERIFY(slow.attemptsStarted() >= 10);
         }
         QCOMPARE(log.text().count(QStringLiteral("Waiting for the main service: socket down\n")), 1);
         connected = true;
         {
-            ServiceReadyRetry every({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason}, nullptr, 2, 0);
+            ServiceReadyRetry every({[&] { return connected; }, [] { return fakeReload(1, true); }, {}, reason, {}}, nullptr, 2, 0);
             QTRY_VERIFY(log.text().count(QStringLiteral("Waiting for the main service: reload failed\n")) >= 3);
         }
         QCOMPARE(asked.count(QStringLiteral("socket down")), 1);
