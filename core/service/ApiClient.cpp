@@ -3,6 +3,7 @@
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
+#include "core/app/MemoryRelease.h"
 #include "core/service/RequestKinds.h"
 
 #include <QHttpMultiPart>
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <qcoro/qcoronetworkreply.h>
@@ -178,7 +180,13 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
                        QStringLiteral("The reply is larger than the limit of %1 bytes").arg(maxBytes));
     if (timedOut) throw ApiError(apicode::kTimeout, QStringLiteral("Connection timeout"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->readAll();
+    // The text is taken out of the reply's buffer whole and dropped as soon as it is read, so a
+    // large reply's text and what is built from it are not held together longer than that;
+    // the memory they took goes back to the system shortly after (a large reply's alone would
+    // stay with the process).
+    QByteArray bytes = reply->readAll();
+    const qint64 replyBytes = bytes.size();
+    const auto released = qScopeGuard([replyBytes] { releaseMemoryAfterReply(replyBytes); });
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
         if (status < 200 || status > 299) {
@@ -193,13 +201,16 @@ QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
                     request.logInterceptor().onUnreadableText(status, bytes);
                     throw;
                 }
+                request.logInterceptor().onResponseText(status, bytes);
+                co_return ApiResult{status, std::nullopt, {}};  // read: the text is not kept
             }
-            ApiResult result{status, std::nullopt, bytes};
-            request.logInterceptor().onResponseText(result.code, bytes);
-            co_return result;
+            request.logInterceptor().onResponseText(status, bytes);
+            co_return ApiResult{status, std::nullopt, std::move(bytes)};
         }
-        ApiResult result{status, decodeBody(bytes, !request.readsReply()), {}};
-        request.logInterceptor().onResponse(result.code, result.data, bytes.size());
+        std::optional<Json> data = decodeBody(bytes, !request.readsReply());
+        bytes = QByteArray();
+        ApiResult result{status, std::move(data), {}};
+        request.logInterceptor().onResponse(result.code, result.data, replyBytes);
         co_return result;
     }
     throw transportError(reply->error(), reply->errorString());

@@ -26,8 +26,9 @@ constexpr int kOther = 1010;
 struct ApiResult {
     int code = 200;
     OptionalJson data;
-    // The reply's text, for the requests that read it themselves (ApiRequest::readsRawReply);
-    // their data is then none.
+    // The reply's text, for the requests that read it themselves (ApiRequest::readsRawReply)
+    // after the call, without a raw reader; their data is then none. A request whose raw reader
+    // read the text within the call keeps none of it.
     QByteArray raw;
 
     // "ApiResult(code: <code>, data: <data>)"

@@ -170,6 +170,53 @@ private Q_SLOTS:
         QVERIFY(korvana.consoleBytes() < 1000000);
     }
 
+    // A configuration reply of a million keys (about 17 MB of text, a tree of several times that)
+    // on the welcome page, between refusals that keep the page as it is: the client's resident
+    // memory a few seconds after the reply is within 20 MB of its level before it.
+    void memoryComesBackAfterAMillionKeys() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: it does not come back by design");
+#endif
+        QTemporaryDir data;
+        PeerProcess peer(data.path());
+        QVERIFY(peer.start());
+        peer.writeClientConfig(data.path());
+        const auto refuse = [&peer](int count) {
+            peer.control("POST", QStringLiteral("/_control/faults"),
+                         Json{{"path", "/config"}, {"status", 503}, {"count", count}, {"body", {{"message", "busy"}}}});
+        };
+        refuse(8);
+        peer.control("POST", QStringLiteral("/_control/faults"),
+                     Json{{"path", "/config"}, {"count", 1}, {"hostile", {{"mode", "wide"}, {"keys", 1000000}}}});
+        refuse(1000);  // the page stays the welcome page to the end
+
+        Korvana korvana(data.path());
+        QVERIFY(korvana.started());
+        const auto served = [&peer] { return countRequests(peer, "main", "/config"); };
+        const auto waitServed = [&](int count) {
+            QDeadlineTimer deadline(60000);
+            while (!deadline.hasExpired() && korvana.running() && served() < count) korvana.stayUp(100);
+            return served() >= count;
+        };
+        const auto residentMb = [&korvana] { return double(statusKb(korvana.pid(), "VmRSS")) / 1024; };
+        // Settled on the welcome page, a few refusals in.
+        QVERIFY2(waitServed(7), qPrintable(korvana.log().right(2000)));
+        const double before = residentMb();
+        QFile clearRefs(QStringLiteral("/proc/%1/clear_refs").arg(korvana.pid()));
+        const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+        clearRefs.close();
+        QVERIFY2(korvana.waitForLog(QStringLiteral("Missing required key"), 60000), qPrintable(korvana.log().right(2000)));
+        const double during = double(statusKb(korvana.pid(), "VmHWM")) / 1024;
+        // A few seconds later: three more attempts of the page.
+        QVERIFY(waitServed(served() + 3));
+        const double after = residentMb();
+        QVERIFY(korvana.running());
+        qInfo("resident memory before the reply %.1f MB, during it %s%.1f MB, %.1f MB three seconds after", before,
+              peakReset ? "" : "(peak of the run) ", during, after);
+        QVERIFY2(during > before + 20, "the reply took no memory worth the check");
+        QVERIFY2(after - before < 20, qPrintable(QStringLiteral("%1 MB more than before").arg(after - before)));
+    }
+
     // Socket messages: a flood of "data" messages costs a bounded number of refreshes, messages
     // nested or wide are refused one by one, and one larger than a message may be closes the
     // connection, which is opened again.
