@@ -240,8 +240,10 @@ QCoro::Task<void> BackupService::backup(QString path, BackupRestoreOption option
             entries.append({name, std::move(bytes)});
         }
         const QByteArray archive = backuparchive::writeArchive(entries, QDateTime::currentDateTime());
+        // Flushed before the commit: a commit alone lets a write that fails in the last flush
+        // (a full disk) pass, and puts an empty file in the old one's place.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.flush() || !file.commit()) {
             const int error = errno;
             throwDiskFailure(path, file.errorString(), error);
         }
