@@ -2,6 +2,7 @@
 
 #include "core/model/JsonReadValue.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QVarLengthArray>
 
@@ -65,7 +66,114 @@ NameTable& nameTable() {
     static NameTable* table = new NameTable;  // lives until the process ends, as the names do
     return *table;
 }
+
+// The interned name lists, by the list they extend and the name added; entries never move or
+// leave, so their addresses are the lists.
+class NameListTable {
+public:
+    const ParamNameList* extended(const ParamNameList* list, const ParamName& name) {
+        const QMutexLocker lock(&m_mutex);
+        const auto key = std::make_pair(list, name);
+        if (const auto found = m_lists.constFind(key); found != m_lists.cend()) return *found;
+        if (qsizetype(m_lists.size()) >= ParamNameList::kMaxLists)
+            throw std::length_error("More than " + std::to_string(ParamNameList::kMaxLists) + " distinct parameter name lists");
+        std::vector<ParamName> names;
+        names.reserve(std::size_t(list ? list->size() : 0) + 1);
+        for (qsizetype i = 0; list && i < list->size(); ++i) names.push_back((*list)[i]);
+        names.push_back(name);
+        const ParamNameList* made = new ParamNameList(std::move(names));
+        m_lists.insert(key, made);
+        return made;
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<std::pair<const ParamNameList*, ParamName>, const ParamNameList*> m_lists;
+};
+
+NameListTable& nameListTable() {
+    static NameListTable* table = new NameListTable;  // lives until the process ends, as the lists do
+    return *table;
+}
+
+// The empty list's own extensions are looked up here first, as a list's are in the list.
+std::atomic<const ParamNameList*> lastRootExtension{nullptr};
+
+double* valueBlock(qsizetype count) {
+    auto* block = static_cast<double*>(std::malloc(sizeof(double) * std::size_t(count)));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
 }  // namespace
+
+const ParamNameList* ParamNameList::extended(const ParamNameList* list, const ParamName& name) {
+    std::atomic<const ParamNameList*>& last = list ? list->m_lastExtension : lastRootExtension;
+    const ParamNameList* cached = last.load(std::memory_order_acquire);
+    if (cached && cached->m_names.back() == name) return cached;
+    const ParamNameList* found = nameListTable().extended(list, name);
+    last.store(found, std::memory_order_release);
+    return found;
+}
+
+ParamDoubles::ParamDoubles(const ParamDoubles& other) : m_names(other.m_names), m_values(other.m_values) {
+    const qsizetype n = size();
+    if (n > 1) {
+        m_values.many = valueBlock(n);
+        std::copy_n(other.m_values.many, n, m_values.many);
+    }
+}
+
+ParamDoubles& ParamDoubles::operator=(const ParamDoubles& other) {
+    if (this != &other) {
+        ParamDoubles copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void ParamDoubles::clear() {
+    release();
+    m_names = nullptr;
+    m_values.many = nullptr;
+}
+
+void ParamDoubles::append(const Entry& entry) {
+    const qsizetype n = size();
+    const ParamNameList* names = ParamNameList::extended(m_names, entry.first);
+    if (n == 0) {
+        m_values.one = entry.second;
+    } else {
+        double* block = valueBlock(n + 1);
+        if (n == 1) block[0] = m_values.one;
+        else std::copy_n(m_values.many, n, block);
+        block[n] = entry.second;
+        release();
+        m_values.many = block;
+    }
+    m_names = names;
+}
+
+void ParamDoubles::assign(const Entry* entries, qsizetype count) {
+    const ParamNameList* names = nullptr;
+    for (qsizetype i = 0; i < count; ++i) names = ParamNameList::extended(names, entries[i].first);
+    Values values{};
+    if (count == 1) {
+        values.one = entries[0].second;
+    } else if (count > 1) {
+        values.many = valueBlock(count);
+        for (qsizetype i = 0; i < count; ++i) values.many[i] = entries[i].second;
+    }
+    release();
+    m_names = names;
+    m_values = values;
+}
+
+bool ParamDoubles::operator==(const ParamDoubles& other) const {
+    if (m_names != other.m_names) return false;
+    for (qsizetype i = 0, n = size(); i < n; ++i)
+        if (valueAt(i) != other.valueAt(i)) return false;
+    return true;
+}
 
 ParamName::ParamName() : m_text(nameTable().empty()) {}
 ParamName::ParamName(const QString& text) : m_text(nameTable().intern(text)) {}
@@ -174,8 +282,10 @@ LiveValueRecord LiveValueRecord::fromJson(const Json& j) {
     r.time = readInt(j, "time");
     r.deviceId = readInt(j, "deviceId");
     const Json& data = readObject(j, "data");
+    QVarLengthArray<ParamDoubles::Entry, 16> entries;
     for (auto it = data.begin(); it != data.end(); ++it)
-        r.data.append({ParamName::fromUtf8(it.key()), jsonread::toDouble(it.value(), it.key())});
+        entries.append({ParamName::fromUtf8(it.key()), jsonread::toDouble(it.value(), it.key())});
+    r.data.assign(entries.constData(), entries.size());
     return r;
 }
 

@@ -15,7 +15,12 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <atomic>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -56,6 +61,102 @@ struct ParamEntry {
 // allocates nothing.
 template <typename V, qsizetype Inline>
 using ParamValues = QVarLengthArray<ParamEntry<V>, Inline>;
+
+// The parameter names of a record in their order, interned like the names themselves: records
+// that name the same parameters in the same order share one list, so a record holds one
+// pointer for all its names. A list is reached by extending a shorter one by a name; lists never
+// leave. Names come from outside, so the lists are bounded (kMaxLists); a list beyond it fails
+// with std::length_error. Shared by every thread.
+class ParamNameList {
+public:
+    static constexpr qsizetype kMaxLists = 100'000;
+
+    qsizetype size() const { return qsizetype(m_names.size()); }
+    const ParamName& operator[](qsizetype i) const { return m_names[std::size_t(i)]; }
+    // The list of `list`'s names followed by `name` (null: the empty list).
+    static const ParamNameList* extended(const ParamNameList* list, const ParamName& name);
+
+    explicit ParamNameList(std::vector<ParamName> names) : m_names(std::move(names)) {}
+    ParamNameList(const ParamNameList&) = delete;
+    ParamNameList& operator=(const ParamNameList&) = delete;
+
+private:
+    std::vector<ParamName> m_names;
+    // The extension asked last: records of one reply extend the same lists by the same names,
+    // and find them here without taking the table's lock.
+    mutable std::atomic<const ParamNameList*> m_lastExtension{nullptr};
+};
+
+// A live record's parameter values: the names as one interned list, the values as plain doubles
+// (one inside the object, more in one block of exactly their number). Entries are read as
+// (name, value) pairs, in the order they were added.
+class ParamDoubles {
+public:
+    using Entry = ParamEntry<double>;
+
+    ParamDoubles() = default;
+    ParamDoubles(std::initializer_list<Entry> entries) { assign(entries.begin(), qsizetype(entries.size())); }
+    ParamDoubles(const ParamDoubles& other);
+    ParamDoubles(ParamDoubles&& other) noexcept : m_names(other.m_names), m_values(other.m_values) { other.m_names = nullptr; }
+    ParamDoubles& operator=(const ParamDoubles& other);
+    ParamDoubles& operator=(ParamDoubles&& other) noexcept {
+        std::swap(m_names, other.m_names);
+        std::swap(m_values, other.m_values);
+        return *this;
+    }
+    ~ParamDoubles() { release(); }
+
+    qsizetype size() const { return m_names ? m_names->size() : 0; }
+    bool isEmpty() const { return size() == 0; }
+    const ParamName& nameAt(qsizetype i) const { return (*m_names)[i]; }
+    double valueAt(qsizetype i) const { return size() == 1 ? m_values.one : m_values.many[i]; }
+    void setValue(qsizetype i, double value) { (size() == 1 ? m_values.one : m_values.many[i]) = value; }
+    Entry operator[](qsizetype i) const { return {nameAt(i), valueAt(i)}; }
+
+    void append(const Entry& entry);
+    // Replaces the entries by `count` entries from `entries`.
+    void assign(const Entry* entries, qsizetype count);
+    void clear();
+
+    class const_iterator {
+    public:
+        using value_type = Entry;
+        using difference_type = qsizetype;
+        using iterator_category = std::forward_iterator_tag;
+        const_iterator() = default;
+        const_iterator(const ParamDoubles* values, qsizetype i) : m_of(values), m_i(i) {}
+        Entry operator*() const { return (*m_of)[m_i]; }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++m_i;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return m_i == other.m_i; }
+
+    private:
+        const ParamDoubles* m_of = nullptr;
+        qsizetype m_i = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    bool operator==(const ParamDoubles& other) const;
+
+private:
+    void release() {
+        if (size() > 1) std::free(m_values.many);
+    }
+
+    const ParamNameList* m_names = nullptr;  // null: no entries
+    union Values {
+        double one;  // one entry
+        double* many = nullptr;  // more: a block of size() values
+    } m_values;
+};
 
 // ---- Time keys ----
 
@@ -102,15 +203,15 @@ struct ParamAggregate {
     bool operator==(const ParamAggregate&) const = default;
 };
 
-// Entries are plain values: the arrays move them as bytes. (The records themselves are not
-// relocatable: an inline array points into its own record.)
+// Entries are plain values: the arrays move them as bytes. (An aggregated record is not
+// relocatable: its inline array points into the record itself.)
 Q_DECLARE_TYPEINFO(ParamEntry<double>, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(ParamEntry<ParamAggregate>, Q_RELOCATABLE_TYPE);
 
 struct LiveValueRecord {
     qint64 time = 0;  // epoch milliseconds
     qint64 deviceId = 0;
-    ParamValues<double, 2> data;
+    ParamDoubles data;
 
     static LiveValueRecord fromJson(const Json& j);
     Json toJson() const;
@@ -122,6 +223,9 @@ struct LiveValueRecord {
     QDateTime dateTime() const;
     bool operator==(const LiveValueRecord&) const = default;
 };
+// A live record points at nothing inside itself: lists move it as bytes.
+Q_DECLARE_TYPEINFO(ParamDoubles, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(LiveValueRecord, Q_RELOCATABLE_TYPE);
 
 struct AggregatedValueRecord {
     qint64 time = 0;  // packed time key of `mode`

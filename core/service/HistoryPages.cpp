@@ -307,6 +307,18 @@ bool plainValue(od::value& v) {
 // The fields both value records share: "time", "deviceId" and "data" (each parameter's value
 // read with readValue); any other key goes to other(key, value), which declines the record by
 // answering false.
+// A record's entries, read into a buffer, set at once: a live record's values go into one block
+// of their number.
+template <typename Entries>
+void setEntries(ParamDoubles& data, const Entries& entries) {
+    data.assign(entries.constData(), entries.size());
+}
+template <typename Entries, typename V, qsizetype Inline>
+void setEntries(ParamValues<V, Inline>& data, const Entries& entries) {
+    data.clear();
+    data.append(entries.constData(), entries.size());
+}
+
 template <typename Record, typename ReadValue, typename Other>
 bool readValueFields(od::object object, NameCache& names, Record& r, ReadValue readValue, Other other) {
     bool time = false, device = false, data = false;
@@ -325,19 +337,22 @@ bool readValueFields(od::object object, NameCache& names, Record& r, ReadValue r
             od::object values;
             if (data || value.get_object().get(values)) return false;
             data = true;
+            QVarLengthArray<ParamEntry<decltype(r.data[0].second)>, 16> entries;
             for (auto param : values) {
                 od::field p;
                 std::string_view name;
                 if (std::move(param).get(p) || p.unescaped_key().get(name)) return false;
                 decltype(r.data[0].second) v{};
                 if (!readValue(p.value(), v)) return false;
-                r.data.append({names.paramOf(name), v});
+                entries.append({names.paramOf(name), v});
             }
+            if (repeats(entries)) return false;
+            setEntries(r.data, entries);
         } else if (!other(key, value)) {
             return false;
         }
     }
-    return time && device && data && !repeats(r.data);
+    return time && device && data;
 }
 
 bool readLiveOnDemand(od::object object, NameCache& names, LiveValueRecord& r) {

@@ -231,12 +231,18 @@ QCoro::Task<QList<Record>> getList(std::optional<qint64> from, std::optional<qin
             if (!seen.insert(std::move(key), time, result, keyOf)) continue;
             result.push_back(std::move(record));
         }
-        if (page.received < limitPerQuery) co_return result;
+        if (page.received < limitPerQuery) {
+            // The list lives as long as what shows it: the room it grew into and did not fill
+            // goes back.
+            result.squeeze();
+            co_return result;
+        }
         if (result.size() == before) {
             writeLog(QStringLiteral("Paged read stopped at %1: a full page of %2 records added nothing new; records "
                                     "sharing that time beyond one page cannot be fetched")
                          .arg(page.records.isEmpty() ? QStringLiteral("-") : QString::number(timeOf(page.records.back())))
                          .arg(limitPerQuery));
+            result.squeeze();
             co_return result;
         }
         const qint64 last = timeOf(result.back());

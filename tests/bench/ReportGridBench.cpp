@@ -3,13 +3,14 @@
 // value every 10 s, 267,840 rows; 0.25 s at one value a minute, 44,640 rows), then exported.
 // The export's baseline is the spreadsheet library itself in its constant-memory mode writing
 // the same cells from plain arrays in the same run: the export must keep at least 0.9 of its rows
-// per second. The memory the grid, its view and the export add to the process over the fetched
-// records is measured as the peak resident memory (limit 150 MiB).
+// per second. Memory: the fetched records' bytes per value, and the peak resident memory of the
+// whole process over the records' reading, the grid, its view and the export (limit 120 MiB).
 
 #include "core/app/AppConfig.h"
 #include "core/app/Formatting.h"
 #include "core/app/GlobalReset.h"
 #include "core/model/LocalTimeCache.h"
+#include "core/service/HistoryPages.h"
 #include "reports/ReportGrid.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ProcessStatus.h"
@@ -26,17 +27,25 @@
 #include <malloc.h>
 
 namespace {
+// The fetched records as the client holds them: pages of the service's text read by the page
+// reader and added to one list as the paged reader adds them.
 QList<LiveValueRecord> records(qsizetype count, qint64 stepMs, const QStringList& params) {
     QList<LiveValueRecord> out;
-    out.reserve(count);
     const qint64 start = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-    for (qsizetype i = 0; i < count; ++i) {
-        LiveValueRecord r;
-        r.time = start + i * stepMs;
-        r.deviceId = 1;
-        for (qsizetype k = 0; k < params.size(); ++k) r.data.append({params[k], double((i * 37 + k * 11) % 1000) / 10 + 0.25});
-        out.append(std::move(r));
+    constexpr qsizetype kPage = 2000;
+    for (qsizetype first = 0; first < count; first += kPage) {
+        QByteArray page = "[";
+        for (qsizetype i = first; i < std::min(count, first + kPage); ++i) {
+            if (i > first) page += ',';
+            page += "{\"time\":" + QByteArray::number(start + i * stepMs) + ",\"deviceId\":1,\"data\":{";
+            for (qsizetype k = 0; k < params.size(); ++k)
+                page += (k ? ",\"" : "\"") + params[k].toUtf8() + "\":" + QByteArray::number(double((i * 37 + k * 11) % 1000) / 10 + 0.25);
+            page += "}}";
+        }
+        page += ']';
+        for (LiveValueRecord& record : readLiveValuePage(page)) out.push_back(std::move(record));
     }
+    out.squeeze();
     return out;
 }
 
@@ -111,8 +120,9 @@ class ReportGridBench : public QObject {
         const QList<LiveValueRecord> fetched = records(rowCount, stepMs, params);
         QTemporaryDir dir;
         const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        const std::optional<double> before = startPeak();
-        QVERIFY(empty && before);
+        malloc_trim(0);
+        const double before = testsupport::residentMemoryMb();
+        QVERIFY(empty);
 
         // The application has shown windows before a report: the first show's set-up of the
         // platform and the fonts is not the report's.
@@ -156,7 +166,8 @@ class ReportGridBench : public QObject {
                 QFile::remove(path);
             }
         }
-        const double added = peakMiB() - *before;
+        const double peak = peakMiB();
+        const double added = peak - before;
         delete view;
 
         const double rowsPerSecond = double(rowCount) * 1000 / double(std::max<qint64>(exportMs, 1));
@@ -168,12 +179,16 @@ class ReportGridBench : public QObject {
                                             "ratio %6 (limit 0.90)")
                                  .arg(rowCount).arg(exportMs).arg(rowsPerSecond, 0, 'f', 0).arg(baselineMs)
                                  .arg(libraryRowsPerSecond, 0, 'f', 0).arg(ratio, 0, 'f', 2);
-        qInfo().noquote() << QStringLiteral("%1 rows memory: the fetched records %2 MiB; the grid, its view and the export add %3 MiB "
-                                            "at their peak (limit 150 MiB); process peak %4 MiB")
-                                 .arg(rowCount).arg(*before - *empty, 0, 'f', 1).arg(added, 0, 'f', 1).arg(peakMiB(), 0, 'f', 1);
+        const double fetchedMiB = before - *empty;
+        const double bytesPerValue = fetchedMiB * 1024 * 1024 / double(rowCount * params.size());
+        qInfo().noquote() << QStringLiteral("%1 rows memory: the process %2 MiB before; the fetched records %3 MiB (%4 bytes a value, "
+                                            "each a double of 8); the grid, its view and the export add %5 MiB at their peak; "
+                                            "process peak %6 MiB (limit 120 MiB); load average %7")
+                                 .arg(rowCount).arg(*empty, 0, 'f', 1).arg(fetchedMiB, 0, 'f', 1).arg(bytesPerValue, 0, 'f', 1)
+                                 .arg(added, 0, 'f', 1).arg(peak, 0, 'f', 1).arg(testsupport::loadAverage());
         QVERIFY2(together <= limitMs, qPrintable(QString::number(together)));
         QVERIFY2(ratio >= 0.9, qPrintable(QString::number(ratio)));
-        QVERIFY2(added <= 150, qPrintable(QString::number(added)));
+        QVERIFY2(peak <= 120, qPrintable(QString::number(peak)));
     }
 
 private Q_SLOTS:

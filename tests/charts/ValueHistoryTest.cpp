@@ -172,7 +172,7 @@ private Q_SLOTS:
         QList<LiveValueRecord> existed, fetched, result;
         for (int i = 0; i < count; ++i) existed << records(QStringLiteral("%1:%2").arg(i * 10).arg(i))[0];
         result = existed.mid(1);
-        result[result.size() - 1].data[0].second = -1;
+        result[result.size() - 1].data.setValue(0, -1);
         fetched << result.last() << records(QStringLiteral("%1:1").arg(count * 10))[0];
         result << fetched.last();
         const ChartPointDiff expected = diffChartPoints(chartPointsOf(existed, item()), chartPointsOf(fetched, item()),

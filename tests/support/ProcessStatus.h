@@ -41,4 +41,12 @@ inline bool resetPeakMemory() {
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+// The machine's load average over the last minute, as /proc/loadavg gives it ("unknown" when it
+// cannot be read): other processes stretch every time a benchmark takes.
+inline QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
+}
+
 }  // namespace testsupport
