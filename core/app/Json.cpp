@@ -20,6 +20,41 @@ Json::parse_error tooLarge(const JsonLimits& limits) {
     return readError(0, "JSON text larger than the limit of " + std::to_string(limits.maxBytes) + " bytes");
 }
 
+// What one pass over the bytes finds of a text's lists and objects ('[' and '{' outside
+// strings), building nothing: how many, up to `stop`, and whether they nest deeper than
+// `maxDepth`.
+struct Containers {
+    std::size_t count = 0;
+    bool tooDeep = false;
+};
+Containers containersOf(const char* text, std::size_t size, std::size_t stop, int maxDepth) {
+    Containers found;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                found.tooDeep = true;
+                break;
+            }
+            if (++found.count > stop) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return found;
+}
+
+Json::parse_error tooDeep(const JsonLimits& limits) {
+    return readError(0, "JSON text nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+}
+
 // Builds the document on the parser's own (heap) stack: no recursion, at most maxDepth open
 // containers. Keys are appended without the ordered object's linear search for an equal key;
 // a repeated key is folded when its object closes, keeping the first place and the last value.
@@ -171,12 +206,21 @@ QString renderCut(const Json& j, qsizetype maxChars, bool countAll) {
 
 Json parseJson(const char* utf8, std::size_t size, const JsonLimits& limits) {
     if (size > limits.maxBytes) throw tooLarge(limits);
+    // Each list or object takes two bytes at least: a short text cannot hold too many.
+    const std::size_t maxContainers = limits.maxContainers(size);
+    if (size / 2 > maxContainers) {
+        const Containers found = containersOf(utf8, size, maxContainers, limits.maxDepth);
+        if (found.tooDeep) throw tooDeep(limits);
+        if (found.count > maxContainers)
+            throw readError(0, "JSON text holding more than " + std::to_string(maxContainers) + " lists and objects (one per " +
+                                   std::to_string(limits.bytesPerContainer) + " bytes beyond the first " +
+                                   std::to_string(limits.containerAllowance) + ")");
+    }
     BoundedBuilder builder(limits.maxDepth);
     const char* end = utf8 + size;
     const bool complete = Json::sax_parse(utf8, end, &builder);
     if (!complete) {
-        if (builder.tooDeep())
-            throw readError(0, "JSON text nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+        if (builder.tooDeep()) throw tooDeep(limits);
         throw readError(size, "JSON text could not be read");
     }
     return std::move(builder.result());

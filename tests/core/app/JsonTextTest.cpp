@@ -105,13 +105,49 @@ private slots:
                 const Json j = parseJson(text.data(), text.size());
                 QCOMPARE(j.dump().size(), text.size());
             } else {
-                QVERIFY_THROWS_EXCEPTION(Json::parse_error, parseJson(text.data(), text.size()));
+                // Named as too deep, also where the text is too dense as well.
+                try {
+                    parseJson(text.data(), text.size());
+                    QFAIL("read");
+                } catch (const Json::parse_error& e) {
+                    QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("nested deeper than 256 levels")), e.what());
+                }
             }
         }
         JsonLimits shallow;
         shallow.maxDepth = 3;
         QVERIFY_THROWS_EXCEPTION(Json::parse_error, parseJson(QByteArray("[[[[1]]]]"), shallow));
         QCOMPARE(parseJson(QByteArray("[[[1]]]"), shallow).dump(), std::string("[[[1]]]"));
+    }
+
+    // Lists and objects packed denser than any record are refused before a tree is built;
+    // brackets inside strings (escaped quotes included) are text, not containers.
+    void denseContainersAreRefused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("within: 4 in 10 bytes") << QByteArray("[[],[],[]]") << true;
+        QTest::newRow("beyond: 11 in 31 bytes") << QByteArray("[[],[],[],[],[],[],[],[],[],[]]") << false;
+        QTest::newRow("objects count too") << QByteArray("[{},{},{},{},{},{},{},{},{},{}]") << false;
+        QTest::newRow("brackets in a string") << QByteArray("[\"[[[[[[[[[[[[{{{{{{{{{{{{{{{{\"]") << true;
+        QTest::newRow("after an escaped quote") << QByteArray("[\"\\\"[[[[[[[[[[[[{{{{{{{{{{{{{{\"]") << true;
+        QTest::newRow("after an escaped backslash") << QByteArray("[\"\\\\\",[],[],[],[],[],[],[],[],[],[]]") << false;
+    }
+    void denseContainersAreRefused() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        JsonLimits limits;
+        limits.containerAllowance = 4;
+        QCOMPARE(limits.bytesPerContainer, std::size_t(8));
+        if (readable) {
+            QCOMPARE(QString::fromStdString(parseJson(text, limits).dump()), QString::fromUtf8(text));
+        } else {
+            try {
+                parseJson(text, limits);
+                QFAIL("read");
+            } catch (const Json::parse_error& e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("lists and objects")), e.what());
+            }
+        }
     }
 
     void sizeIsLimited() {
