@@ -83,72 +83,99 @@ QList<ActiveAlarm> alarmsOfLevel(const QList<ActiveAlarm>& alarms, AlarmLevel le
     return out;
 }
 
-namespace {
-// Sorts the alarms into N lists by a slot of each (or none): the chosen first, then lists of
-// the right size, so a long list is copied once without growing.
-template <std::size_t N, typename SlotOf>
-std::array<QList<ActiveAlarm>, N> sortIntoSlots(const QList<ActiveAlarm>& alarms, SlotOf slotOf) {
-    std::vector<int> chosen(static_cast<std::size_t>(alarms.size()));
-    std::array<qsizetype, N> sizes{};
-    for (qsizetype i = 0; i < alarms.size(); ++i) {
-        const int slot = slotOf(alarms[i]);
-        chosen[static_cast<std::size_t>(i)] = slot;
-        if (slot >= 0) ++sizes[static_cast<std::size_t>(slot)];
+AlarmListLevels::AlarmListLevels(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) : m_alarms(alarms) {
+    m_levels.reserve(std::size_t(alarms.size()));
+    for (const ActiveAlarm& alarm : alarms) {
+        if (std::holds_alternative<ConnectionAlarm>(alarm)) {
+            m_levels.push_back(kConnection);
+        } else {
+            const std::optional<AlarmLevel> level = levels.of(alarm);
+            m_levels.push_back(level ? qint8(*level) : kNoLevel);
+        }
     }
+}
+
+std::optional<AlarmLevel> AlarmListLevels::levelAt(qsizetype i) const {
+    const qint8 level = m_levels[std::size_t(i)];
+    return level >= 0 ? std::optional(AlarmLevel(level)) : std::nullopt;
+}
+
+std::optional<AlarmType> AlarmListLevels::typeAt(qsizetype i) const {
+    const qint8 level = m_levels[std::size_t(i)];
+    if (level == kConnection) return AlarmType::connection;
+    return level >= 0 ? std::optional(alarmTypeOfLevel(AlarmLevel(level))) : std::nullopt;
+}
+
+namespace {
+// The alarms of a list by the slot chosen for each (or none, -1): lists of the right
+// size, so a long list is copied once without growing; or only how many in each slot.
+template <std::size_t N>
+std::array<QList<ActiveAlarm>, N> sortIntoSlots(const QList<ActiveAlarm>& alarms, const std::vector<int>& chosen) {
+    std::array<qsizetype, N> sizes{};
+    for (const int slot : chosen)
+        if (slot >= 0) ++sizes[static_cast<std::size_t>(slot)];
     std::array<QList<ActiveAlarm>, N> out;
     for (std::size_t n = 0; n < N; ++n) out[n].reserve(sizes[n]);
     for (qsizetype i = 0; i < alarms.size(); ++i)
         if (const int slot = chosen[static_cast<std::size_t>(i)]; slot >= 0) out[static_cast<std::size_t>(slot)].push_back(alarms[i]);
     return out;
 }
-
-// The level slot of an alarm (its level's declared order), -1 for none.
-int levelSlot(const ActiveAlarm& alarm, const AlarmLevels& levels) {
-    const auto level = levels.of(alarm);
-    return level ? static_cast<int>(*level) : -1;
-}
-
-// The unread slot of an alarm (its type's rank), -1 when it has no type or is read; key is
-// the caller's scratch text, so a long list builds no text per alarm.
-int unreadSlot(const ActiveAlarm& alarm, const AlarmLevels& levels, const QSet<QString>& readKeys, QString& key) {
-    const auto type = alarmTypeOf(alarm, levels);
-    if (!type) return -1;
-    writeActiveAlarmKey(alarm, key);
-    return readKeys.contains(key) ? -1 : rankOf(*type);
-}
-
-template <std::size_t N, typename SlotOf>
-std::array<qsizetype, N> countSlots(const QList<ActiveAlarm>& alarms, SlotOf slotOf) {
+template <std::size_t N>
+std::array<qsizetype, N> countSlots(const std::vector<int>& chosen) {
     std::array<qsizetype, N> counts{};
-    for (const ActiveAlarm& alarm : alarms)
-        if (const int slot = slotOf(alarm); slot >= 0) ++counts[static_cast<std::size_t>(slot)];
+    for (const int slot : chosen)
+        if (slot >= 0) ++counts[static_cast<std::size_t>(slot)];
     return counts;
+}
+
+// The level slot of each alarm (its level's declared order), -1 for none.
+std::vector<int> levelSlots(const AlarmListLevels& levels) {
+    std::vector<int> chosen(std::size_t(levels.alarms().size()));
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const std::optional<AlarmLevel> level = levels.levelAt(qsizetype(i));
+        chosen[i] = level ? static_cast<int>(*level) : -1;
+    }
+    return chosen;
+}
+
+// The unread slot of each alarm (its type's rank), -1 when it has no type or is read; one
+// scratch text holds each key in turn, so a long list builds no text per alarm.
+std::vector<int> unreadSlots(const AlarmListLevels& levels, const QSet<QString>& readKeys) {
+    std::vector<int> chosen(std::size_t(levels.alarms().size()));
+    QString key;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const std::optional<AlarmType> type = levels.typeAt(qsizetype(i));
+        chosen[i] = -1;
+        if (!type) continue;
+        writeActiveAlarmKey(levels.alarms()[qsizetype(i)], key);
+        if (!readKeys.contains(key)) chosen[i] = rankOf(*type);
+    }
+    return chosen;
 }
 }  // namespace
 
 std::array<QList<ActiveAlarm>, 4> alarmsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
-    return sortIntoSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) { return levelSlot(alarm, levels); });
+    return alarmsByLevel(AlarmListLevels(alarms, levels));
+}
+
+std::array<QList<ActiveAlarm>, 4> alarmsByLevel(const AlarmListLevels& levels) {
+    return sortIntoSlots<4>(levels.alarms(), levelSlots(levels));
 }
 
 std::array<qsizetype, 4> alarmCountsByLevel(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels) {
-    return countSlots<4>(alarms, [&levels](const ActiveAlarm& alarm) { return levelSlot(alarm, levels); });
+    return countSlots<4>(levelSlots(AlarmListLevels(alarms, levels)));
 }
 
-QSet<QString> readAlarmKeys() {
-    QSet<QString> keys;
-    const Json map = localSettingsStore->readStatus().valueOrDefault();
-    keys.reserve(qsizetype(map.size()));
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (it->is_number_integer()) keys.insert(QString::fromStdString(it.key()));
-    return keys;
-}
+QSet<QString> readAlarmKeys() { return localSettingsStore->readStatus().readKeys(); }
 
 AlarmsByType unreadAlarmsByType(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
-    QString key;
-    return sortIntoSlots<5>(alarms, [&](const ActiveAlarm& alarm) { return unreadSlot(alarm, levels, readKeys, key); });
+    return unreadAlarmsByType(AlarmListLevels(alarms, levels), readKeys);
+}
+
+AlarmsByType unreadAlarmsByType(const AlarmListLevels& levels, const QSet<QString>& readKeys) {
+    return sortIntoSlots<5>(levels.alarms(), unreadSlots(levels, readKeys));
 }
 
 std::array<qsizetype, 5> unreadAlarmCounts(const QList<ActiveAlarm>& alarms, const AlarmLevels& levels, const QSet<QString>& readKeys) {
-    QString key;
-    return countSlots<5>(alarms, [&](const ActiveAlarm& alarm) { return unreadSlot(alarm, levels, readKeys, key); });
+    return countSlots<5>(unreadSlots(AlarmListLevels(alarms, levels), readKeys));
 }

@@ -109,8 +109,14 @@ StoredAlarmReadStatus::StoredAlarmReadStatus(KeyValueStore& store, QString key)
 StoredAlarmReadStatus::~StoredAlarmReadStatus() = default;
 
 const QString& StoredAlarmReadStatus::key() const { return m_item->key(); }
-void StoredAlarmReadStatus::load() { m_item->load(); }
-void StoredAlarmReadStatus::clear() { m_item->clear(); }
+void StoredAlarmReadStatus::load() {
+    m_readKeys.reset();
+    m_item->load();
+}
+void StoredAlarmReadStatus::clear() {
+    m_readKeys.reset();
+    m_item->clear();
+}
 Json StoredAlarmReadStatus::valueOrDefault() const { return m_item->valueOrDefault(); }
 QString StoredAlarmReadStatus::encode(const Json& value) { return Item::encode(value); }
 Json StoredAlarmReadStatus::decode(const QString& text) { return Item::decode(text); }
@@ -128,10 +134,26 @@ QCoro::Task<> StoredAlarmReadStatus::merge(QMap<QString, qint64> marks, qint64 n
     }
     try {
         co_await m_item->save(map);
+        m_readKeys.reset();
     } catch (...) {
+        m_readKeys.reset();
         if (held) m_item->hold(std::move(map));
         throw;
     }
+}
+
+QSet<QString> StoredAlarmReadStatus::readKeys() const {
+    if (!m_readKeys) {
+        QSet<QString> keys;
+        const std::optional<Json>& map = m_item->cached();
+        if (map && map->is_object()) {
+            keys.reserve(qsizetype(map->size()));
+            for (auto it = map->cbegin(); it != map->cend(); ++it)
+                if (it->is_number_integer()) keys.insert(QString::fromStdString(it.key()));
+        }
+        m_readKeys = std::move(keys);
+    }
+    return *m_readKeys;
 }
 
 QMap<QString, qint64> StoredAlarmReadStatus::marks() const {

@@ -10,6 +10,7 @@
 #include "core/model/ChangeQueue.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -103,11 +104,15 @@ public:
     QCoro::Task<> merge(QMap<QString, qint64> marks, qint64 nowMs, qint64 keepMs = kKeepMs);
     // The integer marks of the cached map.
     QMap<QString, qint64> marks() const;
+    // The keys of those marks: built once for each map the item holds, then shared, so a refresh
+    // that asks for them costs no copy of the map.
+    QSet<QString> readKeys() const;
 
 private:
     class Item;
     std::unique_ptr<Item> m_item;
     ChangeQueue m_merges;
+    mutable std::optional<QSet<QString>> m_readKeys;  // forgotten whenever the map may change
 };
 
 // A sound file that cannot be imported; what() is "File does not exist" for a missing source.

@@ -1,7 +1,7 @@
 // Levels and counts of the alarm indicator: 20,000 active alarms against 1,000 rules in 50
 // alarm pages. Measured, through the rule index and one period length per period text:
-//   - the level of every alarm, the four level lists and the unread lists by type (read marks
-//     of a quarter of the alarms), as a flyout or a level list takes them;
+//   - the level of every alarm (once), the four level lists and the unread lists by type (read
+//     marks of a quarter of the alarms), as a flyout or a level list takes them;
 //   - the indicator's refresh: the unread counts by type and the counts by level, without
 //     copying an alarm.
 // Each within one 16 ms frame. Baseline, in the same run: the plain way, each alarm scanning
@@ -12,6 +12,7 @@
 #include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigLookups.h"
 #include "tests/alarms/AlarmFixture.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -127,9 +128,9 @@ private Q_SLOTS:
 
         Figures indexed;
         const qint64 indexedNs = medianNs(31, [&] {
-            const AlarmLevels levels(*configRepository);
-            const auto lists = alarmsByLevel(alarms, levels);
-            const AlarmsByType unread = unreadAlarmsByType(alarms, levels, readAlarmKeys());
+            const AlarmListLevels levels(alarms, AlarmLevels(*configRepository));
+            const auto lists = alarmsByLevel(levels);
+            const AlarmsByType unread = unreadAlarmsByType(levels, readAlarmKeys());
             for (int l = 0; l < 4; ++l) indexed.levels[l] = lists[l].size();
             for (int t = 0; t < 5; ++t) indexed.unread[t] = unread[t].size();
         });
@@ -179,8 +180,9 @@ private Q_SLOTS:
                                             "(median of 31; one frame is 16 ms: %3)")
                                  .arg(kAlarms).arg(countsNs / 1e6, 0, 'f', 2)
                                  .arg(countsNs < 16'000'000 ? QStringLiteral("within") : QStringLiteral("OVER"));
-        qInfo().noquote() << QStringLiteral("baseline, plain scan of every page per alarm: %1 ms; plain/indexed %2x")
-                                 .arg(plainNs / 1e6, 0, 'f', 2).arg(double(plainNs) / double(std::max<qint64>(indexedNs, 1)), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("baseline, plain scan of every page per alarm: %1 ms; plain/indexed %2x; load average %3")
+                                 .arg(plainNs / 1e6, 0, 'f', 2).arg(double(plainNs) / double(std::max<qint64>(indexedNs, 1)), 0, 'f', 1)
+                                 .arg(testsupport::loadAverage());
         QVERIFY2(indexedNs <= 16'000'000, "levels and lists of 20,000 alarms take more than one 16 ms frame");
         QVERIFY2(countsNs <= 16'000'000, "the indicator's counts of 20,000 alarms take more than one 16 ms frame");
     }

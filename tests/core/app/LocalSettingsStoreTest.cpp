@@ -310,9 +310,12 @@ private Q_SLOTS:
                                                 now));
         QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("C\nedge"), limit},
                                                                      {QStringLiteral("R\nkept"), now - 1000}}));
+        // The keys, asked between the changes, follow each of them.
+        QCOMPARE(store.readStatus().readKeys(), (QSet<QString>{QStringLiteral("C\nedge"), QStringLiteral("R\nkept")}));
         // Later marks overwrite equal keys; marks that went stale since are dropped.
         testsupport::awaitTask(store.readStatus().merge({{QStringLiteral("R\nkept"), now + 5}}, now + 1));
         QCOMPARE(store.readStatus().marks(), (QMap<QString, qint64>{{QStringLiteral("R\nkept"), now + 5}}));
+        QCOMPARE(store.readStatus().readKeys(), QSet<QString>{QStringLiteral("R\nkept")});
         // What was saved is what is cached.
         QCOMPARE(jsonText(StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")))),
                  QStringLiteral(R"({"R\nkept":%1})").arg(now + 5));
@@ -321,6 +324,10 @@ private Q_SLOTS:
         testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("U\nnew"), QDateTime::currentMSecsSinceEpoch()}}));
         QCOMPARE(posted.posts, 1);
         QVERIFY(store.readStatus().marks().contains(QStringLiteral("U\nnew")));
+        // (The marks above are of 2024: stale by now, so this marking dropped them.)
+        QCOMPARE(store.readStatus().readKeys(), QSet<QString>{QStringLiteral("U\nnew")});
+        store.readStatus().clear();
+        QVERIFY(store.readStatus().readKeys().isEmpty());
     }
 
     // Marks are kept for the longer of three days and the observation period, so an alarm the
@@ -368,13 +375,16 @@ private Q_SLOTS:
         memory.refuseWrites = true;
         QCOMPARE(failureOf(store.markAlarmsRead({{QStringLiteral("C\n1"), now}})), DbErrorCode::unknownError);
         QVERIFY(store.readStatus().marks().isEmpty());
+        QVERIFY(store.readStatus().readKeys().isEmpty());
         memory.refuseWrites = false;
         testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("C\n2"), now}}));
+        QCOMPARE(store.readStatus().readKeys(), QSet<QString>{QStringLiteral("C\n2")});
         memory.refuseWrites = true;
         PostCounter posted(notifications::kActiveAlarmDidChange);
         QCOMPARE(failureOf(store.markAlarmsRead({{QStringLiteral("C\n3"), now}})), DbErrorCode::unknownError);
         QCOMPARE(posted.posts, 0);
         QCOMPARE(store.readStatus().marks().keys(), (QStringList{"C\n2", "C\n3"}));
+        QCOMPARE(store.readStatus().readKeys(), (QSet<QString>{QStringLiteral("C\n2"), QStringLiteral("C\n3")}));
         QCOMPARE(jsonText(StoredAlarmReadStatus::decode(memory.entries.value(QStringLiteral("active_alarm_read_status")))),
                  QStringLiteral(R"({"C\n2":%1})").arg(now));
     }
