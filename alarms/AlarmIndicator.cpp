@@ -25,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 // ---- State -----------------------------------------------------------------------------------
 
@@ -84,16 +86,27 @@ void AlarmIndicatorState::playAlarmSound(const AlarmSoundSetting& setting) {
     const QString path = alarmSoundPath(setting, localSettingsStore->sounds().folder());
     const int volume = effectiveAlarmVolume(setting);
     writeLog(QStringLiteral("Playing alarm sound: ") + path + QStringLiteral(" at volume ") + QString::number(volume));
-    const auto failed = [](std::exception_ptr failure) {
+    // The audio stack (its player, decoder and output threads) lives while a sound plays: it
+    // is made for the sound and released once the sound has ended or failed, on a turn of its
+    // own (a player's callback may run inside its own calls), unless another sound began.
+    const quint64 sound = ++m_sounds;
+    QPointer<AlarmIndicatorState> self(this);
+    const auto release = [self, sound] {
+        if (self)
+            QTimer::singleShot(0, self, [self, sound] {
+                if (self && self->m_sounds == sound) self->m_player.reset();
+            });
+    };
+    const auto failed = [release](std::exception_ptr failure) {
         writeLog(QStringLiteral("Error playing alarm sound: ") + failureText(failure));
+        release();
     };
     try {
-        if (!m_player) {
-            m_player = std::make_unique<MediaPlayer>();
-            // The player's own failures come later, once the sound was handed over.
-            m_player->onError(failed);
-        }
-        m_player->stop();
+        // A player of its own for each sound (a sound still playing stops with its player);
+        // its failures come later, once the sound was handed over.
+        m_player = std::make_unique<MediaPlayer>();
+        m_player->onError(failed);
+        m_player->onComplete(release);
         m_player->setVolumePercent(volume);
         m_player->setSource(path);
     } catch (...) {

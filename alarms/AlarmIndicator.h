@@ -71,7 +71,8 @@ private:
     quint64 m_applied = 0;  // of the last one whose reply was applied
     bool m_refreshing = false;      // an alarm message's refresh is in flight
     bool m_refreshPending = false;  // a message came meanwhile: refresh once more after it
-    std::unique_ptr<MediaPlayer> m_player;
+    std::unique_ptr<MediaPlayer> m_player;  // while a sound plays
+    quint64 m_sounds = 0;                   // sounds begun so far
 };
 
 // One counter: the count in small white text above a 40 × 2 bar in the counter's colour.

@@ -327,6 +327,34 @@ private Q_SLOTS:
         QVERIFY(log.text().contains(QStringLiteral("Error playing alarm sound: Could not decode")));
     }
 
+    // The audio stack exists while a sound plays: made for the first sound, released once it
+    // ended or failed, made again for the next; a sound begun before the release of the one
+    // before keeps its own player.
+    void audioStackLivesWhileASoundPlays() {
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
+        QCOMPARE(audio.livePlayers(), 0);
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::high));
+        QCOMPARE(audio.livePlayers(), 1);
+        QVERIFY(audio.completeLastSound());
+        QTRY_COMPARE(audio.livePlayers(), 0);
+
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::low));
+        QCOMPARE(audio.livePlayers(), 1);
+        QVERIFY(audio.failLastSound(QStringLiteral("Could not decode")));
+        QTRY_COMPARE(audio.livePlayers(), 0);
+
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::mid));
+        QVERIFY(audio.completeLastSound());
+        state.playAlarmSound(AlarmSoundSetting::of(AlarmType::info));  // before the release's turn
+        QCoreApplication::processEvents();
+        QCOMPARE(audio.livePlayers(), 1);
+        QCOMPARE(audio.plays().last(), QStringLiteral("asset:sounds/info_alarm.mp3@1"));
+        QVERIFY(audio.completeLastSound());
+        QTRY_COMPARE(audio.livePlayers(), 0);
+    }
+
     void soundSwitchFlipsTheStoredFlag() {
         ShellFixture fixture(plant());
         Script script;
