@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 constexpr int kCardPaceMs = 16;  // one frame between two cards
@@ -86,7 +87,7 @@ void DashboardGrid::scheduleNextCard() {
         m_cardTimer = new QTimer(this);
         m_cardTimer->setSingleShot(true);
         connect(m_cardTimer, &QTimer::timeout, this, [this] {
-            const qsizetype next = m_built.indexOf(false);
+            const qsizetype next = nextCard();
             if (next < 0) return;
             buildCard(next);
             if (unbuiltCards() > 0) scheduleNextCard();
@@ -95,6 +96,25 @@ void DashboardGrid::scheduleNextCard() {
         return;
     }
     m_cardTimer->start(kCardPaceMs);
+}
+
+qsizetype DashboardGrid::nextCard() const {
+    // What the user sees first: the cards in sight, then the others from the top down (each
+    // set from the top left).
+    const QRect sight = visibleRegion().boundingRect();
+    qsizetype next = -1;
+    std::tuple<bool, int, int> nextKey;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_built.at(i)) continue;
+        const PlacedGridItem& item = m_items.at(i);
+        const bool inSight = !sight.isEmpty() && sight.intersects(m_frames.at(i)->geometry());
+        const std::tuple<bool, int, int> key{!inSight, item.y, item.x};
+        if (next < 0 || key < nextKey) {
+            next = i;
+            nextKey = key;
+        }
+    }
+    return next;
 }
 
 void DashboardGrid::buildCard(qsizetype index) {

@@ -66,6 +66,8 @@ protected:
 private:
     struct Cell;
     void scheduleNextCard();
+    // The unbuilt card to build next (-1 for none): those in sight first, then from the top.
+    qsizetype nextCard() const;
     void buildCard(qsizetype index);
     void layoutCards(bool animate);
     void drop(qsizetype index, const QRect& shownRect, bool resized);

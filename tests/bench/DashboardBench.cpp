@@ -4,12 +4,12 @@
 // - the time from opening the page until every board has drawn (each chart board's first load
 //   done, every text row holding a value, the window painted); the baseline is one line board
 //   of 4 parameters alone, measured in the same run;
-// - the longest stall of the UI thread, seen by a 16 ms heartbeat timer, while the page is made
-//   and its boards load, while every chart board takes 5 quick range changes, and over two
-//   minutes of steady state with two refresh waves of all chart boards (limit 50 ms; 30 ms for
-//   the first loads on a quiet machine), and how much of the longest gaps was the UI thread's own
-//   work (its processor time between two ticks; a loaded machine stretches the gaps, not the
-//   work); the baseline is the heartbeat with no dashboard;
+// - the UI thread's longest own work between two ticks of a 16 ms heartbeat timer (its
+//   processor time in a gap; a loaded machine stretches the gaps, not the work) while the page
+//   is made and its boards load, while every chart board takes 5 quick range changes, and over
+//   two minutes of steady state with two refresh waves of all chart boards: each phase within
+//   30 ms on a quiet machine, 50 ms on a busy one; and the longest gaps themselves (printed);
+//   the baseline is the heartbeat with no dashboard;
 // - the history and value requests per minute at steady state after the 5 range changes,
 //   against what the waits imply (a chart load 60 s after the last, one request per parameter;
 //   a row read 10 s after the last), and the check that each chart parameter was asked exactly
@@ -26,6 +26,7 @@
 #include "shell/ui/AppTheme.h"
 #include "tests/boards/PeerItems.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -63,12 +64,7 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The machine's load average over the last minute (other processes stretch every gap).
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
-}
+using testsupport::loadAverage;
 
 // The longest gap between the ticks of a 16 ms heartbeat, from start() until read; and the
 // longest stretch the UI thread spent working between two ticks (its processor time in a
@@ -333,6 +329,7 @@ private Q_SLOTS:
 
         // Five quick range changes on every chart board, 200 ms apart: today, last 24 h, this
         // week, last 24 h, this week, last 24 h.
+        const double changeLoad = loadAverage().toDouble();
         heartbeat.start();
         QElapsedTimer changes;
         changes.start();
@@ -350,6 +347,7 @@ private Q_SLOTS:
         // Steady state: two minutes, with two refresh waves of every chart board.
         QTest::qWait(5000);  // loads of older choices still in flight have ended
         const qint64 windowFrom = QDateTime::currentMSecsSinceEpoch();
+        const double steadyLoad = loadAverage().toDouble();
         heartbeat.start();
         QTest::qWait(int(kSteadyWindowMs));
         const qint64 windowTo = QDateTime::currentMSecsSinceEpoch();
@@ -386,7 +384,18 @@ private Q_SLOTS:
         const double expectedRows = kTextBoards * kTextRows * 60'000.0 / 10'000.0;
 
         const qint64 worstStall = std::max({openStall, changeStall, steadyStall});
-        const qint64 worstBusy = std::max({openBusy, changeBusy, steadyBusy});
+        // Each phase's limit on the UI thread's own work between two ticks: 30 ms on a quiet
+        // machine, 50 ms on a busy one (its load average as the phase began). The gaps also hold
+        // the time other processes took the processors; they are printed, not limited.
+        struct Phase {
+            const char* name;
+            qint64 busy;
+            double load;
+            qint64 limit() const { return load < kQuietLoad ? 30 : 50; }
+        };
+        const Phase phases[] = {{"first loads", openBusy, openLoad},
+                                {"range changes", changeBusy, changeLoad},
+                                {"steady state with two refresh waves", steadyBusy, steadyLoad}};
         qInfo().noquote() << QStringLiteral("dashboard, %1 chart boards x %2 parameters (%3 raw values loaded by the line boards) "
                                             "and %4 text boards x %5 rows, %6 requests to open")
                                  .arg(kChartBoards).arg(kChartParams).arg(records).arg(kTextBoards).arg(kTextRows).arg(openRequests);
@@ -394,13 +403,20 @@ private Q_SLOTS:
                                             "of 4 parameters alone) %3 ms; ratio %4")
                                  .arg(ms(openMs), ms(buildMs), ms(oneBoardMs), ratio(openMs, oneBoardMs));
         qInfo().noquote() << QStringLiteral("5 range changes on every chart board settled after %1 ms").arg(ms(changesMs));
-        qInfo().noquote() << QStringLiteral("longest UI stall (16 ms heartbeat, limit 50 ms): first loads %1 ms, range changes %2 ms, "
-                                            "steady state with two refresh waves %3 ms; baseline (no dashboard) %4 ms; ratio %5")
-                                 .arg(ms(openStall), ms(changeStall), ms(steadyStall), ms(idleStall), ratio(worstStall, idleStall));
-        qInfo().noquote() << QStringLiteral("    of it the UI thread's own work between two ticks, at most: first loads %1 ms, range changes "
-                                            "%2 ms, steady state %3 ms; baseline %4 ms (machine load average %5 on %6 processors)")
-                                 .arg(ms(openBusy), ms(changeBusy), ms(steadyBusy), ms(idleBusy), loadAverage())
-                                 .arg(QThread::idealThreadCount());
+        qInfo().noquote() << QStringLiteral("longest UI thread's own work between two ticks of a 16 ms heartbeat, by phase "
+                                            "(baseline, no dashboard: %1 ms; %2 processors):").arg(ms(idleBusy)).arg(QThread::idealThreadCount());
+        QStringList over;
+        for (const Phase& phase : phases) {
+            qInfo().noquote() << QStringLiteral("    %1: %2 ms (limit %3 ms at a load average of %4); ratio to the baseline %5")
+                                     .arg(QString::fromLatin1(phase.name)).arg(phase.busy).arg(phase.limit())
+                                     .arg(phase.load, 0, 'f', 2).arg(ratio(phase.busy, idleBusy));
+            if (phase.busy > phase.limit()) over << QStringLiteral("%1 %2 ms").arg(QString::fromLatin1(phase.name)).arg(phase.busy);
+        }
+        qInfo().noquote() << QStringLiteral("longest gaps between two ticks (they also hold what other processes took): first loads "
+                                            "%1 ms, range changes %2 ms, steady state %3 ms; baseline (no dashboard) %4 ms; ratio %5; "
+                                            "load average now %6")
+                                 .arg(ms(openStall), ms(changeStall), ms(steadyStall), ms(idleStall), ratio(worstStall, idleStall),
+                                      loadAverage());
         qInfo().noquote() << QStringLiteral("steady state over %1 s: %2 history requests/min (the waits imply %3, ratio %4), "
                                             "%5 row reads/min (the waits imply %6, ratio %7), %8 in all (ratio %9)")
                                  .arg(minutes * 60, 0, 'f', 1)
@@ -411,13 +427,7 @@ private Q_SLOTS:
         delete page;
 
         QVERIFY2(extraChains.isEmpty(), qPrintable(extraChains.join(u"; ")));
-        // The gaps also hold the time other processes took the processors; the work the client
-        // does between two ticks is what must stay within the limit.
-        QVERIFY2(worstBusy <= 50, qPrintable(QString::number(worstBusy)));
-        // On a quiet machine the first load holds the UI thread for at most 30 ms between two ticks.
-        qInfo().noquote() << QStringLiteral("first loads began at a load average of %1: the first loads' limit %2 ms")
-                                 .arg(openLoad, 0, 'f', 2).arg(openLoad < kQuietLoad ? 30 : 50);
-        if (openLoad < kQuietLoad) QVERIFY2(openBusy <= 30, qPrintable(QString::number(openBusy)));
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(u"; ")));
         // A row reads 10 s after its last read ended, so slightly less often than every 10 s.
         QVERIFY2(rowsPerMinute >= expectedRows * 0.95 && rowsPerMinute <= expectedRows * 1.01, qPrintable(QString::number(rowsPerMinute)));
     }

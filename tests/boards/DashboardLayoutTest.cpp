@@ -184,6 +184,28 @@ private Q_SLOTS:
         for (const char* id : {"a", "b", "c", "d"}) QVERIFY(grid.cardOf(QString::fromLatin1(id))->isVisible());
     }
 
+    // The cards in sight are built before those below the visible area, whatever their order
+    // in the page; the others follow from the top down.
+    void cardsInSightAreBuiltFirst() {
+        QStringList built;
+        QWidget window;
+        window.resize(800, 300);
+        const QList<GridItem> items{item("lowest", 0, 20, 12, 4), item("middle", 0, 10, 12, 4), item("below", 6, 6, 6, 4),
+                                    item("top", 0, 0, 12, 4)};
+        auto* grid = new DashboardGrid(
+            items,
+            [&built](const QString& id, QWidget* parent) {
+                built << id;
+                return new QLabel(id, parent);
+            },
+            {}, &window);
+        grid->resize(800, 2000);
+        window.show();
+        QTRY_COMPARE(grid->unbuiltCards(), qsizetype(0));
+        QVERIFY(!grid->visibleRegion().boundingRect().intersects(grid->cardOf(QStringLiteral("below"))->parentWidget()->geometry()));
+        QCOMPARE(built, (QStringList{"top", "below", "middle", "lowest"}));
+    }
+
     // A grid closed before every card had its turn builds nothing more.
     void gridClosedBeforeItsCardsAreBuilt() {
         int built = 0;
