@@ -50,7 +50,7 @@ bool isValidAppTitle(const QString& title) { return title.size() >= kTitleMinimu
 QCoro::Task<void> setAppTitle(QString title) {
     if (!configRepository.isSet() || !configRepository->hasPermission(SettingPermission::information))
         throw DbErrorCode::notPrivileged;
-    co_await configRepository->title.setTitle(std::move(title));
+    co_await configRepository->title.setTitle(std::move(title), configRepository->rightCheck(SettingPermission::information));
     postNotification(notifications::kAppWindowBarDataChanged);
 }
 

@@ -1,7 +1,6 @@
 #include "settings/SettingsPage.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/NotificationCenter.h"
 #include "core/model/ConfigRepository.h"
 #include "settings/SettingsPanes.h"
 #include "settings/SettingsTabStrip.h"
@@ -14,6 +13,17 @@
 #include <QVBoxLayout>
 
 namespace {
+// The role and sections of the logged-in account, as one text; empty without one.
+QString rightsOfCurrentAccount() {
+    const std::optional<Account> account =
+        configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
+    if (!account) return {};
+    QString rights = enumName(account->role);
+    for (const SettingPermission section : account->settingPermissions.value_or(QList<SettingPermission>{}))
+        rights += u' ' + enumName(section);
+    return rights;
+}
+
 QList<SettingsTab> tabsForCurrentAccount() {
     const std::optional<Account> account =
         configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
@@ -44,19 +54,20 @@ SettingsPage::SettingsPage(std::function<void()> onClose, QWidget* parent) : QWi
     close->setObjectName(QStringLiteral("settingsClose"));
     m_close = close;
     m_close->raise();
-    // A configuration the main service changed (accounts and their rights among it): the tabs
-    // are decided again.
-    NotificationCenter::instance().addObserver(notifications::kMainServiceDataChangedUnexpected, this,
-                                               QByteArrayLiteral("settingsRebuild"),
-                                               [this](QVariant) -> QCoro::Task<> {
-                                                   rebuild();
-                                                   co_return;
-                                               });
+    // A configuration the service handed out, by whatever fetch (the poller's, an editor's, a
+    // change's): when the account's rights changed, the tabs and the pane are decided again at
+    // once; otherwise the pane and what is typed in it stay.
+    m_rights = rightsOfCurrentAccount();
+    if (configRepository.isSet())
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, [this] {
+            if (rightsOfCurrentAccount() != m_rights) rebuild();
+        });
 }
 
-SettingsPage::~SettingsPage() { NotificationCenter::instance().removeObservers(this); }
+SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::rebuild() {
+    m_rights = rightsOfCurrentAccount();
     m_strip->setEntries(tabsForCurrentAccount());
     m_close->raise();
 }

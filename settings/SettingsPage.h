@@ -1,8 +1,9 @@
 #pragma once
 // The administration area: the strip of the tabs the logged-in account may see, each holding
 // its pane, and a close button level with the tab row. The tabs are decided again whenever the
-// page is rebuilt: on a language change and when the main service's configuration changed.
+// page is rebuilt: on a language change and when a configuration changes the account's rights.
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -28,4 +29,5 @@ private:
 
     SettingsTabStrip* m_strip = nullptr;
     QWidget* m_close = nullptr;
+    QString m_rights;  // the account's rights the tabs were decided on
 };

@@ -8,20 +8,32 @@
 AppWindowBar::AppWindowBar(std::function<void(bool)> configurationCallback, QWidget* parent)
     : WindowTitleBar(parent) {
     reloadTitle();
-    // Whether the switch shows is decided once, when the bar is made.
-    const std::optional<Account> account =
-        configRepository.isSet() ? configRepository->currentAccount() : std::optional<Account>();
-    if (hasPageEditAccess(account)) m_switchValue = false;
-    setSwitchValue(m_switchValue);
-    setSwitchCallback([this, callback = std::move(configurationCallback)](bool on) {
+    m_callback = std::move(configurationCallback);
+    decideSwitch();
+    setSwitchCallback([this](bool on) {
         m_switchValue = on;
-        if (callback) callback(on);
+        if (m_callback) m_callback(on);
     });
+    // Rights that changed in a configuration fetched since show at once.
+    if (configRepository.isSet())
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, &AppWindowBar::decideSwitch);
     NotificationCenter::instance().addObserver(notifications::kAppWindowBarDataChanged, this,
                                                &AppWindowBar::reloadTitle);
 }
 
 AppWindowBar::~AppWindowBar() { NotificationCenter::instance().removeObservers(this); }
+
+void AppWindowBar::decideSwitch() {
+    const std::optional<Account> account =
+        configRepository.isSet() ? configRepository->currentAccount() : std::optional<Account>();
+    const bool offered = hasPageEditAccess(account);
+    if (offered == m_switchValue.has_value()) return;
+    const bool wasOn = m_switchValue.value_or(false);
+    m_switchValue = offered ? std::optional<bool>(false) : std::nullopt;
+    setSwitchValue(m_switchValue);
+    // An account that may no longer edit pages leaves the configuration mode.
+    if (wasOn && m_callback) m_callback(false);
+}
 
 void AppWindowBar::reloadTitle() {
     setTitle(configRepository.isSet() ? configRepository->appTitle() : std::nullopt);

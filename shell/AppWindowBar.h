@@ -1,6 +1,7 @@
 #pragma once
 // The window title bar of every gate page: the stored application title (reloaded when it
-// changes) and, for an account that may edit some page kind, the "Configuration" switch.
+// changes) and, for an account that may edit some page kind, the "Configuration" switch (shown and
+// hidden as the account's rights change).
 
 #include "shell/WindowTitleBar.h"
 
@@ -15,6 +16,10 @@ public:
 
 private:
     void reloadTitle();
+    // Shows the switch (off) when the current account may edit some page kind and hides it
+    // otherwise; decided when the bar is made and again after every configuration applied.
+    void decideSwitch();
 
+    std::function<void(bool)> m_callback;
     std::optional<bool> m_switchValue;
 };

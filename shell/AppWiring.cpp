@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/AppStartup.h"
 #include "core/app/LocalSettingsStore.h"
+#include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/ServiceSessionFile.h"
 #include "core/model/ConfigRepository.h"
@@ -19,6 +20,12 @@ GateInputs applicationGateInputs() {
     };
     inputs.rememberedUsername = []() -> std::optional<QString> {
         return localSettingsStore.isSet() ? localSettingsStore->sessionUsername() : std::nullopt;
+    };
+    inputs.rememberedLoginProven = [] { return configRepository.isSet() && configRepository->currentAccount().has_value(); };
+    inputs.refuseRememberedLogin = [](const QString& username, const QString& reason) {
+        writeLog(QStringLiteral("Remembered login of ") + username + QStringLiteral(" refused (") + reason +
+                 QStringLiteral("): the login page is shown"));
+        if (localSettingsStore.isSet()) localSettingsStore->clearLoginSession();
     };
     inputs.accounts = [] {
         QList<GateAccount> accounts;

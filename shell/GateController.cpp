@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 QPointer<GateController>& latestController() {
     static QPointer<GateController> controller;
@@ -23,7 +25,7 @@ GateStatus computeGateStatus(const GateInputs& inputs) {
     if (remembered) {
         for (const GateAccount& account : accounts) {
             if (account.username == *remembered) {
-                status.loggedIn = true;
+                status.loggedIn = !inputs.rememberedLoginProven || inputs.rememberedLoginProven();
                 break;
             }
         }
@@ -41,7 +43,7 @@ GatePage choosePage(const GateStatus& status) {
 }
 
 GateController::GateController(GateInputs inputs, QObject* parent) : QObject(parent), m_inputs(std::move(inputs)) {
-    m_status = computeGateStatus(m_inputs);
+    m_status = decide();
     m_state = m_status;
     latestController() = this;
 }
@@ -50,12 +52,26 @@ GateController::~GateController() = default;
 
 void GateController::add(const GateEvent& event) {
     if (std::holds_alternative<GateRefreshRequested>(event)) {
-        m_status = computeGateStatus(m_inputs);
+        m_status = decide();
         emitState(m_status);
     } else {
         m_busy = std::get<BusyChanged>(event).busy;
         emitState(BusyState{m_busy});
     }
+}
+
+GateStatus GateController::decide() {
+    const GateStatus status = computeGateStatus(m_inputs);
+    if (!status.serviceReady || status.loggedIn || !m_inputs.rememberedUsername || !m_inputs.refuseRememberedLogin)
+        return status;
+    const std::optional<QString> remembered = m_inputs.rememberedUsername();
+    if (!remembered) return status;
+    const QList<GateAccount> accounts = m_inputs.accounts ? m_inputs.accounts() : QList<GateAccount>{};
+    const bool named = std::any_of(accounts.cbegin(), accounts.cend(),
+                                   [&](const GateAccount& account) { return account.username == *remembered; });
+    m_inputs.refuseRememberedLogin(*remembered, named ? QStringLiteral("it does not match the account's current password")
+                                                      : QStringLiteral("no account has that name"));
+    return status;
 }
 
 void GateController::emitState(GateState state) {

@@ -52,8 +52,15 @@ struct GateInputs {
     std::function<std::optional<QString>()> rememberedUsername;
     // The login accounts of the configuration.
     std::function<QList<GateAccount>()> accounts;
+    // Whether the remembered login proves itself for the account of its name as the
+    // configuration gives it now (its password); unset: every remembered name does.
+    std::function<bool()> rememberedLoginProven;
+    // Forgets a remembered login the gate refused (no such account, or a proof that does not
+    // match it: forged, or the password changed since), with the reason for the log.
+    std::function<void(const QString& username, const QString& reason)> refuseRememberedLogin;
 };
 
+// Logged in: the remembered name is an account's and the login proves itself for it.
 GateStatus computeGateStatus(const GateInputs& inputs);
 // First match wins: service not ready → welcome; logged in → main shell; a root account
 // exists → login; otherwise → sign-up.
@@ -82,6 +89,9 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Computes the status; once the service is ready, a remembered login that does not lead
+    // in is refused (forgotten, and logged by the refusal).
+    GateStatus decide();
     void emitState(GateState state);
 
     GateInputs m_inputs;

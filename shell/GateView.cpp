@@ -1,6 +1,8 @@
 #include "shell/GateView.h"
 
+#include "core/app/AppGlobals.h"
 #include "core/app/NotificationCenter.h"
+#include "core/model/ConfigRepository.h"
 #include "shell/ui/BusyOverlay.h"
 
 #include <QStackedLayout>
@@ -33,6 +35,12 @@ GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWid
                                                    refreshGate(this);
                                                    co_return;
                                                });
+    // Any fetch that brought a new configuration (the poller's, an editor's, the version check
+    // before a change, a change's own answer): a deleted account leaves at once, changed rights
+    // show at once. Decided on the next turn, once the change that fetched it has finished
+    // (an account that renamed itself is remembered under its new name by then).
+    if (configRepository.isSet())
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, &GateView::queueRefresh);
 
     if (m_controller) {
         connect(m_controller, &GateController::stateChanged, this, &GateView::onState);
@@ -44,6 +52,18 @@ GateView::GateView(GateController* controller, GatePageFactory pageFactory, QWid
 GateView::~GateView() { NotificationCenter::instance().removeObservers(this); }
 
 void GateView::scheduleRefresh() { m_refreshTimer->start(m_refreshIntervalMs); }
+
+void GateView::queueRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            refreshGate(this);
+        },
+        Qt::QueuedConnection);
+}
 
 void GateView::onState() {
     const GateState& state = m_controller->state();

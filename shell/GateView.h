@@ -34,6 +34,8 @@ private:
     void showPage(GatePage page);
     void setBusy(bool busy);
     void scheduleRefresh();
+    // One decision on the next event-loop turn, however many asked for it meanwhile.
+    void queueRefresh();
 
     QPointer<GateController> m_controller;
     GatePageFactory m_pageFactory;
@@ -45,4 +47,5 @@ private:
     bool m_busy = false;
     int m_refreshIntervalMs;
     QTimer* m_refreshTimer = nullptr;
+    bool m_refreshQueued = false;
 };

@@ -122,11 +122,11 @@ QCoro::Task<> LoginPage::submit() {
     if (!m_state.canSubmit()) co_return;
     QPointer<LoginPage> self(this);
     const QString userName = m_state.userName.value_or(QString());
-    const bool ok = configRepository.isSet() &&
-                    checkLogin(*configRepository, userName, m_state.password.value_or(QString()));
+    const QString password = m_state.password.value_or(QString());
+    const bool ok = configRepository.isSet() && checkLogin(*configRepository, userName, password);
     if (ok) {
         try {
-            co_await localSettingsStore->saveLoginSession(userName);
+            co_await localSettingsStore->saveLoginSession(userName, password);
         } catch (...) {
             if (self) showFailureToast(this);
             co_return;
@@ -210,7 +210,7 @@ QCoro::Task<> SignUpPage::submit() {
     try {
         if (!configRepository.isSet()) throw std::runtime_error("the configuration is not loaded");
         created = co_await createRootAccount(*configRepository, userName, password);
-        if (created) co_await localSettingsStore->saveLoginSession(userName);
+        if (created) co_await localSettingsStore->saveLoginSession(userName, password);
     } catch (...) {
         // Saving the account failed (service unreachable, list refused): tell the user, remember
         // nobody and stay on the page.

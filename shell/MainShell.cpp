@@ -137,6 +137,11 @@ MainShell::MainShell(QWidget* parent) : QWidget(parent) {
     // The settings title is laid over the whole bar and follows its width.
     m_bar->installEventFilter(this);
     rebuild();
+    // Rights taken away in a configuration fetched since: the settings close at once.
+    if (configRepository.isSet())
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, [this] {
+            if (!m_showingPages && !canOpenSettings(*configRepository)) closeSettings();
+        });
 }
 
 bool MainShell::eventFilter(QObject* watched, QEvent* event) {

@@ -92,11 +92,12 @@ Json AppSetting::toJson() const {
 
 LoginSession LoginSession::fromJson(const Json& j) {
     requireObject(j, "LoginSession");
-    return {readOptionalString(j, "username")};
+    return {readOptionalString(j, "username"), readOptionalString(j, "proof")};
 }
 
 Json LoginSession::toJson() const {
     Json j = Json::object();
     j["username"] = optionalJson(username);
+    if (proof) j["proof"] = *proof;
     return j;
 }

@@ -62,9 +62,11 @@ struct AppSetting {
     bool operator==(const AppSetting&) const = default;
 };
 
-// The remembered login.
+// The remembered login: the user name and the proof that whoever wrote it knew the account's
+// password at the time (loginProof, Crypto.h). The proof is never written to the log.
 struct LoginSession {
     std::optional<QString> username;
+    std::optional<QString> proof;
 
     static LoginSession fromJson(const Json& j);
     Json toJson() const;

@@ -3,11 +3,12 @@
 #include "core/app/Json.h"
 #include "BuildSecrets.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <memory>
@@ -68,10 +69,33 @@ QByteArray randomSalt() {
     return salt;
 }
 
-QString randomHexKey() {
-    QByteArray bytes(16, Qt::Uninitialized);
-    for (auto& b : bytes) b = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(bytes.toHex());
+QByteArray randomBytes(qsizetype count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
+        throw CryptoError("random source unavailable");
+    return bytes;
+}
+
+QString randomHexKey() { return QString::fromLatin1(randomBytes(16).toHex()); }
+
+QString loginProof(const QString& username, const QString& password) {
+    // Keyed by the password, so only who knows it (or reads the configuration) can write one;
+    // the label keeps the digest from meaning anything elsewhere.
+    const QByteArray key = password.toUtf8();
+    const QByteArray message = QByteArrayLiteral("korvana remembered login\n") + username.toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+              size_t(message.size()), digest, &length) ||
+        length != 32)
+        throw CryptoError("login digest failed");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+bool loginProofMatches(const QString& proof, const QString& username, const QString& password) {
+    const QByteArray expected = loginProof(username, password).toLatin1();
+    const QByteArray given = proof.toLatin1();
+    return given.size() == expected.size() && CRYPTO_memcmp(given.constData(), expected.constData(), size_t(given.size())) == 0;
 }
 
 QString aesEncryptSalted(const QString& plainText, const QString& passphrase) {

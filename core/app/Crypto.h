@@ -23,8 +23,18 @@ KeyAndIv deriveKeyAndIv(const QString& passphrase, const QByteArray& salt);
 // 8 bytes from the secure random source, each uniform over 1..245.
 QByteArray randomSalt();
 
-// 32 lower-case hexadecimal characters.
+// count bytes from OpenSSL's cryptographic generator; throws CryptoError when it fails.
+QByteArray randomBytes(qsizetype count);
+
+// 32 lower-case hexadecimal characters (16 random bytes).
 QString randomHexKey();
+
+// The proof a remembered login carries: HMAC-SHA256, keyed by the account's password, over the
+// user name; 64 lower-case hexadecimal digits. Whoever can only write the preferences file
+// cannot make one for an account whose password they do not know.
+QString loginProof(const QString& username, const QString& password);
+// Whether proof is the one of that user name and password (compared in constant time).
+bool loginProofMatches(const QString& proof, const QString& username, const QString& password);
 
 QString aesEncryptSalted(const QString& plainText, const QString& passphrase);
 QString aesEncryptSalted(const QString& plainText, const QString& passphrase, const QByteArray& salt);

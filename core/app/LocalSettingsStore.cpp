@@ -25,6 +25,8 @@ AppSetting AppSettingCodec::fromJson(const Json& j) { return AppSetting::fromJso
 Json AppSettingCodec::toJson(const AppSetting& v) { return v.toJson(); }
 LoginSession LoginSessionCodec::fromJson(const Json& j) { return LoginSession::fromJson(j); }
 Json LoginSessionCodec::toJson(const LoginSession& v) { return v.toJson(); }
+Json AppSettingCodec::logJson(const AppSetting& v) { return v.toJson(); }
+Json LoginSessionCodec::logJson(const LoginSession& v) { return LoginSession{v.username, std::nullopt}.toJson(); }
 
 namespace {
 struct AlarmReadStatusCodec {
@@ -33,6 +35,7 @@ struct AlarmReadStatusCodec {
     static Json fromJson(const Json& j) { return j; }
     static Json toJson(const Json& v) { return v; }
     static QString typeName() { return QStringLiteral("Map"); }
+    static Json logJson(const Json& v) { return v; }
 };
 }  // namespace
 
@@ -74,7 +77,7 @@ QCoro::Task<> StoredItem<Codec>::save(Value value) {
     const QString text = encode(value);
     if (!m_store.writeText(m_key, text)) {
         const std::optional<DiskFailure> disk = m_store.lastWriteFailure();
-        writeLog(QStringLiteral("save ") + Codec::typeName() + u' ' + recordText(Codec::toJson(value))
+        writeLog(QStringLiteral("save ") + Codec::typeName() + u' ' + recordText(Codec::logJson(value))
                  + QStringLiteral(" to ") + m_key + QStringLiteral(" error")
                  + (disk ? QStringLiteral(": ") + DiskWriteError(*disk).what() : QString()));
         // A file that could not be written is told as what happened to it.
@@ -265,12 +268,17 @@ QCoro::Task<> LocalSettingsStore::updateSettings(std::optional<QString> language
     co_await m_settings.save(std::move(updated));
 }
 
-QCoro::Task<> LocalSettingsStore::saveLoginSession(QString username) {
-    LoginSession session{std::move(username)};
+QCoro::Task<> LocalSettingsStore::saveLoginSession(QString username, QString password) {
+    LoginSession session{username, loginProof(username, password)};
     co_await m_session.save(std::move(session));
 }
 
 void LocalSettingsStore::clearLoginSession() { m_session.clear(); }
+
+bool LocalSettingsStore::sessionProves(const QString& username, const QString& password) const {
+    const LoginSession session = m_session.valueOrDefault();
+    return session.username == username && session.proof && loginProofMatches(*session.proof, username, password);
+}
 
 QCoro::Task<> LocalSettingsStore::setAppLanguage(QString code) {
     if (code != u"en" && code != u"vi" && code != u"zh_Hant") throw DbErrorCode::invalidData;

@@ -62,6 +62,7 @@ struct AppSettingCodec {
     static AppSetting fromJson(const Json& j);
     static Json toJson(const AppSetting& v);
     static QString typeName() { return QStringLiteral("AppSetting"); }
+    static Json logJson(const AppSetting& v);
 };
 
 struct LoginSessionCodec {
@@ -70,6 +71,8 @@ struct LoginSessionCodec {
     static LoginSession fromJson(const Json& j);
     static Json toJson(const LoginSession& v);
     static QString typeName() { return QStringLiteral("LoginSession"); }
+    // The user name only: the proof stands for the password and stays out of the log.
+    static Json logJson(const LoginSession& v);
 };
 
 using StoredSettings = StoredItem<AppSettingCodec>;
@@ -180,9 +183,13 @@ public:
     QCoro::Task<> updateSettings(std::optional<QString> language, std::optional<bool> isAlarmSoundEnabled,
                                  std::optional<qint64> activeAlarmDuration);
 
-    // The remembered login: saved after login and sign-up, cleared at logout.
-    QCoro::Task<> saveLoginSession(QString username);
+    // The remembered login: saved after login and sign-up (with the password just checked, of
+    // which only a proof is kept), cleared at logout.
+    QCoro::Task<> saveLoginSession(QString username, QString password);
     void clearLoginSession();
+    // Whether the remembered login was written for this user name and password: the account as
+    // the configuration gives it now. A forged entry, or one of a password since changed, is not.
+    bool sessionProves(const QString& username, const QString& password) const;
 
     // "en", "vi" or "zh_Hant" (else DbErrorCode::invalidData, nothing stored or posted); then
     // posts "AppData.languageDidChangeNotification".

@@ -39,8 +39,12 @@ std::optional<QString> StoredLoginMemory::rememberedUsername() const {
     return localSettingsStore.isSet() ? localSettingsStore->sessionUsername() : std::nullopt;
 }
 
-QCoro::Task<void> StoredLoginMemory::rememberUsername(QString username) {
-    co_await localSettingsStore->saveLoginSession(std::move(username));
+bool StoredLoginMemory::proves(const Account& account) const {
+    return localSettingsStore.isSet() && localSettingsStore->sessionProves(account.username, account.password);
+}
+
+QCoro::Task<void> StoredLoginMemory::remember(Account account) {
+    co_await localSettingsStore->saveLoginSession(account.username, account.password);
 }
 
 ConfigRepository::ConfigRepository()

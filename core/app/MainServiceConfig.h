@@ -19,7 +19,8 @@ public:
 class StoredLoginMemory : public LoginMemory {
 public:
     std::optional<QString> rememberedUsername() const override;
-    QCoro::Task<void> rememberUsername(QString username) override;
+    bool proves(const Account& account) const override;
+    QCoro::Task<void> remember(Account account) override;
 };
 
 // Opens a snapshot with the secret of the main service's session file.

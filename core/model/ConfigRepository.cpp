@@ -4,9 +4,10 @@
 #include "core/app/Log.h"
 #include "core/model/ConfigLookups.h"
 
-QCoro::Task<void> TitleSettingStore::setTitle(QString title) {
+QCoro::Task<void> TitleSettingStore::setTitle(QString title, ChangeCheck check) {
     auto turn = co_await m_changes.next();
     co_await m_sender.catchUp();
+    if (check) check();
     TitleSetting next = m_setting.value_or(TitleSetting{});
     next.title = title;
     co_await m_sender.sendAndApply(QStringLiteral("setting"), next.toJson());
@@ -56,7 +57,29 @@ const PageNodeStore& ConfigRepository::pagesOf(FeatureType kind) const {
     throw std::invalid_argument("unknown page kind");
 }
 
+namespace {
+// Whether version comes before held: both are the service's counters (decimal integers) and it
+// is the smaller. Versions of any other form are not ordered.
+bool versionBefore(const QString& version, const std::optional<QString>& held) {
+    if (!held) return false;
+    bool newOk = false;
+    bool heldOk = false;
+    const qulonglong newer = version.toULongLong(&newOk);
+    const qulonglong current = held->toULongLong(&heldOk);
+    return newOk && heldOk && newer < current;
+}
+}  // namespace
+
 void ConfigRepository::applySnapshot(const ConfigEnvelope& envelope) {
+    // The configuration only moves forward: an older snapshot (a reply replayed, or one that
+    // took longer on its way than a newer one) would bring back deleted accounts and rights.
+    if (versionBefore(envelope.version, m_version)) {
+        if (m_refusedVersion != envelope.version)
+            writeLog(QStringLiteral("Configuration version ") + envelope.version +
+                     QStringLiteral(" is older than the applied version ") + *m_version + QStringLiteral(": not applied"));
+        m_refusedVersion = envelope.version;
+        return;
+    }
     try {
         ConfigData data = m_decode(envelope);
         m_images = data.resource;
@@ -108,7 +131,9 @@ std::optional<QString> ConfigRepository::appTitle() const {
 std::optional<Account> ConfigRepository::currentAccount() const {
     const std::optional<QString> username = m_login ? m_login->rememberedUsername() : std::nullopt;
     if (!username) return std::nullopt;
-    return accounts.findByUsername(*username);
+    std::optional<Account> account = accounts.findByUsername(*username);
+    if (!account || !m_login->proves(*account)) return std::nullopt;
+    return account;
 }
 
 bool ConfigRepository::hasPermission(SettingPermission section, bool whenNoAccount,
@@ -120,24 +145,28 @@ void ConfigRepository::requirePermission(SettingPermission section, const std::o
     if (!hasPermission(section, false, target)) throw DbErrorCode::notPrivileged;
 }
 
+ChangeCheck ConfigRepository::rightCheck(SettingPermission section) const {
+    return [this, section] { requirePermission(section); };
+}
+
 QCoro::Task<PageNodePtr> ConfigRepository::addNode(PageNodePtr node) {
     requirePermission(permissionOf(node->type));
-    co_return co_await pagesOf(node->type).add(node);
+    co_return co_await pagesOf(node->type).add(node, rightCheck(permissionOf(node->type)));
 }
 
 QCoro::Task<PageNodePtr> ConfigRepository::updateNode(PageNodePtr node) {
     requirePermission(permissionOf(node->type));
-    co_return co_await pagesOf(node->type).update(node);
+    co_return co_await pagesOf(node->type).update(node, std::nullopt, rightCheck(permissionOf(node->type)));
 }
 
 QCoro::Task<PageNodePtr> ConfigRepository::deleteNode(QString id, FeatureType kind) {
     requirePermission(permissionOf(kind));
-    co_return co_await pagesOf(kind).removeNode(id);
+    co_return co_await pagesOf(kind).removeNode(id, rightCheck(permissionOf(kind)));
 }
 
 QCoro::Task<PageNodePtr> ConfigRepository::duplicateNode(QString id, FeatureType kind) {
     requirePermission(permissionOf(kind));
-    co_return co_await pagesOf(kind).duplicateNode(id);
+    co_return co_await pagesOf(kind).duplicateNode(id, rightCheck(permissionOf(kind)));
 }
 
 QCoro::Task<std::shared_ptr<TrendItemNode>> ConfigRepository::setTrendParamsEnabled(std::shared_ptr<TrendItemNode> node,
@@ -153,64 +182,76 @@ QCoro::Task<std::shared_ptr<TrendItemNode>> ConfigRepository::setTrendParamsEnab
     QList<ParamItem> params = held->content.board.params;
     for (ParamItem& item : params) item = item.copyWith(enabled);
     const auto changed = held->copyWith(held->content.copyWith(held->content.board.copyWith(params)));
-    co_await trendPages.update(changed);
+    co_await trendPages.update(changed, std::nullopt, rightCheck(SettingPermission::trend));
     co_return changed;
 }
 
 QCoro::Task<Device> ConfigRepository::addDevice(Device device) {
     requirePermission(SettingPermission::device);
-    co_return co_await devices.add(std::move(device));
+    co_return co_await devices.add(std::move(device), rightCheck(SettingPermission::device));
 }
 
 QCoro::Task<Device> ConfigRepository::updateDevice(Device device, std::optional<Device> expected) {
     requirePermission(SettingPermission::device);
-    co_return co_await devices.update(std::move(device), std::move(expected));
+    co_return co_await devices.update(std::move(device), std::move(expected), rightCheck(SettingPermission::device));
 }
 
 QCoro::Task<std::optional<Device>> ConfigRepository::deleteDevice(QString id) {
     requirePermission(SettingPermission::device);
-    co_return co_await devices.removeById(std::move(id));
+    co_return co_await devices.removeById(std::move(id), rightCheck(SettingPermission::device));
 }
 
 QCoro::Task<DeviceModel> ConfigRepository::addModel(DeviceModel model) {
     requirePermission(SettingPermission::model);
-    co_return co_await models.add(std::move(model));
+    co_return co_await models.add(std::move(model), rightCheck(SettingPermission::model));
 }
 
 QCoro::Task<DeviceModel> ConfigRepository::updateModel(DeviceModel model, std::optional<DeviceModel> expected) {
     requirePermission(SettingPermission::model);
-    co_return co_await models.update(std::move(model), std::move(expected));
+    co_return co_await models.update(std::move(model), std::move(expected), rightCheck(SettingPermission::model));
 }
 
 QCoro::Task<std::optional<DeviceModel>> ConfigRepository::deleteModel(QString id) {
     requirePermission(SettingPermission::model);
     // Devices on the model would lose it, and with it their boards, alarms and reports.
-    if (devicesUsingModel(*this, id) > 0) throw DbErrorCode::conflict;
-    co_return co_await models.removeById(std::move(id));
+    const auto check = [this, id] {
+        requirePermission(SettingPermission::model);
+        if (devicesUsingModel(*this, id) > 0) throw DbErrorCode::conflict;
+    };
+    check();
+    co_return co_await models.removeById(id, check);
 }
 
 QCoro::Task<Account> ConfigRepository::addAccount(Account account) {
-    requirePermission(SettingPermission::account, account);
-    co_return co_await accounts.add(std::move(account));
+    const auto check = [this, account] { requirePermission(SettingPermission::account, account); };
+    check();
+    co_return co_await accounts.add(account, check);
 }
 
 QCoro::Task<Account> ConfigRepository::updateAccount(Account account) {
+    const auto check = [this, account] {
+        const std::optional<Account> current = currentAccount();
+        const std::optional<Account> stored = accounts.findById(account.id);
+        if (stored ? !permitsAccountUpdate(current, *stored, account)
+                   : !permits(current, SettingPermission::account, false, account))
+            throw DbErrorCode::notPrivileged;
+    };
+    check();
     const std::optional<Account> current = currentAccount();
-    const std::optional<Account> stored = accounts.findById(account.id);
-    if (stored ? !permitsAccountUpdate(current, *stored, account)
-               : !permits(current, SettingPermission::account, false, account))
-        throw DbErrorCode::notPrivileged;
-    const Account updated = co_await accounts.update(account);
-    // The login follows the account when its own user name changed.
-    if (current && current->id == updated.id && m_login) co_await m_login->rememberUsername(updated.username);
+    const Account updated = co_await accounts.update(account, std::nullopt, check);
+    // The login follows the account when its own user name or password changed.
+    if (current && current->id == updated.id && m_login) co_await m_login->remember(updated);
     co_return updated;
 }
 
 QCoro::Task<std::optional<Account>> ConfigRepository::deleteAccount(QString id) {
-    const std::optional<Account> target = accounts.findById(id);
-    if (!target) throw DbErrorCode::notFound;
-    const std::optional<Account> current = currentAccount();
-    if (current && current->id == id) throw DbErrorCode::conflict;
-    requirePermission(SettingPermission::account, target);
-    co_return co_await accounts.removeById(std::move(id));
+    const auto check = [this, id] {
+        const std::optional<Account> target = accounts.findById(id);
+        if (!target) throw DbErrorCode::notFound;
+        const std::optional<Account> current = currentAccount();
+        if (current && current->id == id) throw DbErrorCode::conflict;
+        requirePermission(SettingPermission::account, target);
+    };
+    check();
+    co_return co_await accounts.removeById(id, check);
 }

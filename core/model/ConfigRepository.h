@@ -52,12 +52,16 @@ Q_SIGNALS:
     void applied();
 };
 
-// Who is logged in: the user name of the remembered login, and how a changed name is kept.
+// Who is logged in: the user name of the remembered login, whether the login proves itself for
+// an account, and how an account that changed its own name or password is remembered again.
 class LoginMemory {
 public:
     virtual ~LoginMemory() = default;
     virtual std::optional<QString> rememberedUsername() const = 0;
-    virtual QCoro::Task<void> rememberUsername(QString username) = 0;
+    // Whether the remembered login was written for this account with its password as the
+    // configuration gives it now (a forged entry, or a password changed since, is not).
+    virtual bool proves(const Account& account) const = 0;
+    virtual QCoro::Task<void> remember(Account account) = 0;
 };
 
 // The application title, set by an administrator.
@@ -66,8 +70,9 @@ public:
     explicit TitleSettingStore(ConfigChangeSender& sender) : m_sender(sender) {}
 
     const std::optional<TitleSetting>& setting() const { return m_setting; }
-    // Sends the title setting with the new title; the service's snapshot is applied.
-    QCoro::Task<void> setTitle(QString title);
+    // Sends the title setting with the new title; the service's snapshot is applied. The check
+    // runs on the configuration caught up for the change.
+    QCoro::Task<void> setTitle(QString title, ChangeCheck check = {});
     // Used only by ConfigRepository::applySnapshot.
     void set(std::optional<TitleSetting> setting) { m_setting = std::move(setting); }
 
@@ -117,7 +122,8 @@ public:
     }
 
     // Applies a snapshot; never fails (failures are logged: "set error: " + text, or
-    // "set <type> error: " + text for a list that failed its check).
+    // "set <type> error: " + text for a list that failed its check). A snapshot older than the
+    // one applied (the service's versions are counters) is not applied at all, logged once.
     void applySnapshot(const ConfigEnvelope& envelope);
     // Sends a section of the configuration and applies the answer.
     QCoro::Task<void> sendAndApply(QString section, Json payload) override;
@@ -135,7 +141,8 @@ public:
     std::optional<QString> appTitle() const;
 
     // Page trees. Each change first needs the current account's permission of the page kind
-    // (DbErrorCode::notPrivileged before anything else happens).
+    // (DbErrorCode::notPrivileged before anything else happens), and needs it again in the
+    // configuration fetched for the change, before its list is built.
     QList<PageNodePtr> nodesOf(FeatureType kind) const { return pagesOf(kind).list(); }
     QCoro::Task<PageNodePtr> addNode(PageNodePtr node);
     QCoro::Task<PageNodePtr> updateNode(PageNodePtr node);
@@ -159,7 +166,8 @@ public:
 
     // Login accounts: the account section is needed, and another account must be outranked.
     // An update is judged by the account as stored (and as it would become), never only by
-    // the record handed in, and no account can raise its own role or rights.
+    // the record handed in, and no account can raise its own role or rights. Each is judged
+    // again on the configuration fetched for the change.
     QCoro::Task<Account> addAccount(Account account);
     QCoro::Task<Account> updateAccount(Account account);
     QCoro::Task<std::optional<Account>> deleteAccount(QString id);
@@ -173,18 +181,24 @@ public:
     // The alarm rules by id, built again once the alarm page list has changed.
     const AlarmConfigIndex& alarmConfigIndex() const;
 
-    // The account of the remembered login (exact user name), or none.
+    // The account of the remembered login (exact user name) when the login proves itself for
+    // that account as held now; none otherwise.
     std::optional<Account> currentAccount() const;
     bool hasPermission(SettingPermission section, bool whenNoAccount = false,
                        const std::optional<Account>& target = std::nullopt) const;
+    // Throws DbErrorCode::notPrivileged unless the current account holds the section.
+    void requirePermission(SettingPermission section, const std::optional<Account>& target = std::nullopt) const;
+    // The section's right as a store change's check: asked again on the configuration the store
+    // caught up with for the change, so a right removed on another workstation meanwhile refuses
+    // it with nothing sent.
+    ChangeCheck rightCheck(SettingPermission section) const;
 
 private:
-    void requirePermission(SettingPermission section, const std::optional<Account>& target = std::nullopt) const;
-
     std::shared_ptr<ConfigTransport> m_transport;
     SnapshotDecoder m_decode;
     std::shared_ptr<LoginMemory> m_login;
     std::optional<QString> m_version;
+    std::optional<QString> m_refusedVersion;  // the last older version refused (logged once)
     std::optional<ResourceIndex> m_images;
     std::optional<FileTree> m_pageImageFiles;
     quint64 m_revision = 0;

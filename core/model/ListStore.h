@@ -16,7 +16,10 @@
 //  - before a change builds its list, the store catches up with the service's current version
 //    (another client's change, or an earlier change of ours whose answer never came, is applied
 //    first), so the list sent never erases what the service stored meanwhile. A change to a
-//    record that changed meanwhile fails with DbErrorCode::conflict instead of overwriting it.
+//    record that changed meanwhile fails with DbErrorCode::conflict instead of overwriting it;
+//  - a change's own test (ChangeCheck: the right of the account making it) runs on the lists
+//    as they stand after that catch-up, so a right removed on another workstation refuses the
+//    change before anything is built or sent.
 //
 // The members that build documents are defined in core/model/ListStoreJson.h, which the unit
 // that instantiates a record type's store includes.
@@ -33,7 +36,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
+
+// A change's test of the configuration it is built on, run once the store has caught up with
+// the service and before it builds its list; refuses by throwing (DbErrorCode::notPrivileged,
+// or whatever the caller's test finds).
+using ChangeCheck = std::function<void()>;
 
 // Sends one section of the configuration to the main service and applies the snapshot it
 // answers with. section is the last part of the path: "account", "device", "model", "setting"
@@ -95,21 +104,21 @@ public:
     virtual std::optional<DbErrorCode> validate(const List& list) const = 0;
 
     // Adds a copy of the record under a fresh id (the given id is ignored); returns the copy.
-    QCoro::Task<T> add(T record);
+    QCoro::Task<T> add(T record, ChangeCheck check = {});
 
     // Replaces the record that has the same id; returns the record as given.
     // Fails with conflict when the service's record changed since this store last held it, and
     // when the held record is not `expected` (the stored record an editor started from).
-    QCoro::Task<T> update(T record, std::optional<T> expected = std::nullopt);
+    QCoro::Task<T> update(T record, std::optional<T> expected = std::nullopt, ChangeCheck check = {});
 
     // Removes every record with the id and returns the first of them; none, and nothing sent,
     // when no record has it. While the held list is invalid, removing an id that is not there
     // would leave the fault in place: it fails with the list's DbErrorCode.
-    QCoro::Task<std::optional<T>> removeById(QString id);
+    QCoro::Task<std::optional<T>> removeById(QString id, ChangeCheck check = {});
 
     // Validates the list (a DbErrorCode is thrown) and sends it. The list replaces the whole
     // held one, so it fails with conflict when the service's list changed since it was held.
-    QCoro::Task<void> save(List list);
+    QCoro::Task<void> save(List list, ChangeCheck check = {});
 
     // Applying a snapshot, in two steps so the repository can read every list before it
     // replaces any: stage checks, commit holds the list as sent (a list that failed its check
@@ -166,11 +175,12 @@ private:
 // build documents are in core/model/ListStoreJson.h.
 
 template <typename T>
-QCoro::Task<T> ListStore<T>::add(T record) {
+QCoro::Task<T> ListStore<T>::add(T record, ChangeCheck check) {
     auto turn = co_await m_changes.next();
     try {
         checkRecordKind(record);
         co_await m_sender.catchUp();
+        if (check) check();
         List next = m_list;
         const QString id = newUniqueId([&next](const QString& candidate) { return containsId(next, candidate); });
         const T added = Traits::withId(record, id);
@@ -184,7 +194,7 @@ QCoro::Task<T> ListStore<T>::add(T record) {
 }
 
 template <typename T>
-QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
+QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected, ChangeCheck check) {
     auto turn = co_await m_changes.next();
     const QString id = Traits::idOf(record);
     const auto notFound = [this] {
@@ -197,6 +207,7 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
     const T base = Traits::copyOf(m_list[before]);
     try {
         co_await m_sender.catchUp();
+        if (check) check();
     } catch (...) {
         logFailure(QStringLiteral("update"), failureText(std::current_exception()));
         throw;
@@ -218,9 +229,12 @@ QCoro::Task<T> ListStore<T>::update(T record, std::optional<T> expected) {
 }
 
 template <typename T>
-QCoro::Task<std::optional<T>> ListStore<T>::removeById(QString id) {
+QCoro::Task<std::optional<T>> ListStore<T>::removeById(QString id, ChangeCheck check) {
     auto turn = co_await m_changes.next();
-    if (indexOf(m_list, id) >= 0) co_await m_sender.catchUp();
+    if (indexOf(m_list, id) >= 0) {
+        co_await m_sender.catchUp();
+        if (check) check();
+    }
     const qsizetype at = indexOf(m_list, id);
     if (at < 0) {
         if (m_invalid) {
@@ -236,10 +250,11 @@ QCoro::Task<std::optional<T>> ListStore<T>::removeById(QString id) {
 }
 
 template <typename T>
-QCoro::Task<void> ListStore<T>::save(List list) {
+QCoro::Task<void> ListStore<T>::save(List list, ChangeCheck check) {
     auto turn = co_await m_changes.next();
     const quint64 held = m_generation;
     co_await m_sender.catchUp();
+    if (check) check();
     if (m_generation != held) throw DbErrorCode::conflict;
     co_await validateAndPersist(std::move(list));
 }

@@ -49,9 +49,10 @@ void PageNodeStore::checkRecordKind(const PageNodePtr& node) const {
     if (!node || node->type != m_kind) throw DbErrorCode::invalidData;
 }
 
-QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id) {
+QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id, ChangeCheck check) {
     auto turn = co_await changes().next();
     co_await sender().catchUp();
+    if (check) check();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
     const PageNodePtr removed = heldList()[at];
@@ -68,9 +69,10 @@ QCoro::Task<PageNodePtr> PageNodeStore::removeNode(QString id) {
     co_return removed;
 }
 
-QCoro::Task<PageNodePtr> PageNodeStore::duplicateNode(QString id) {
+QCoro::Task<PageNodePtr> PageNodeStore::duplicateNode(QString id, ChangeCheck check) {
     auto turn = co_await changes().next();
     co_await sender().catchUp();
+    if (check) check();
     const qsizetype at = indexOf(heldList(), id);
     if (at < 0) throw DbErrorCode::notFound;
     const QList<PageNodePtr> original = heldList();

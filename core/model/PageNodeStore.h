@@ -38,10 +38,10 @@ public:
     }
 
     // Removes the node and all its descendants in one request; returns the removed node.
-    QCoro::Task<PageNodePtr> removeNode(QString id);
+    QCoro::Task<PageNodePtr> removeNode(QString id, ChangeCheck check = {});
     // Copies the node, and for a folder everything below it, under fresh ids next to the
     // original; returns the copy of the node.
-    QCoro::Task<PageNodePtr> duplicateNode(QString id);
+    QCoro::Task<PageNodePtr> duplicateNode(QString id, ChangeCheck check = {});
 
 protected:
     QString section() const override { return enumName(m_kind); }

@@ -36,7 +36,8 @@ std::optional<QString> appliedMainConfigVersion();
 
 // Sends a configuration change and reads the snapshot it is answered with (not applied).
 QCoro::Task<ConfigEnvelope> requestConfigEnvelope(std::unique_ptr<ConfigUpdateRequest> request);
-// Sends the whole list and applies the returned snapshot.
+// Sends the whole list and applies the returned snapshot; needs the device (model) section, in
+// the configuration held and again in the one fetched for the change (DbErrorCode::notPrivileged).
 QCoro::Task<void> saveDevices(QList<Device> devices);
 QCoro::Task<void> saveModels(QList<DeviceModel> models);
 // Uploads a PNG page image and applies the returned snapshot.

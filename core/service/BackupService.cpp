@@ -320,15 +320,27 @@ QCoro::Task<void> BackupService::restoreSelected(QByteArray archive, BackupResto
 }
 
 QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption option, RestoreProgress* progress) {
-    if (!mayBackUp()) {
-        writeLog(QStringLiteral("Restore data error: ") + backupRefusal());
-        throw DbErrorCode::notPrivileged;
+    const auto requireRights = [&option] {
+        if (!mayBackUp()) {
+            writeLog(QStringLiteral("Restore data error: ") + backupRefusal());
+            throw DbErrorCode::notPrivileged;
+        }
+        // Whoever restores the accounts decides who may log in, root included.
+        if (option.isAccount && !mayRestoreAccounts()) {
+            writeLog(QStringLiteral("Restore data error: ") + accountRestoreRefusal());
+            throw DbErrorCode::notPrivileged;
+        }
+    };
+    requireRights();
+    // The rights again, as the service holds them now: another workstation may have taken them.
+    try {
+        co_await configRepository->catchUp();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("Restore data error: ") + failureText(failure));
+        throw restoreFailureCode(failure);
     }
-    // Whoever restores the accounts decides who may log in, root included.
-    if (option.isAccount && !mayRestoreAccounts()) {
-        writeLog(QStringLiteral("Restore data error: ") + accountRestoreRefusal());
-        throw DbErrorCode::notPrivileged;
-    }
+    requireRights();
     RestoreProgress localProgress;
     RestoreProgress& done = progress ? *progress : localProgress;
     std::optional<RestoreStep> step;  // the step under way

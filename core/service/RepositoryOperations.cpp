@@ -41,9 +41,15 @@ std::optional<QString> appliedMainConfigVersion() {
 // Through the list stores, so each list is checked before it goes out, changes of one list run
 // one after another, a list held out of sync with the service is not sent, and of the models
 // only the user's own go out.
-QCoro::Task<void> saveDevices(QList<Device> devices) { co_await configRepository->devices.save(std::move(devices)); }
+QCoro::Task<void> saveDevices(QList<Device> devices) {
+    configRepository->requirePermission(SettingPermission::device);
+    co_await configRepository->devices.save(std::move(devices), configRepository->rightCheck(SettingPermission::device));
+}
 
-QCoro::Task<void> saveModels(QList<DeviceModel> models) { co_await configRepository->models.save(std::move(models)); }
+QCoro::Task<void> saveModels(QList<DeviceModel> models) {
+    configRepository->requirePermission(SettingPermission::model);
+    co_await configRepository->models.save(std::move(models), configRepository->rightCheck(SettingPermission::model));
+}
 
 QCoro::Task<void> uploadImage(QByteArray png, QString fileName) {
     const ApiResult result = co_await callMainService(std::make_unique<ImageUploadRequest>(png, fileName));

@@ -130,7 +130,7 @@ class BackupRestorePeerTest : public QObject {
     }
 
     void login(const char* username) {
-        awaitTask(localSettingsStore->saveLoginSession(QString::fromLatin1(username)));
+        awaitTask(localSettingsStore->saveLoginSession(QString::fromLatin1(username), QStringLiteral("pw")));
         m_pane->refresh();
     }
 
@@ -219,7 +219,7 @@ private Q_SLOTS:
                         Json{{"changes", {{"user", Json::array({remoteUser("u1", "lan"), remoteUser("u2", "minh")})}}}});
 
         testsupport::loadStoresFromPeer(m_folder);
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("pw")));
         destroyGlobalForTests(backupService);
         auto* service = new BackupService(QStringLiteral("data"), QStringLiteral("other"));
         service->isConnected = [this](bool gateway) { return gateway ? m_gatewayUp : m_mainUp; };

@@ -126,7 +126,7 @@ private Q_SLOTS:
     }
 
     void withoutThePageKindsPermissionNothingIsSent() {
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("operator")));  // dashboard, not alarm
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("operator"), QStringLiteral("pw")));  // dashboard, not alarm
         const auto alarmPage = std::make_shared<AlarmItemNode>(QString(), std::nullopt, QStringLiteral("Alarms"), true,
                                                                std::nullopt, AlarmContent{});
         try {

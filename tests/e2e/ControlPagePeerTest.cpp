@@ -106,7 +106,7 @@ private Q_SLOTS:
         destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         reload();
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("pw")));
         m_window = std::make_unique<QWidget>();
         m_window->resize(1300, 900);
         m_window->show();

@@ -79,7 +79,7 @@ private Q_SLOTS:
                                                                         {"role", "root"}, {"settingPermissions", nullptr}}})}}}});
         destroyGlobalForTests(localSettingsStore);
         localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("pw")));
         destroyGlobalForTests(configRepository);
         configRepository.set(new ConfigRepository());
         const ApiResult fetched = awaitTask(callMainService(std::make_unique<ConfigFetchRequest>()));

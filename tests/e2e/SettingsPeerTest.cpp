@@ -98,7 +98,10 @@ class SettingsPeerTest : public QObject {
 
     // Logs the account in and shows the window bar over the settings page, as the shell does.
     void openAs(const QString& username) {
-        awaitTask(localSettingsStore->saveLoginSession(username));
+        // As the login page does: with the account's password as the service holds it.
+        const Json stored = peerAccount(username.toUtf8().constData());
+        awaitTask(localSettingsStore->saveLoginSession(
+            username, stored.is_object() ? stored["password"].get<QString>() : QString()));
         m_window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(m_window.get());
         column->setContentsMargins(0, 0, 0, 0);

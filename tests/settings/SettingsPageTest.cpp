@@ -144,7 +144,6 @@ private Q_SLOTS:
 
         // Device goes: index 1 is clamped to 0, which is "Other" now; its pane stays as it was.
         serviceChangesAccounts(fixture, someoneAs("admin", {"account"}));
-        testsupport::awaitTask(NotificationCenter::instance().pushNotification(notifications::kMainServiceDataChangedUnexpected));
         QTRY_COMPARE_WITH_TIMEOUT(tabButtons(shown.page).size(), 1, 3000);
         QCOMPARE(shown.page->strip()->selectedIndex(), 1);
         QCOMPARE(shown.page->strip()->currentIndex(), 0);
@@ -153,14 +152,12 @@ private Q_SLOTS:
 
         // Every right goes: the no-permission view, not an empty range.
         serviceChangesAccounts(fixture, someoneAs("admin", {"dashboard"}));
-        testsupport::awaitTask(NotificationCenter::instance().pushNotification(notifications::kMainServiceDataChangedUnexpected));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NoPermissionView*>(shown.page->strip()->currentPage()), 3000);
         QCOMPARE(shown.page->strip()->currentIndex(), -1);
         QVERIFY(tabButtons(shown.page).isEmpty());
 
         // Rights come back: the first tab again.
         serviceChangesAccounts(fixture, someoneAs("admin", {"device"}));
-        testsupport::awaitTask(NotificationCenter::instance().pushNotification(notifications::kMainServiceDataChangedUnexpected));
         QTRY_VERIFY_WITH_TIMEOUT(shownPane(shown.page), 3000);
         QCOMPARE(shownPane(shown.page)->kind(), SettingsTabKind::deviceModel);
     }

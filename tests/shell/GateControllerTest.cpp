@@ -14,6 +14,8 @@ struct FakeWorld {
     bool session = false;
     std::optional<QString> remembered;
     QList<GateAccount> accounts;
+    bool proven = true;     // the remembered login proves itself for its account
+    QStringList refusals;   // "name: reason" of each refused login, which is then forgotten
 
     GateInputs inputs() {
         return GateInputs{
@@ -21,6 +23,11 @@ struct FakeWorld {
             [this] { return session; },
             [this] { return remembered; },
             [this] { return accounts; },
+            [this] { return proven; },
+            [this](const QString& name, const QString& reason) {
+                refusals << name + QStringLiteral(": ") + reason;
+                remembered.reset();
+            },
         };
     }
 };
@@ -65,6 +72,40 @@ private Q_SLOTS:
         GateController controller(world.inputs());
         QVERIFY(std::holds_alternative<GateStatus>(controller.state()));
         QCOMPARE(choosePage(std::get<GateStatus>(controller.state())), page);
+    }
+
+    // A remembered login leads in only when it proves itself for its account; once the service is
+    // ready, one that does not is refused (and forgotten) with its reason, at the decision that
+    // finds it.
+    void rememberedLoginThatDoesNotProveItselfIsRefused_data() {
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<bool>("proven");
+        QTest::addColumn<GatePage>("page");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("proven") << true << "op" << true << GatePage::MainShell << QString();
+        QTest::newRow("forged or stale") << true << "op" << false << GatePage::Login
+                                         << "op: it does not match the account's current password";
+        QTest::newRow("no such account") << true << "ghost" << true << GatePage::Login << "ghost: no account has that name";
+        QTest::newRow("service not ready: kept for later") << false << "op" << false << GatePage::Welcome << QString();
+    }
+    void rememberedLoginThatDoesNotProveItselfIsRefused() {
+        QFETCH(bool, ready);
+        QFETCH(QString, remembered);
+        QFETCH(bool, proven);
+        QFETCH(GatePage, page);
+        QFETCH(QString, refusal);
+        FakeWorld world;
+        world.snapshot = world.session = ready;
+        world.remembered = remembered;
+        world.proven = proven;
+        world.accounts = {{QStringLiteral("op"), false}, {QStringLiteral("root"), true}};
+        GateController controller(world.inputs());
+        QCOMPARE(choosePage(controller.status()), page);
+        controller.add(GateRefreshRequested{});
+        QCOMPARE(choosePage(controller.status()), page);
+        QCOMPARE(world.refusals, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QCOMPARE(world.remembered.has_value(), refusal.isEmpty());
     }
 
     void everyRefreshIsEmittedAndReadsTheInputsAgain() {

@@ -15,7 +15,7 @@ struct World {
     QList<GateAccount> accounts;
     GateInputs inputs() {
         return {[this] { return ready; }, [this] { return ready; }, [this] { return remembered; },
-                [this] { return accounts; }};
+                [this] { return accounts; }, {}, {}};
     }
 };
 

@@ -228,7 +228,7 @@ private Q_SLOTS:
         const auto seed = [&](const QString& folder) {
             QSettingsKeyValueStore stored(folder + QStringLiteral("/preferences.ini"));
             LocalSettingsStore store(fixture.dir.filePath(QStringLiteral("sounds")), stored);
-            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("someone")));
+            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("someone"), QStringLiteral("secret")));
             testsupport::awaitTask(store.setAppLanguage(code));
         };
         const auto scratch = std::make_unique<testsupport::ScratchDisk>(disk, seed);

@@ -64,7 +64,15 @@ struct ShellFixture {
     ~ShellFixture() {
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
-    void login(const QString& username) { testsupport::awaitTask(localSettingsStore->saveLoginSession(username)); }
+    // Remembers the login as the login page does: with the account's password as the service
+    // holds it (none for a name that has no account).
+    void login(const QString& username) {
+        QString password;
+        for (const Json& account : service->config.value("account", Json::array()))
+            if (account.value("username", std::string()) == username.toStdString())
+                password = QString::fromStdString(account.value("password", std::string()));
+        testsupport::awaitTask(localSettingsStore->saveLoginSession(username, password));
+    }
 
     static Json account(const char* username, const char* password, const char* role, Json permissions = nullptr) {
         return Json{{"id", std::string("id-") + username}, {"username", username}, {"password", password},

@@ -55,8 +55,10 @@ inline void storeAccounts(PeerProcess& peer, Json accounts) {
 }
 
 // The global local settings over folder's "sounds", read from preferences as at start-up when a
-// store is given (the shared store otherwise), with username logged in when one is given.
-inline void installLocalSettings(const QString& folder, KeyValueStore* preferences = nullptr, const QString& username = {}) {
+// store is given (the shared store otherwise), with username logged in (as the login page does,
+// with the account's password: every test account's is "pw") when one is given.
+inline void installLocalSettings(const QString& folder, KeyValueStore* preferences = nullptr, const QString& username = {},
+                                 const QString& password = QStringLiteral("pw")) {
     destroyGlobalForTests(localSettingsStore);
     if (preferences) {
         localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds"), *preferences));
@@ -64,7 +66,7 @@ inline void installLocalSettings(const QString& folder, KeyValueStore* preferenc
     } else {
         localSettingsStore.set(new LocalSettingsStore(folder + QStringLiteral("/sounds")));
     }
-    if (!username.isEmpty()) awaitTask(localSettingsStore->saveLoginSession(username));
+    if (!username.isEmpty()) awaitTask(localSettingsStore->saveLoginSession(username, password));
 }
 
 // Reads the configuration from the main service into repo.

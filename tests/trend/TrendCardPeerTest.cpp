@@ -85,7 +85,7 @@ private Q_SLOTS:
         testsupport::installConfigRepository();
     }
     void init() {
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("pw")));
         m_peer->control("DELETE", QStringLiteral("/_control/faults"));
         setMonitor(1440, 60'000, true);
     }
@@ -278,13 +278,13 @@ private Q_SLOTS:
         QCOMPARE(card.findChild<QLabel*>(QStringLiteral("boardCardToggleLabel"))->text(), u"Trực tiếp"_qs);
         switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
 
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("viewer")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("viewer"), QStringLiteral("pw")));
         QTest::mouseClick(live, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!card.isBusy(), 15000);
         QVERIFY(!card.isLive());
         QVERIFY(!live->isChecked());
 
-        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("pw")));
         QTest::mouseClick(live, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card.isLive() && card.loadsFinished() >= 2 && !card.isBusy(), 15000);
         QVERIFY(live->isChecked());

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -153,7 +154,7 @@ private Q_SLOTS:
             QSettingsKeyValueStore prefs(file);
             LocalSettingsStore store(soundsFolder(), prefs);
             store.initialize();
-            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator")));
+            testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator"), QStringLiteral("secret")));
             testsupport::awaitTask(store.setAppLanguage(QStringLiteral("zh_Hant")));
             testsupport::awaitTask(store.setAlarmSoundVolume(AlarmType::high, 55));
             testsupport::awaitTask(store.markAlarmsRead({{QStringLiteral("R\nx1"), QDateTime::currentMSecsSinceEpoch()}}));
@@ -168,12 +169,20 @@ private Q_SLOTS:
                                 R"("lowSetting":{"volume":null,"sound":null,"type":"low"},)"
                                 R"("midSetting":{"volume":null,"sound":null,"type":"mid"},)"
                                 R"("highSetting":{"volume":55,"sound":null,"type":"high"}})"));
-        QCOMPARE(openStoredText(raw.value(QStringLiteral("session")).toString()), QStringLiteral(R"({"username":"operator"})"));
+        // The remembered login holds the name and an HMAC-SHA256 keyed by the password, never the password.
+        const QByteArray proof = QMessageAuthenticationCode::hash("korvana remembered login\noperator", "secret",
+                                                                  QCryptographicHash::Sha256)
+                                     .toHex();
+        QCOMPARE(openStoredText(raw.value(QStringLiteral("session")).toString()),
+                 QStringLiteral(R"({"username":"operator","proof":"%1"})").arg(QString::fromLatin1(proof)));
 
         QSettingsKeyValueStore prefs(file);
         LocalSettingsStore restarted(soundsFolder(), prefs);
         restarted.initialize();
         QCOMPARE(restarted.sessionUsername(), QStringLiteral("operator"));
+        QVERIFY(restarted.sessionProves(QStringLiteral("operator"), QStringLiteral("secret")));
+        QVERIFY(!restarted.sessionProves(QStringLiteral("operator"), QStringLiteral("Secret")));  // password changed
+        QVERIFY(!restarted.sessionProves(QStringLiteral("root"), QStringLiteral("secret")));      // another name
         QCOMPARE(restarted.appSetting().language, QStringLiteral("zh_Hant"));
         QCOMPARE(restarted.appSetting().highSetting.volume, 55);
         QVERIFY(restarted.readStatus().marks().contains(QStringLiteral("R\nx1")));
@@ -208,7 +217,7 @@ private Q_SLOTS:
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
         QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
         // Writing keeps the file the user's only.
-        testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator")));
+        testsupport::awaitTask(store.saveLoginSession(QStringLiteral("operator"), QStringLiteral("secret")));
         QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
     }
 
@@ -257,7 +266,7 @@ private Q_SLOTS:
             QCOMPARE(store.sessionUsername(), std::nullopt);
             const QString line = logged.contains(u"%2") ? logged.arg(file).arg(keys) : logged.arg(file);
             QVERIFY2(log.text().contains(line), qPrintable(log.text().left(600)));
-            QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("operator"))), std::nullopt);
+            QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("operator"), QStringLiteral("secret"))), std::nullopt);
         }
         QSettingsKeyValueStore prefs(file);
         LocalSettingsStore restarted(soundsFolder(), prefs);
@@ -286,7 +295,7 @@ private Q_SLOTS:
         PostCounter posted(notifications::kActiveAlarmDidChange);
         LogCapture log;
         QCOMPARE(failureOf(store.setAlarmSoundEnabled(false)), DbErrorCode::unknownError);
-        QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("u"))), DbErrorCode::unknownError);
+        QCOMPARE(failureOf(store.saveLoginSession(QStringLiteral("u"), QStringLiteral("secret"))), DbErrorCode::unknownError);
         QVERIFY(store.isAlarmSoundEnabled());
         QCOMPARE(store.sessionUsername(), std::nullopt);
         QCOMPARE(posted.posts, 0);

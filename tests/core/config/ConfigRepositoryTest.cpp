@@ -122,6 +122,81 @@ private Q_SLOTS:
         QCOMPARE(m_repo->version(), std::optional(QStringLiteral("v1")));
     }
 
+    // Another workstation takes every right from the logged-in admin; this repository has not
+    // seen it. Each change fetches the configuration it is checked against (the version check
+    // finds it changed) and is refused there, before anything is built or sent.
+    void rightTakenAwayMeanwhileRefusesTheChange_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"add node", "update node", "delete node", "duplicate node", "add account",
+                                   "update account", "delete account", "add device", "update device", "delete device",
+                                   "save devices", "add model", "update model", "delete model", "title"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void rightTakenAwayMeanwhileRefusesTheChange() {
+        QFETCH(QString, change);
+        const auto giveAdmin = [this](Json rights) {
+            m_service->config["account"][1]["settingPermissions"] = std::move(rights);
+            ++m_service->version;
+        };
+        giveAdmin(Json::array({"account", "dashboard", "device", "model", "information"}));
+        m_repo->applySnapshot(m_service->envelope());
+        m_login->username = QStringLiteral("admin");
+        QVERIFY(m_repo->hasPermission(SettingPermission::device));
+        giveAdmin(Json::array({"alarm"}));
+        const int fetches = m_service->snapshotFetches;
+
+        const PageNodePtr page = m_repo->nodesOf(FeatureType::dashboard)[2];
+        const Account user = *m_repo->accounts.findByUsername(QStringLiteral("user"));
+        const Device device = m_repo->devices.list().first();
+        const DeviceModel model = m_repo->models.list().first();
+        std::shared_ptr<Outcome<void>> out;
+        const auto outcomeOf = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+        if (change == u"add node") out = run(outcomeOf(m_repo->addNode(page->copyNode(QString(), std::nullopt))));
+        else if (change == u"update node") out = run(outcomeOf(m_repo->updateNode(page)));
+        else if (change == u"delete node") out = run(outcomeOf(m_repo->deleteNode(page->id, FeatureType::dashboard)));
+        else if (change == u"duplicate node") out = run(outcomeOf(m_repo->duplicateNode(QStringLiteral("f1"), FeatureType::dashboard)));
+        else if (change == u"add account") out = run(outcomeOf(m_repo->addAccount(user.copyWithId(QString()))));
+        else if (change == u"update account") out = run(outcomeOf(m_repo->updateAccount(user)));
+        else if (change == u"delete account") out = run(outcomeOf(m_repo->deleteAccount(user.id)));
+        else if (change == u"add device") out = run(outcomeOf(m_repo->addDevice(device)));
+        else if (change == u"update device") out = run(outcomeOf(m_repo->updateDevice(device)));
+        else if (change == u"delete device") out = run(outcomeOf(m_repo->deleteDevice(device.id)));
+        else if (change == u"save devices")
+            out = run(m_repo->devices.save(m_repo->devices.list(), m_repo->rightCheck(SettingPermission::device)));
+        else if (change == u"add model") out = run(outcomeOf(m_repo->addModel(model)));
+        else if (change == u"update model") out = run(outcomeOf(m_repo->updateModel(model)));
+        else if (change == u"delete model") out = run(outcomeOf(m_repo->deleteModel(QStringLiteral("shipped"))));
+        else out = run(m_repo->title.setTitle(QStringLiteral("Other"), m_repo->rightCheck(SettingPermission::information)));
+        QVERIFY(out->done);
+        QCOMPARE(failureAs<DbErrorCode>(out), std::optional(DbErrorCode::notPrivileged));
+        QVERIFY(m_service->sent.isEmpty());
+        QCOMPARE(m_service->snapshotFetches, fetches + 1);
+        QVERIFY(!m_repo->hasPermission(SettingPermission::device));
+    }
+
+    // A snapshot older than the one applied (the service's versions are counters) is not applied,
+    // and is logged once however often it comes; versions of another form are not ordered.
+    void olderSnapshotIsNotApplied() {
+        ConfigRepository repo(m_service, &FakeConfigService::decode, m_login);
+        const auto numbered = [this](int version) {
+            return ConfigEnvelope{QString::number(version), m_service->envelope().data};
+        };
+        repo.applySnapshot(numbered(9));
+        m_service->config["device"] = Json::array();
+        repo.applySnapshot(numbered(10));
+        QVERIFY(repo.devices.list().isEmpty());
+        m_service->config = installation();
+        repo.applySnapshot(numbered(9));
+        repo.applySnapshot(numbered(9));
+        QCOMPARE(repo.version(), std::optional(QStringLiteral("10")));
+        QVERIFY(repo.devices.list().isEmpty());
+        QCOMPARE(logText().count(QStringLiteral("Configuration version 9 is older than the applied version 10: not applied")), 1);
+        repo.applySnapshot(numbered(11));
+        QCOMPARE(repo.devices.list().size(), 1);
+        repo.applySnapshot(m_service->envelope());  // "v1": another form, applied
+        QCOMPARE(repo.version(), std::optional(QStringLiteral("v1")));
+    }
+
     void snapshotFillsEveryStore() {
         QCOMPARE(m_repo->devices.list().size(), 1);
         QCOMPARE(m_repo->models.list().size(), 2);

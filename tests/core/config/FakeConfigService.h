@@ -73,12 +73,19 @@ Q_SIGNALS:
     void released();
 };
 
+// A remembered login: the user name, and the password it was written with (none: it proves
+// itself for any account of that name).
 class FakeLogin : public LoginMemory {
 public:
     std::optional<QString> username;
+    std::optional<QString> password;
     std::optional<QString> rememberedUsername() const override { return username; }
-    QCoro::Task<void> rememberUsername(QString name) override {
-        username = name;
+    bool proves(const Account& account) const override {
+        return username == account.username && (!password || *password == account.password);
+    }
+    QCoro::Task<void> remember(Account account) override {
+        username = account.username;
+        password = account.password;
         co_return;
     }
 };
