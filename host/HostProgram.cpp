@@ -3,6 +3,7 @@
 #include "host/HostWindow.h"
 #include "host/QtAudioPlayer.h"
 #include "host/QtWindowFrame.h"
+#include "host/QuitSignals.h"
 #include "host/UiScript.h"
 #include "shell/AppEntry.h"
 
@@ -35,6 +36,10 @@ int runHost(const QStringList& arguments, const HostParts& parts) {
     registerWindowFrame(&frame);
 
     window->setQuitOnClose(true);
+    // SIGTERM and SIGINT close the window, as the user would: the application quits its own way.
+    QuitSignals quitSignals([w = window.get()] { w->close(); });
+    // Copies a run ended abruptly (a crash, SIGKILL) left behind.
+    QtAudioPlayer::emptyCopyFolder();
     parts.startApplication(window.get(), arguments);
     UiScript::startFromEnvironment(window.get());  // smoke tests only: nothing without KORVANA_UI_SCRIPT
     const int exitCode = QApplication::exec();

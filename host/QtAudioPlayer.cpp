@@ -7,10 +7,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <stdexcept>
+
+QString QtAudioPlayer::copyFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/sound-copies");
+}
+
+void QtAudioPlayer::emptyCopyFolder() {
+    QDir folder(copyFolder());
+    if (!folder.exists()) return;
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("korvana-sound-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(file.absoluteFilePath());
+}
 
 QtAudioPlayer::QtAudioPlayer(QString assetRoot)
     : m_assetRoot(std::move(assetRoot)), m_player(new QMediaPlayer), m_output(new QAudioOutput(m_player)) {
@@ -51,7 +63,10 @@ void QtAudioPlayer::playAsset(const QString& assetPath) {
         throw std::runtime_error("audio asset not found: " + assetPath.toStdString());
     // Keep the suffix: backends choose the decoder by it.
     const QString suffix = QFileInfo(assetPath).suffix();
-    auto* copy = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/korvana-sound-XXXXXX.") + suffix, m_player);
+    const QString folder = copyFolder();
+    if (!QDir().mkpath(folder)) throw std::runtime_error("the sound copy folder cannot be made: " + folder.toStdString());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto* copy = new QTemporaryFile(folder + QStringLiteral("/korvana-sound-XXXXXX.") + suffix, m_player);
     if (!copy->open() || copy->write(asset.readAll()) != asset.size() || !copy->flush()) {
         delete copy;
         throw std::runtime_error("audio asset could not be copied: " + assetPath.toStdString());

@@ -30,6 +30,11 @@ public:
     // The media player's errors, the first of each sound (all are logged "Audio player error: ").
     void setOnError(std::function<void(const QString& message)> callback) override;
 
+    // The folder of the client's own that asset copies are played from (in the user's cache
+    // folder, readable by the user only), and its emptying at start.
+    static QString copyFolder();
+    static void emptyCopyFolder();
+
     // The player behind this plugin, for diagnostics.
     QMediaPlayer* mediaPlayer() const { return m_player; }
 

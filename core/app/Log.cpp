@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -139,6 +141,30 @@ void resetLoggerForTests() {
     logGap() = {};
 }
 
+QString withoutSecrets(const QString& text) {
+    // Most lines name none of these: they are returned as they are, without a search.
+    static const QStringList kWords{QStringLiteral("signature"), QStringLiteral("timestamp"), QStringLiteral("password"),
+                                    QStringLiteral("privateKey"), QStringLiteral("secret"), QStringLiteral("proof")};
+    if (std::none_of(kWords.cbegin(), kWords.cend(),
+                     [&text](const QString& word) { return text.contains(word, Qt::CaseInsensitive); }))
+        return text;
+    // Query values: a signed query ("...&timestamp=…&signature=…") could be sent again.
+    static const QRegularExpression query(QStringLiteral("([?&](?:signature|timestamp)=)[^&#\\s\"']*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // JSON members, and the "key: value" form of record texts.
+    static const QRegularExpression member(
+        QStringLiteral("(\"(?:signature|password|privateKey|secret|proof)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[0-9]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression field(
+        QStringLiteral("(\\b(?:signature|password|privateKey|secret|proof): )([^,}\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(query, QStringLiteral("\\1(hidden)"));
+    out.replace(member, QStringLiteral("\\1\"(hidden)\""));
+    out.replace(field, QStringLiteral("\\1(hidden)"));
+    return out;
+}
+
 QString logGapLine(qint64 lines, const QString& since, const QString& reason) {
     return QStringLiteral("Log: %1 line(s) could not be written since %2 (%3)").arg(lines).arg(since, reason);
 }
@@ -177,7 +203,7 @@ void writeLog(const QString& message, bool echoToConsole) {
         ~Done() { writingLine = false; }
     } done;
     const QString stamp = localIsoTimestamp();
-    const QString line = stamp + QStringLiteral(": ") + cutLogText(message, kLogLineLimit);
+    const QString line = stamp + QStringLiteral(": ") + cutLogText(withoutSecrets(message), kLogLineLimit);
     if (echoToConsole) printToConsole(line);
     auto& sink = logSink();
     if (!sink) return;

@@ -54,6 +54,12 @@ private:
 // Creates the process's log writer for the folder; from then on writeLog also writes files.
 void initLogger(const QString& folder);
 
+// The text with the values that could act for the client hidden as "(hidden)": the "signature"
+// and "timestamp" of a signed query (so a request cannot be rebuilt from the log), and the
+// "signature", "password", "privateKey", "secret" and "proof" members of JSON and
+// record texts. Paths and query keys stay. Every line of writeLog passes through it.
+QString withoutSecrets(const QString& text);
+
 // Writes one line to the log file (when initLogger has run) and, when asked, to the console.
 // Never throws: when the file cannot be written, the line goes to the console instead, one line
 // on the error stream says that writing stopped (and another when it resumes), and the lost

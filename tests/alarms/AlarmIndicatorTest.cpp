@@ -301,6 +301,46 @@ private Q_SLOTS:
                      qPrintable(log.text()));
     }
 
+    // The stored sound name comes from a preferences file anyone with the user's rights can
+    // write: only a plain file of the sounds folder is played, every other name is refused with a
+    // log line and the built-in sound plays.
+    void storedSoundNameMustBeAFileOfTheSoundsFolder_data() {
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain name") << "bell.wav" << false;
+        QTest::newRow("climbs out of the folder") << "../../../../etc/passwd" << true;
+        QTest::newRow("climbs to a file beside the folder") << "../outside.wav" << true;
+        QTest::newRow("absolute path") << "/etc/passwd" << true;
+        QTest::newRow("backslashes") << "..\\outside.wav" << true;
+        QTest::newRow("drive") << "C:outside.wav" << true;
+        QTest::newRow("the folder's parent") << ".." << true;
+        QTest::newRow("control character") << "bell.wav\n" << true;
+        QTest::newRow("link inside the folder to a file outside") << "link.wav" << true;
+    }
+    void storedSoundNameMustBeAFileOfTheSoundsFolder() {
+        QFETCH(QString, sound);
+        QFETCH(bool, refused);
+        ShellFixture fixture(plant());
+        RecordingAudio audio;
+        LogCapture log;
+        const QString folder = localSettingsStore->sounds().folder();
+        localSettingsStore->sounds().ensureFolder();
+        for (const QString& path : {folder + QStringLiteral("/bell.wav"), folder + QStringLiteral("/../outside.wav")}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(folder + QStringLiteral("/../outside.wav"), folder + QStringLiteral("/link.wav")));
+        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
+        state.playAlarmSound(AlarmSoundSetting{AlarmType::high, 100, sound});
+        const QString expected = refused ? QStringLiteral("asset:sounds/high_alarm.mp3@1")
+                                         : QStringLiteral("file:%1/bell.wav@1").arg(folder);
+        QCOMPARE(audio.plays(), QStringList{expected});
+        const QString refusal = QStringLiteral("Stored sound name \"%1\" is not a file of the sounds folder: the built-in "
+                                               "sound is used")
+                                    .arg(sound);
+        QCOMPARE(log.text().contains(refusal), refused);
+    }
+
     void missingSoundFileIsLoggedOnly() {
         ShellFixture fixture(plant());
         LogCapture log;

@@ -406,6 +406,41 @@ private:
         for (QString line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) lines << line.remove(stamp);
         return lines;
     }
+
+    // What could act for the client never reaches the log: a signed query keeps its path and keys
+    // but loses the values that would let it be sent again, and secret members are hidden.
+    void secretsAreHiddenInEveryLine_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        const QString signature(128, u'a');
+        QTest::newRow("signed query")
+            << QStringLiteral("Request: 2026-12-18 | GET | http://127.0.0.1:8427/api/app/config/version?version=1&timestamp=1766000000000&signature=%1 * Response: 200")
+                   .arg(signature)
+            << QStringLiteral("Request: 2026-12-18 | GET | http://127.0.0.1:8427/api/app/config/version?version=1&timestamp=(hidden)&signature=(hidden) * Response: 200");
+        QTest::newRow("paging keys stay")
+            << QStringLiteral("GET /api/app/value/list?signature=%1&timestamp=17&deviceId=4&limit=2000").arg(signature)
+            << QStringLiteral("GET /api/app/value/list?signature=(hidden)&timestamp=(hidden)&deviceId=4&limit=2000");
+        QTest::newRow("sealed body") << QStringLiteral("body: {\"data\":\"U2FsdGVk\",\"signature\":\"%1\"}").arg(signature)
+                                     << QStringLiteral("body: {\"data\":\"U2FsdGVk\",\"signature\":\"(hidden)\"}");
+        QTest::newRow("members") << QStringLiteral("{\"username\":\"adm1\",\"password\":\"pw \\\"x\\\"\",\"privateKey\":\"ex00\",\"proof\":\"ab\"}")
+                                 << QStringLiteral("{\"username\":\"adm1\",\"password\":\"(hidden)\",\"privateKey\":\"(hidden)\",\"proof\":\"(hidden)\"}");
+        QTest::newRow("record text") << QStringLiteral("save LoginSession {username: u, proof: abcd} to session error")
+                                     << QStringLiteral("save LoginSession {username: u, proof: (hidden)} to session error");
+        QTest::newRow("nothing to hide") << QStringLiteral("Configuration version 7 applied")
+                                         << QStringLiteral("Configuration version 7 applied");
+    }
+    void secretsAreHiddenInEveryLine() {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QCOMPARE(withoutSecrets(message), logged);
+        QTemporaryDir dir;
+        initLogger(dir.path());
+        writeLog(message);
+        QFile file(QDir(dir.path()).filePath(filesIn(dir.path())[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.endsWith(QStringLiteral(": ") + logged + u'\n'), qPrintable(text));
+    }
 };
 
 KORVANA_TEST(LogTest)
