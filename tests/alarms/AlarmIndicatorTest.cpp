@@ -256,23 +256,32 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("volume");
         QTest::addColumn<QString>("sound");
         QTest::addColumn<QString>("played");
+        // The stored name comes from a preferences file anyone with the user's rights can write:
+        // only a plain file of the sounds folder plays, any other name is refused with a log line.
+        QTest::addColumn<bool>("refused");
         QTest::newRow("built-in, no volume") << int(AlarmType::mid) << std::optional<int>() << QString()
-                                             << "asset:sounds/mid_alarm.wav@1";
+                                             << "asset:sounds/mid_alarm.wav@1" << false;
         QTest::newRow("loud volume is clamped") << int(AlarmType::connection) << std::optional<int>(150) << QString()
-                                                << "asset:sounds/connection_alarm.mp3@1";
+                                                << "asset:sounds/connection_alarm.mp3@1" << false;
         QTest::newRow("half volume") << int(AlarmType::low) << std::optional<int>(50) << QString()
-                                     << "asset:sounds/low_alarm.mp3@0.5";
+                                     << "asset:sounds/low_alarm.mp3@0.5" << false;
         QTest::newRow("removed custom sound falls back") << int(AlarmType::high) << std::optional<int>(20)
-                                                         << "gone.wav" << "asset:sounds/high_alarm.mp3@0.2";
-        QTest::newRow("custom sound") << int(AlarmType::info) << std::optional<int>(100) << "bell.wav" << "file:@1";
+                                                         << "gone.wav" << "asset:sounds/high_alarm.mp3@0.2" << false;
+        QTest::newRow("custom sound") << int(AlarmType::info) << std::optional<int>(100) << "bell.wav" << "file:@1" << false;
         QTest::newRow("oversized custom sound falls back") << int(AlarmType::low) << std::optional<int>() << "huge.wav"
-                                                           << "asset:sounds/low_alarm.mp3@1";
+                                                           << "asset:sounds/low_alarm.mp3@1" << false;
+        for (const char* name : {"../../../../etc/passwd", "../outside.wav", "/etc/passwd", "..\\outside.wav", "C:outside.wav",
+                                 "..", "bell.wav\n", "link.wav"})
+            QTest::newRow(qPrintable(QStringLiteral("refused name %1").arg(QString::fromLatin1(name).replace(u'\n', QStringLiteral("\\n")))))
+                << int(AlarmType::high) << std::optional<int>(100) << QString::fromLatin1(name)
+                << "asset:sounds/high_alarm.mp3@1" << true;
     }
     void soundPathsAndVolumes() {
         QFETCH(int, type);
         QFETCH(std::optional<int>, volume);
         QFETCH(QString, sound);
         QFETCH(QString, played);
+        QFETCH(bool, refused);
         ShellFixture fixture(plant());
         RecordingAudio audio;
         LogCapture log;
@@ -285,6 +294,10 @@ private Q_SLOTS:
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(SoundFileStore::kMaxFileBytes + 1));  // sparse
         huge.close();
+        QFile outside(folder + QStringLiteral("/../outside.wav"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.close();
+        QVERIFY(QFile::link(outside.fileName(), folder + QStringLiteral("/link.wav")));
         AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
         AlarmSoundSetting setting{AlarmType(type), volume, sound.isEmpty() ? std::nullopt : std::optional<QString>(sound)};
         state.playAlarmSound(setting);
@@ -294,51 +307,15 @@ private Q_SLOTS:
         QVERIFY(log.text().contains(QStringLiteral("Playing alarm sound: %1 at volume %2")
                                         .arg(path)
                                         .arg(effectiveAlarmVolume(setting))));
+        QCOMPARE(log.text().contains(QStringLiteral("Stored sound name \"%1\" is not a file of the sounds folder: the "
+                                                   "built-in sound is used")
+                                        .arg(sound)),
+                 refused);
         if (sound == u"huge.wav")
             QVERIFY2(log.text().contains(QStringLiteral("huge.wav of %1 bytes is over the limit of %2 bytes")
                                              .arg(SoundFileStore::kMaxFileBytes + 1)
                                              .arg(SoundFileStore::kMaxFileBytes)),
                      qPrintable(log.text()));
-    }
-
-    // The stored sound name comes from a preferences file anyone with the user's rights can
-    // write: only a plain file of the sounds folder is played, every other name is refused with a
-    // log line and the built-in sound plays.
-    void storedSoundNameMustBeAFileOfTheSoundsFolder_data() {
-        QTest::addColumn<QString>("sound");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("plain name") << "bell.wav" << false;
-        QTest::newRow("climbs out of the folder") << "../../../../etc/passwd" << true;
-        QTest::newRow("climbs to a file beside the folder") << "../outside.wav" << true;
-        QTest::newRow("absolute path") << "/etc/passwd" << true;
-        QTest::newRow("backslashes") << "..\\outside.wav" << true;
-        QTest::newRow("drive") << "C:outside.wav" << true;
-        QTest::newRow("the folder's parent") << ".." << true;
-        QTest::newRow("control character") << "bell.wav\n" << true;
-        QTest::newRow("link inside the folder to a file outside") << "link.wav" << true;
-    }
-    void storedSoundNameMustBeAFileOfTheSoundsFolder() {
-        QFETCH(QString, sound);
-        QFETCH(bool, refused);
-        ShellFixture fixture(plant());
-        RecordingAudio audio;
-        LogCapture log;
-        const QString folder = localSettingsStore->sounds().folder();
-        localSettingsStore->sounds().ensureFolder();
-        for (const QString& path : {folder + QStringLiteral("/bell.wav"), folder + QStringLiteral("/../outside.wav")}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        QVERIFY(QFile::link(folder + QStringLiteral("/../outside.wav"), folder + QStringLiteral("/link.wav")));
-        AlarmIndicatorState state([](qint64) { return answer(Reply{}); }, nullptr);
-        state.playAlarmSound(AlarmSoundSetting{AlarmType::high, 100, sound});
-        const QString expected = refused ? QStringLiteral("asset:sounds/high_alarm.mp3@1")
-                                         : QStringLiteral("file:%1/bell.wav@1").arg(folder);
-        QCOMPARE(audio.plays(), QStringList{expected});
-        const QString refusal = QStringLiteral("Stored sound name \"%1\" is not a file of the sounds folder: the built-in "
-                                               "sound is used")
-                                    .arg(sound);
-        QCOMPARE(log.text().contains(refusal), refused);
     }
 
     void missingSoundFileIsLoggedOnly() {

@@ -1,8 +1,11 @@
 #include "host/HostProgram.h"
 #include "host/HostWindow.h"
+#include "host/QtAudioPlayer.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -10,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <csignal>
 
 namespace {
 
@@ -34,6 +39,21 @@ bool anyTopLevelVisible() {
 
 // The host program around a stand-in application entry: window creation, plugin registration,
 // arguments, and the exit codes.
+namespace {
+// Notes that the object it watches received a close event.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(bool* seen, QObject* parent) : QObject(parent), m_seen(seen) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) *m_seen = true;
+        return false;
+    }
+
+private:
+    bool* m_seen;
+};
+}  // namespace
+
 class HostProgramTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -125,6 +145,43 @@ private Q_SLOTS:
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         guard.start(10000);
         QCOMPARE(host::runHost({}, parts), 0);
+    }
+
+    // SIGTERM and SIGINT end the program the way closing its window does: the window closes from
+    // the event loop (not inside the handler), the loop ends with 0, copies of built-in sounds a
+    // previous run left behind are gone, and the handlers that were there before come back.
+    void terminationSignalsCloseTheWindow_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void terminationSignalsCloseTheWindow() {
+        QFETCH(int, signalNumber);
+        QVERIFY(QDir().mkpath(QtAudioPlayer::copyFolder()));
+        const QString leftOver = QtAudioPlayer::copyFolder() + QStringLiteral("/korvana-sound-abc123.mp3");
+        QFile copy(leftOver);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        struct sigaction before {};
+        ::sigaction(signalNumber, nullptr, &before);
+
+        bool closedByEvent = false;
+        host::HostParts parts = host::HostParts::standard();
+        parts.startApplication = [&](QWidget* window, const QStringList&) {
+            windowFrame()->show();
+            QVERIFY(!QFile::exists(leftOver));  // emptied before the application starts
+            window->installEventFilter(new CloseWatcher(&closedByEvent, window));
+            QTimer::singleShot(0, window, [signalNumber] { ::raise(signalNumber); });
+        };
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(host::runHost({}, parts), 0);
+        QVERIFY(closedByEvent);
+        struct sigaction after {};
+        ::sigaction(signalNumber, nullptr, &after);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
     }
 
     // A script of user steps named in the environment plays against the host window: a click on
