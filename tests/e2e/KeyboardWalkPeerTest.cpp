@@ -156,7 +156,7 @@ private Q_SLOTS:
                               {{"account", Json::array({Json{{"id", "acc-root"}, {"username", "root"}, {"password", "rootpass"},
                                                              {"role", "root"}, {"settingPermissions", nullptr}}})}}}});
         testsupport::loadStoresFromPeer(folder);
-        testsupport::awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root")));
+        testsupport::awaitTask(localSettingsStore->saveLoginSession(QStringLiteral("root"), QStringLiteral("rootpass")));
     }
 
     void cleanup() {
