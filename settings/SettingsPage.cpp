@@ -61,7 +61,7 @@ SettingsPage::SettingsPage(std::function<void()> onClose, QWidget* parent) : QWi
     if (configRepository.isSet())
         connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, [this] {
             if (rightsOfCurrentAccount() != m_rights) rebuild();
-        });
+        }, Qt::QueuedConnection);  // once the change that fetched it has finished
 }
 
 SettingsPage::~SettingsPage() = default;

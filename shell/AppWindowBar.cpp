@@ -16,7 +16,8 @@ AppWindowBar::AppWindowBar(std::function<void(bool)> configurationCallback, QWid
     });
     // Rights that changed in a configuration fetched since show at once.
     if (configRepository.isSet())
-        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, &AppWindowBar::decideSwitch);
+        connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, &AppWindowBar::decideSwitch,
+                Qt::QueuedConnection);
     NotificationCenter::instance().addObserver(notifications::kAppWindowBarDataChanged, this,
                                                &AppWindowBar::reloadTitle);
 }

@@ -141,7 +141,7 @@ MainShell::MainShell(QWidget* parent) : QWidget(parent) {
     if (configRepository.isSet())
         connect(configRepository->events(), &ConfigRepositoryEvents::applied, this, [this] {
             if (!m_showingPages && !canOpenSettings(*configRepository)) closeSettings();
-        });
+        }, Qt::QueuedConnection);
 }
 
 bool MainShell::eventFilter(QObject* watched, QEvent* event) {
