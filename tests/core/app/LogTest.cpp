@@ -407,6 +407,7 @@ private:
         return lines;
     }
 
+private Q_SLOTS:
     // What could act for the client never reaches the log: a signed query keeps its path and keys
     // but loses the values that would let it be sent again, and secret members are hidden.
     void secretsAreHiddenInEveryLine_data() {
