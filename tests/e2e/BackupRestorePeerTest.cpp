@@ -294,11 +294,12 @@ private Q_SLOTS:
         // Checks first (each text read by its service), then the picture, the main service, the
         // gateway.
         QCOMPARE(requestLine(), (QStringList{"main /config/decode", "gateway /config/decode",  // the dialog's
+                                             "main /config/version", "main /config",  // the rights as they are now
                                              "main /config/decode", "gateway /config/decode",  // the restore's
                                              "main /image", "main /config/restore", "gateway /config/restore"}));
         const Json requests = m_peer->requests();
-        QCOMPARE(requests[4]["payload"]["fileName"].get<QString>(), pageImageName(m_first));
-        QCOMPARE(requests[5]["payload"]["option"], (Json{{"device", true}, {"model", false}, {"dashboard", false}, {"diagram", true},
+        QCOMPARE(requests[6]["payload"]["fileName"].get<QString>(), pageImageName(m_first));
+        QCOMPARE(requests[7]["payload"]["option"], (Json{{"device", true}, {"model", false}, {"dashboard", false}, {"diagram", true},
                                                         {"control", false}, {"trend", false}, {"alarm", false}, {"report", false},
                                                         {"account", false}}));
         const Json restored = peerConfig();
@@ -417,7 +418,10 @@ private Q_SLOTS:
         if (measured) QVERIFY2(peakKb <= kPeakAllowanceKb, qPrintable(QString::number(peakKb) + QStringLiteral(" kB")));
         const QStringList sent = requestLine();
         if (dialogShown) {
-            for (const QString& line : sent) QVERIFY2(line.endsWith(u"/config/decode"), qPrintable(line));
+            // Reads only: the rights as they are now and the file's texts, nothing written.
+            for (const QString& line : sent)
+                QVERIFY2(line.endsWith(u"/config/decode") || line == u"main /config/version" || line == u"main /config",
+                         qPrintable(line));
         } else {
             QCOMPARE(sent, QStringList());
         }
@@ -650,7 +654,8 @@ private Q_SLOTS:
         clearRequests();
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
         QCOMPARE(waitForToast(), QStringLiteral("Successfully"));
-        QCOMPARE(requestLine(), (QStringList{"gateway /config/decode", "gateway /config/restore"}));
+        // The rights are still read from the main service's configuration.
+        QCOMPARE(requestLine(), (QStringList{"main /config/version", "gateway /config/decode", "gateway /config/restore"}));
         QCOMPARE(peerUsers().size(), size_t(2));
     }
 
