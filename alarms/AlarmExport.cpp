@@ -2,11 +2,11 @@
 
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmTexts.h"
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/DiskFailure.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/Options.h"
 #include "shell/ui/Dialogs.h"

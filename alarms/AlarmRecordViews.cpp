@@ -1,10 +1,10 @@
 #include "alarms/AlarmRecordViews.h"
 
 #include "alarms/AlarmLevels.h"
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/Options.h"
 #include "core/model/PeriodExpression.h"

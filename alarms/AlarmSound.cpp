@@ -1,7 +1,7 @@
 #include "alarms/AlarmSound.h"
 
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
+#include "core/model/LocalSettingsStore.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Which sound an alarm type plays, and how loud.
 
-#include "core/app/AppSetting.h"
+#include "core/model/AppSetting.h"
 
 #include <QString>
 

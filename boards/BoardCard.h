@@ -5,8 +5,8 @@
 // overlay. The card keeps no state of its own beyond what it shows: the board owns the choice,
 // the busy flag and the callbacks.
 
-#include "core/app/AppConfig.h"
 #include "core/app/Localization.h"
+#include "core/model/AppConfig.h"
 #include "core/model/Enums.h"
 #include "shell/ui/AppTheme.h"
 

@@ -5,8 +5,8 @@
 // the chart.
 
 #include "charts/ChartAxes.h"
-#include "core/app/AppConfig.h"
 #include "core/app/Localization.h"
+#include "core/model/AppConfig.h"
 #include "core/model/BoardRecords.h"
 
 #include <QColor>

@@ -15,7 +15,7 @@
 #include "boards/ChartBoardView.h"
 #include "charts/ChartTooltipContent.h"
 #include "charts/ParamSeriesLoader.h"
-#include "core/app/AppConfig.h"
+#include "core/model/AppConfig.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -14,7 +14,7 @@
 #include "charts/ParamSeriesLoader.h"
 #include "charts/SeriesThinning.h"
 #include "charts/TimeChartInteraction.h"
-#include "core/app/AppConfig.h"
+#include "core/model/AppConfig.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "boards/BoardStyles.h"
 #include "boards/BoardTexts.h"
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/Options.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/SelectFields.h"

@@ -1,6 +1,6 @@
 #include "charts/TimeRanges.h"
 
-#include "core/app/AppConfig.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ValueRecords.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "reports/ReportConfigForm.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/Options.h"

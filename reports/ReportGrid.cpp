@@ -1,7 +1,7 @@
 #include "reports/ReportGrid.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/Formatting.h"
+#include "core/model/AppConfig.h"
 #include "core/model/PeriodExpression.h"
 #include "shell/ui/LocalTexts.h"
 

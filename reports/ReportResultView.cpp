@@ -1,9 +1,9 @@
 #include "reports/ReportResultView.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/DiskFailure.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/PeriodExpression.h"

@@ -1,9 +1,9 @@
 #include "settings/ModelsPage.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigFailure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"

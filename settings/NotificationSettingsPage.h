@@ -3,7 +3,7 @@
 // sound (built in or imported into the sounds folder), its volume and a preview. Every change
 // is stored at once in this workstation's preferences.
 
-#include "core/app/MediaPlayer.h"
+#include "alarms/MediaPlayer.h"
 #include "core/model/Enums.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "shell/AppEntry.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/PlatformPlugins.h"
+#include "core/model/AppConfig.h"
 #include "shell/AppWiring.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/LayoutViews.h"

@@ -1,10 +1,9 @@
 #include "shell/LoginPages.h"
 
-#include "shell/ui/LocalTexts.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiError.h"
 #include "shell/AppWindowBar.h"
 #include "shell/GateController.h"
@@ -13,6 +12,7 @@
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/FormFieldFrame.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 

@@ -5,10 +5,10 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/DiskFailure.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "shell/AccessRules.h"
 #include "shell/AppWindowBar.h"
 #include "shell/CollapsiblePanel.h"

@@ -2,11 +2,11 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
-#include "core/app/ServiceSessionFile.h"
 #include "core/service/ApiError.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/ServiceListener.h"
 #include "core/service/ServicePollers.h"
+#include "core/service/ServiceSessionFile.h"
 
 #include <QFileInfo>
 

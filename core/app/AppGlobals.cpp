@@ -1,7 +1,5 @@
 #include "core/app/AppGlobals.h"
 
-#include "core/app/AppConfig.h"
-
 #include "BuildInfo.h"
 
 Global<AppDefaults> appDefaults("appDefaults");
@@ -24,10 +22,3 @@ QString appVersionText() {
     const AppPackageInfo info = appPackage.isSet() ? *appPackage : readAppPackageInfo();
     return info.version + u'+' + QString::number(info.buildNumber);
 }
-
-QString mainServiceHost() { return appConfigHolder->mainServiceHost(*appDefaults); }
-QString gatewayHost() { return appConfigHolder->gatewayHost(*appDefaults); }
-QString mainServiceBaseUrl() { return appConfigHolder->mainServiceBaseUrl(*appDefaults); }
-QString gatewayBaseUrl() { return appConfigHolder->gatewayBaseUrl(*appDefaults); }
-int mainServiceWsPort() { return appConfigHolder->mainServiceWsPort(*appDefaults); }
-int gatewayWsPort() { return appConfigHolder->gatewayWsPort(*appDefaults); }

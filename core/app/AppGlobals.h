@@ -44,11 +44,3 @@ AppPackageInfo readAppPackageInfo();
 // The application package's version, "+", the build number ("0.7.0+2"); every signed request
 // carries it.
 QString appVersionText();
-
-// Service addresses from the configuration file, else the built-in defaults.
-QString mainServiceHost();
-QString gatewayHost();
-QString mainServiceBaseUrl();
-QString gatewayBaseUrl();
-int mainServiceWsPort();
-int gatewayWsPort();

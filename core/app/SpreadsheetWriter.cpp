@@ -3,7 +3,7 @@
 #include "core/app/DiskFailure.h"
 
 #include "core/app/Formatting.h"
-#include "core/model/LocalTimeCache.h"
+#include "core/app/LocalTimeCache.h"
 
 #include <QDir>
 #include <QFileInfo>

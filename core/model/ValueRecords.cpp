@@ -182,13 +182,6 @@ ParamName ParamName::fromUtf8(std::string_view utf8) {
     return ParamName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
-QDateTime localDateTime(const QDate& date, const QTime& time) {
-    if (!date.isValid() || !time.isValid()) return {};
-    const QDateTime direct(date, time, Qt::LocalTime);
-    if (direct.isValid()) return direct;
-    return date.startOfDay().addMSecs(time.msecsSinceStartOfDay());
-}
-
 qint64 packTimeKey(const QDateTime& t, TimeMode mode) {
     const QDateTime local = t.toLocalTime();
     const QDate d = local.date();

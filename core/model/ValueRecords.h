@@ -6,6 +6,7 @@
 // The two stamps are different units: never compare an aggregated record's `time` with epoch
 // milliseconds. epochMillis() and dateTime() of each record give comparable times.
 
+#include "core/app/LocalTimeCache.h"
 #include "core/model/Enums.h"
 #include "core/model/JsonRead.h"
 
@@ -159,11 +160,6 @@ private:
 };
 
 // ---- Time keys ----
-
-// The local date-time of a wall-clock date and time; a time that falls in a daylight-saving
-// gap moves forward by the gap (02:30 on a spring-forward night → 03:30). Invalid for an
-// invalid date or time.
-QDateTime localDateTime(const QDate& date, const QTime& time);
 
 // The decimal key of the mode's step holding t (local time): month yyyymm, day yyyymmdd, hour
 // yyyymmddhh, and yyyymmddhhmi with the minute floored to 15 (quarter), 5 (fiveMin), 10

@@ -5,6 +5,7 @@
 #include "core/app/Log.h"
 #include "core/app/MemoryRelease.h"
 #include "core/service/RequestKinds.h"
+#include "core/service/ServerClock.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -86,7 +87,7 @@ ApiError transportError(QNetworkReply::NetworkError error, const QString& messag
 }
 
 QCoro::Task<ApiResult> sendHttpRequest(ApiRequest& request) {
-    co_await request.prepare();
+    co_await request.prepare(gatewayClock());
     const int timeoutSeconds = request.timeout();
     const OptionalJson body = request.body();
     const std::optional<MultipartFile> file = request.multipartFile();
@@ -280,6 +281,11 @@ QCoro::Task<qint64> fetchServerTime() {
     const auto now = object.find("now");
     if (now == object.end() || !now->is_number_integer()) throw std::runtime_error("The server time is not an integer");
     co_return now->get<qint64>();
+}
+
+ServerClock& gatewayClock() {
+    static ServerClock* clock = new ServerClock(fetchServerTime);  // lives until the process ends
+    return *clock;
 }
 
 const Json& replyObject(const ApiResult& result) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class ServerClock;
 
 // The one network access manager of the UI thread.
 QNetworkAccessManager& networkAccess();
@@ -28,6 +29,10 @@ QCoro::Task<ApiResult> callGateway(std::unique_ptr<SignedGatewayRequest> request
 
 // The gateway's time ("now" of "/public/time"), needing no session.
 QCoro::Task<qint64> fetchServerTime();
+
+// The gateway's clock, synchronised through fetchServerTime; one per process, created at first
+// use. Signed gateway requests read it before they are sent.
+ServerClock& gatewayClock();
 
 // Shape checks of a reply; a reply of another shape fails with std::runtime_error.
 const Json& replyObject(const ApiResult& result);

@@ -45,7 +45,9 @@ Json sealedBody(ServiceKind service, const QString& payload) {
 
 QString GatewayRequest::baseUrl() const { return serviceBaseUrl(ServiceKind::gateway); }
 
-QCoro::Task<void> SignedGatewayRequest::prepare() { m_timestamp = co_await ServerClock::instance().now(resync); }
+QCoro::Task<void> SignedGatewayRequest::prepare(ServerClock& gatewayClock) {
+    m_timestamp = co_await gatewayClock.now(resync);
+}
 
 Json SignedGatewayRequest::queryParameters() { return signedQuery(ServiceKind::gateway, m_timestamp); }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+class ServerClock;
+
 // "GET", "POST", "PUT", "PATCH", "DELETE"
 QString apiMethodText(ApiMethod method);
 
@@ -61,7 +63,7 @@ public:
     virtual bool readsRawReply() const { return false; }
     // Runs before the query and body are asked for (the gateway's signed requests read the
     // gateway's clock here).
-    virtual QCoro::Task<void> prepare() { co_return; }
+    virtual QCoro::Task<void> prepare(ServerClock& /*gatewayClock*/) { co_return; }
 
     ApiLogInterceptor& logInterceptor() { return m_log; }
     void setLogInterceptor(ApiLogInterceptor log) { m_log = std::move(log); }
@@ -96,7 +98,7 @@ public:
     // Set by callGateway before it sends the request again after a 412: the timestamp then comes
     // from a fresh reading of the gateway's clock.
     bool resync = false;
-    QCoro::Task<void> prepare() override;
+    QCoro::Task<void> prepare(ServerClock& gatewayClock) override;
     Json queryParameters() override;
 
 private:

@@ -1,13 +1,6 @@
 #include "core/service/ServerClock.h"
 
-#include "core/service/ApiClient.h"
-
 #include <QDateTime>
-
-ServerClock& ServerClock::instance() {
-    static ServerClock* clock = new ServerClock;  // lives until the process ends
-    return *clock;
-}
 
 QCoro::Task<qint64> ServerClock::now(bool force) {
     if (!force && isSynchronised()) {
@@ -15,7 +8,7 @@ QCoro::Task<qint64> ServerClock::now(bool force) {
     }
     qint64 server = 0;
     try {
-        server = co_await fetchServerTime();
+        server = co_await m_fetch();
     } catch (...) {
         co_return QDateTime::currentMSecsSinceEpoch();
     }

@@ -1,7 +1,8 @@
 #include "core/service/ServiceLinks.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/ServiceSessionFile.h"
+#include "core/model/AppConfig.h"
+#include "core/service/ServiceSessionFile.h"
 
 namespace {
 ServiceSessionFile& sessionFile(ServiceKind service) {

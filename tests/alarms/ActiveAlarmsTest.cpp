@@ -2,8 +2,8 @@
 // read marks kept in the local settings store.
 
 #include "alarms/ActiveAlarms.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/NotificationCenter.h"
+#include "core/model/LocalSettingsStore.h"
 #include "tests/alarms/AlarmFixture.h"
 #include "tests/support/TestRegistry.h"
 

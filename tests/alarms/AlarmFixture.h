@@ -2,9 +2,9 @@
 // An installation with alarm pages for the alarm tests: the shell fixture's repository and
 // local settings, plus builders of alarm rules, alarm pages and alarm records.
 
-#include "core/app/AppConfig.h"
 #include "core/app/GlobalReset.h"
 #include "core/model/AlarmRecords.h"
+#include "core/model/AppConfig.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QDateTime>

@@ -9,8 +9,8 @@
 
 #include "alarms/ActiveAlarms.h"
 #include "alarms/AlarmLevels.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigLookups.h"
+#include "core/model/LocalSettingsStore.h"
 #include "tests/alarms/AlarmFixture.h"
 #include "tests/support/ProcessStatus.h"
 #include "tests/support/TestRegistry.h"

@@ -6,10 +6,10 @@
 // per second. Memory: the fetched records' bytes per value, and the peak resident memory of the
 // whole process over the records' reading, the grid, its view and the export (limit 120 MiB).
 
-#include "core/app/AppConfig.h"
 #include "core/app/Formatting.h"
 #include "core/app/GlobalReset.h"
-#include "core/model/LocalTimeCache.h"
+#include "core/app/LocalTimeCache.h"
+#include "core/model/AppConfig.h"
 #include "core/service/HistoryPages.h"
 #include "reports/ReportGrid.h"
 #include "tests/shell/ShellFixture.h"

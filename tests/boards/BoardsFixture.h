@@ -2,9 +2,9 @@
 // A small installation for the board editors: two models with registers (one without a unit),
 // five devices (one whose model is gone), a monitor icon, and the default configuration file's option lists.
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "tests/shell/ShellFixture.h"
 

@@ -4,9 +4,9 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/BackupArchive.h"

@@ -4,11 +4,11 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
-#include "core/app/MainServiceConfig.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/ApiError.h"
 #include "core/service/RequestKinds.h"
+#include "core/startup/MainServiceConfig.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"

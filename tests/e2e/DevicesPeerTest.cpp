@@ -6,8 +6,8 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "settings/DeviceEditor.h"

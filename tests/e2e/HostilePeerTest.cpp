@@ -4,12 +4,12 @@
 // up, its memory must stay bounded (its resident size is printed), the failure must be logged,
 // and it must recover once the service answers well again.
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/AppStartup.h"
 #include "core/app/Log.h"
+#include "core/model/AppConfig.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
+#include "core/startup/AppStartup.h"
 #include "shell/AppWiring.h"
 #include "shell/GateView.h"
 #include "shell/RootApp.h"

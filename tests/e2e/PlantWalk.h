@@ -9,12 +9,12 @@
 // reads the texts on screen, and the process's CPU time while the page sits idle.
 
 #include "alarms/AlarmIndicator.h"
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/AppStartup.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
+#include "core/startup/AppStartup.h"
 #include "reports/ReportConfigForm.h"
 #include "reports/ReportPage.h"
 #include "reports/ReportResultView.h"

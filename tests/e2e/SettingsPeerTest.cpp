@@ -6,9 +6,9 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "settings/AccountCard.h"
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"

@@ -3,18 +3,18 @@
 // account was created (sent sealed, accepted), the main shell straight away after a restart,
 // the login page after a logout and the message dialog on a wrong password.
 
-#include "core/app/AppConfig.h"
-#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/AppStartup.h"
+#include "core/app/Json.h"
+#include "core/model/AppConfig.h"
+#include "core/startup/AppStartup.h"
 #include "shell/AppWiring.h"
 #include "shell/LoginPages.h"
 #include "shell/MainShell.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 #include "tests/shell/FakeWindowFrame.h"
-#include "shell/ui/TextFields.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestRegistry.h"
 

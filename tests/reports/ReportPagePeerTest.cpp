@@ -6,9 +6,9 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "reports/ReportConfigForm.h"

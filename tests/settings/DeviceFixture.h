@@ -2,9 +2,9 @@
 // Models and devices of a small installation for the device and model screens' tests, built
 // as records so their JSON is the one the client writes.
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
+#include "core/model/AppConfig.h"
 #include "core/model/DeviceRecords.h"
 #include "tests/shell/ShellFixture.h"
 

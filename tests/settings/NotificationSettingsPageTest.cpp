@@ -3,10 +3,10 @@
 // folder is used as it is), Reset, the volume slider (stored whole, the last value winning) and
 // the preview through a fake audio player.
 
-#include "core/app/AppConfig.h"
 #include "core/app/GlobalReset.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/PlatformPlugins.h"
+#include "core/model/AppConfig.h"
 #include "settings/NotificationSettingsPage.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/FilePickers.h"

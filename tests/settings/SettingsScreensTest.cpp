@@ -1,8 +1,8 @@
 // The settings page's panes drawn offscreen in the three languages; each grab is written to
 // <build>/screenshots for a look. The checks are on what the panes hold.
 
-#include "core/app/AppConfig.h"
 #include "core/app/GlobalReset.h"
+#include "core/model/AppConfig.h"
 #include "settings/AccountCard.h"
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"

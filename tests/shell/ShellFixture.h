@@ -2,14 +2,14 @@
 // The application globals the shell's pages read, set up in a temporary folder: a local settings
 // store and a configuration repository whose changes go to a fake main service.
 
-#include "core/app/JsonValue.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
+#include "core/app/JsonValue.h"
 #include "core/app/Localization.h"
-#include "core/app/MainServiceConfig.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
+#include "core/startup/MainServiceConfig.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QTemporaryDir>

@@ -3,11 +3,12 @@
 // "config.json" and the session files "data/key.dat" and "data/gateway_key.dat" under it. Any
 // earlier setting of these globals is replaced (its objects are destroyed).
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/ServiceSessionFile.h"
+#include "core/model/AppConfig.h"
+#include "core/service/ApiClient.h"
 #include "core/service/ServerClock.h"
+#include "core/service/ServiceSessionFile.h"
 
 #include "BuildSecrets.h"
 
@@ -23,6 +24,6 @@ inline void installClientFor(const QString& dataFolder) {
     destroyGlobalForTests(gatewaySessionFile);
     gatewaySessionFile.set(new ServiceSessionFile(dataFolder + QStringLiteral("/data/gateway_key.dat"),
                                                   QString::fromLatin1(buildsecrets::kGatewaySessionPassphrase)));
-    ServerClock::instance().resetForTests();
+    gatewayClock().resetForTests();
 }
 }  // namespace testsupport

@@ -1,19 +1,19 @@
+#include "boards/BoardCard.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/RequestKinds.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/LocalTexts.h"
-#include "boards/BoardCard.h"
-#include "trend/TrendChartCard.h"
-#include "trend/TrendPage.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
+#include "trend/TrendChartCard.h"
+#include "trend/TrendPage.h"
 
 #include <QApplication>
 #include <QAbstractButton>

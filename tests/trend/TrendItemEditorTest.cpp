@@ -1,18 +1,18 @@
 // The trend item editor: the form's rules, and the dialog driven through the trend page tree.
 
-#include "trend/TrendItemEditor.h"
 #include "boards/ItemEditors.h"
-#include "core/app/AppConfig.h"
 #include "core/app/GlobalReset.h"
+#include "core/model/AppConfig.h"
 #include "shell/CollapsiblePanel.h"
-#include "shell/ui/AppTheme.h"
 #include "shell/MainShell.h"
 #include "shell/PageTreePanel.h"
+#include "shell/ui/AppTheme.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestRegistry.h"
+#include "trend/TrendItemEditor.h"
 
 #include <QApplication>
 #include <QDir>

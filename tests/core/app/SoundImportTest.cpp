@@ -1,7 +1,7 @@
 // Importing alarm sounds into the sounds folder: a copy that fails half-way leaves the old
 // sound of that name whole, and the file that already lies in the folder is used as it is.
 
-#include "core/app/LocalSettingsStore.h"
+#include "core/model/LocalSettingsStore.h"
 #include "tests/core/app/LogCapture.h"
 #include "core/app/DiskFailure.h"
 #include "tests/support/FileSizeLimit.h"

@@ -1,4 +1,4 @@
-#include "core/app/Permissions.h"
+#include "core/model/Permissions.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/app/MediaPlayer.h"
+#include "alarms/MediaPlayer.h"
 #include "core/model/Enums.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,16 +1,16 @@
-#include "core/app/AppStartup.h"
+#include "core/startup/AppStartup.h"
 
-#include "core/app/AppConfig.h"
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
-#include "core/app/ServiceSessionFile.h"
+#include "core/model/AppConfig.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/BackupService.h"
 #include "core/service/ServiceListener.h"
 #include "core/service/ServicePollers.h"
+#include "core/service/ServiceSessionFile.h"
 
 #include "BuildSecrets.h"
 

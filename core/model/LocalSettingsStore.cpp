@@ -1,10 +1,9 @@
-#include "core/app/LocalSettingsStore.h"
+#include "core/model/LocalSettingsStore.h"
 
+#include "core/app/Crypto.h"
 #include "core/app/DiskFailure.h"
-
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
-#include "core/app/Crypto.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
 #include "core/model/ConfigFailure.h"

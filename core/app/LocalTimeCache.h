@@ -14,6 +14,11 @@
 
 #include <optional>
 
+// The local date-time of a wall-clock date and time; a time that falls in a daylight-saving
+// gap moves forward by the gap (02:30 on a spring-forward night → 03:30). Invalid for an
+// invalid date or time.
+QDateTime localDateTime(const QDate& date, const QTime& time);
+
 class LocalTimeCache {
 public:
     // Reads the system's time zone as it is now; the hours are then converted without reading

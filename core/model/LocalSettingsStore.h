@@ -4,9 +4,9 @@
 // store, cached in memory, with a default while nothing is stored; and the folder of imported
 // alarm sounds.
 
-#include "core/app/AppSetting.h"
 #include "core/app/JsonFwd.h"
 #include "core/app/KeyValueStore.h"
+#include "core/model/AppSetting.h"
 #include "core/model/ChangeQueue.h"
 
 #include <QMap>

@@ -213,6 +213,14 @@ AppConfigHolder loadAppConfigsNow(const QString& userFilePath);
 // The default asset alone; throws when it is missing or invalid.
 AppConfig loadDefaultAppConfig();
 
+// Service addresses from the configuration file, else the built-in defaults (global holder).
+QString mainServiceHost();
+QString gatewayHost();
+QString mainServiceBaseUrl();
+QString gatewayBaseUrl();
+int mainServiceWsPort();
+int gatewayWsPort();
+
 // The date-time in the configured "dateFormat" / "dateTimeFormat" pattern (global holder).
 QString formatDate(const QDateTime& dateTime);
 QString formatDateTime(const QDateTime& dateTime);

@@ -1,7 +1,7 @@
 #include "core/app/Crypto.h"
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
-#include "core/app/ServiceSessionFile.h"
+#include "core/service/ServiceSessionFile.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/AppSetting.h"
+#include "core/model/AppSetting.h"
 
 #include "core/model/JsonRead.h"
 #include "core/model/JsonReadValue.h"

@@ -1,8 +1,8 @@
-#include "core/app/ServiceSessionFile.h"
+#include "core/service/ServiceSessionFile.h"
 
-#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Crypto.h"
+#include "core/app/Json.h"
 #include "core/app/Log.h"
 #include "core/model/JsonRead.h"
 #include "core/model/RecordText.h"

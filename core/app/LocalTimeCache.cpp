@@ -1,6 +1,4 @@
-#include "core/model/LocalTimeCache.h"
-
-#include "core/model/ValueRecords.h"
+#include "core/app/LocalTimeCache.h"
 
 #include <ctime>
 
@@ -24,6 +22,13 @@ std::optional<qint64> systemInstantMSecs(const QDate& date, const QTime& time) {
     return local.toMSecsSinceEpoch();
 }
 }  // namespace
+
+QDateTime localDateTime(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid()) return {};
+    const QDateTime direct(date, time, Qt::LocalTime);
+    if (direct.isValid()) return direct;
+    return date.startOfDay().addMSecs(time.msecsSinceStartOfDay());
+}
 
 qint64 wallClockMSecsOf(const QDate& date, const QTime& time) {
     return (date.toJulianDay() - kEpochJulianDay) * kDayMSecs + time.msecsSinceStartOfDay();

@@ -1,4 +1,4 @@
-#include "core/model/LocalTimeCache.h"
+#include "core/app/LocalTimeCache.h"
 #include "core/model/ValueRecords.h"
 #include "tests/core/model/LocalTimeZone.h"
 #include "tests/support/TestRegistry.h"

@@ -1,7 +1,7 @@
-#include "core/app/AppConfig.h"
-#include "core/app/Json.h"
 #include "core/app/Formatting.h"
+#include "core/app/Json.h"
 #include "core/app/JsonValue.h"
+#include "core/model/AppConfig.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"
 

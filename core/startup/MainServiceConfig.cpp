@@ -1,8 +1,8 @@
-#include "core/app/MainServiceConfig.h"
+#include "core/startup/MainServiceConfig.h"
 
 #include "core/app/AppGlobals.h"
 #include "core/app/JsonValue.h"
-#include "core/app/LocalSettingsStore.h"
+#include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/RequestKinds.h"

@@ -1,8 +1,8 @@
-#include "core/app/AppConfig.h"
+#include "core/model/AppConfig.h"
 
-#include "core/app/Json.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
+#include "core/app/Json.h"
 #include "core/app/Log.h"
 #include "core/model/DeviceRecords.h"
 #include "core/model/JsonReadValue.h"
@@ -428,6 +428,13 @@ AppConfigHolder loadAppConfigsNow(const QString& userFilePath) {
 }
 
 QCoro::Task<AppConfigHolder> loadAppConfigs(QString userFilePath) { co_return loadAppConfigsNow(userFilePath); }
+
+QString mainServiceHost() { return appConfigHolder->mainServiceHost(*appDefaults); }
+QString gatewayHost() { return appConfigHolder->gatewayHost(*appDefaults); }
+QString mainServiceBaseUrl() { return appConfigHolder->mainServiceBaseUrl(*appDefaults); }
+QString gatewayBaseUrl() { return appConfigHolder->gatewayBaseUrl(*appDefaults); }
+int mainServiceWsPort() { return appConfigHolder->mainServiceWsPort(*appDefaults); }
+int gatewayWsPort() { return appConfigHolder->gatewayWsPort(*appDefaults); }
 
 QString formatDate(const QDateTime& dateTime) { return formatWithPattern(dateTime, appConfigHolder->dateFormat()); }
 
