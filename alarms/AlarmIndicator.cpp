@@ -294,9 +294,6 @@ void AlarmIndicator::openFlyout(AlarmType type) {
 
 ActiveAlarmList* AlarmIndicator::openList() const { return m_flyout ? m_flyout->findChild<ActiveAlarmList*>() : nullptr; }
 
-namespace {
-const bool kIndicatorRegistered = [] {
+void installAlarmIndicator() {
     setAlarmIndicatorFactory([](QWidget* parent) -> QWidget* { return new AlarmIndicator(parent); });
-    return true;
-}();
-}  // namespace
+}

@@ -127,3 +127,6 @@ private:
     std::array<AlarmCounterButton*, 5> m_counters{};
     QPointer<Flyout> m_flyout;
 };
+
+// Installs the alarm indicator the main shell shows in its title bar.
+void installAlarmIndicator();

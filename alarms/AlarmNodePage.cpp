@@ -298,11 +298,11 @@ QCoro::Task<> AlarmNodePage::deleteFlow(AlarmConfig config) {
     co_await store(std::move(change), QStringLiteral("delete config error: "), false);
 }
 
-namespace {
-const bool kAlarmPageRegistered = registerNodePageFactory(
-    FeatureType::alarm, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
-        for (const PageNodePtr& node : nodes)
-            if (auto alarm = std::dynamic_pointer_cast<AlarmItemNode>(node)) return new AlarmNodePage(alarm, editable, parent);
-        return new QWidget(parent);  // a folder: nothing to show
-    });
-}  // namespace
+void registerAlarmNodePage() {
+    registerNodePageFactory(
+        FeatureType::alarm, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
+            for (const PageNodePtr& node : nodes)
+                if (auto alarm = std::dynamic_pointer_cast<AlarmItemNode>(node)) return new AlarmNodePage(alarm, editable, parent);
+            return new QWidget(parent);  // a folder: nothing to show
+        });
+}

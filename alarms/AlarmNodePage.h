@@ -84,3 +84,6 @@ private:
     QAbstractButton* m_add = nullptr;
     AlarmHistoryPage* m_history = nullptr;
 };
+
+// Registers the alarm page for alarm items and folders of the page tree.
+void registerAlarmNodePage();

@@ -469,13 +469,10 @@ QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesL
     return series;
 }
 
-namespace {
 // The dashboard's chart boards export through here.
-const bool kBoardExportInstalled = [] {
+void installBoardExport() {
     setBoardExportHandler([](QWidget* context, const ChartBoard& board,
                              const QList<std::shared_ptr<ParamSeriesLoader>>& loaders) {
         exportBoardToSpreadsheet(context, board, exportSeriesOf(loaders));
     });
-    return true;
-}();
-}  // namespace
+}

@@ -71,3 +71,6 @@ QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList
 
 // What the loaders hold now.
 QList<BoardExportSeries> exportSeriesOf(const QList<std::shared_ptr<ParamSeriesLoader>>& loaders);
+
+// Installs the spreadsheet export of chart boards (their export button).
+void installBoardExport();

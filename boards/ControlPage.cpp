@@ -44,6 +44,6 @@ void ControlPage::buildRows(const ControlBoard& board, double scale, QVBoxLayout
     }
 }
 
-namespace {
-const bool kControlPageRegistered = registerImageBoardPage<ControlPage>(FeatureType::control);
-}  // namespace
+void registerControlPage() {
+    registerImageBoardPage<ControlPage>(FeatureType::control);
+}

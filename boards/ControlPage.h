@@ -13,3 +13,6 @@ protected:
     LocalText tapMenuTitle() const override;
     void buildRows(const ControlBoard& board, double scale, QVBoxLayout* column) override;
 };
+
+// Registers the control page for control items of the page tree.
+void registerControlPage();

@@ -377,12 +377,12 @@ QCoro::Task<> DashboardPage::drainLayoutSaves() {
 
 // ---- registration ----------------------------------------------------------------------------
 
-namespace {
-const bool kDashboardPageRegistered = registerNodePageFactory(
-    FeatureType::dashboard, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
-        for (const PageNodePtr& node : nodes)
-            if (auto dashboard = std::dynamic_pointer_cast<DashboardItemNode>(node))
-                return new DashboardPage(dashboard, editable, parent);
-        return nullptr;
-    });
-}  // namespace
+void registerDashboardPage() {
+    registerNodePageFactory(
+        FeatureType::dashboard, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
+            for (const PageNodePtr& node : nodes)
+                if (auto dashboard = std::dynamic_pointer_cast<DashboardItemNode>(node))
+                    return new DashboardPage(dashboard, editable, parent);
+            return nullptr;
+        });
+}

@@ -122,3 +122,6 @@ private:
     QAbstractButton* m_organizeSwitch = nullptr;
     QAbstractButton* m_addButton = nullptr;
 };
+
+// Registers the dashboard page for dashboard items of the page tree.
+void registerDashboardPage();

@@ -34,6 +34,6 @@ void DiagramPage::buildRows(const DiagramBoard& board, double scale, QVBoxLayout
     }
 }
 
-namespace {
-const bool kDiagramPageRegistered = registerImageBoardPage<DiagramPage>(FeatureType::diagram);
-}  // namespace
+void registerDiagramPage() {
+    registerImageBoardPage<DiagramPage>(FeatureType::diagram);
+}

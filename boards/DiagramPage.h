@@ -13,3 +13,6 @@ protected:
     LocalText tapMenuTitle() const override;
     void buildRows(const DiagramBoard& board, double scale, QVBoxLayout* column) override;
 };
+
+// Registers the diagram page for diagram items of the page tree.
+void registerDiagramPage();

@@ -1,3 +1,4 @@
+#include "app/AppFeatures.h"
 #include "core/app/QtMessageLog.h"
 #include "host/HostProgram.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // has opened it).
     installQtMessageLog();
     QApplication application(argc, argv);
+    registerAppFeatures();
 
 #ifdef _WIN32
     // The arguments are read again from the system's UTF-16 command line.

@@ -106,9 +106,6 @@ QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, Lo
     co_return co_await runEditorDialog<PageNodePtr>(context, content, options, save, showErrors);
 }
 
-namespace {
-const bool kReportItemEditorInstalled = [] {
+void installReportItemEditor() {
     setPageItemEditor(FeatureType::report, &runReportItemEditor);
-    return true;
-}();
-}  // namespace
+}

@@ -35,3 +35,6 @@ struct ReportItemForm {
 // "Save". Gives the item to store, or none when cancelled.
 QCoro::Task<std::optional<PageNodePtr>> runReportItemEditor(QWidget* context, LocalText title,
                                                             std::optional<QString> parentId, PageNodePtr node);
+
+// Installs the report item editor that the page tree opens to add or edit a report item.
+void installReportItemEditor();

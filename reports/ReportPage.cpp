@@ -8,6 +8,9 @@
 
 #include <QVBoxLayout>
 
+ReportConfigForm* ReportPage::form() const { return m_form; }
+ReportResultView* ReportPage::result() const { return m_result; }
+
 ReportPage::ReportPage(std::shared_ptr<ReportItemNode> node, bool canEdit, QWidget* parent)
     : QWidget(parent), m_controller(new ReportController(canEdit, std::move(node), this)) {
     setObjectName(QStringLiteral("reportPage"));
@@ -56,12 +59,12 @@ void ReportPage::showState() {
     m_shown->show();
 }
 
-namespace {
-const bool kReportPageRegistered = registerNodePageFactory(
-    FeatureType::report, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
-        for (const PageNodePtr& node : nodes)
-            if (auto report = std::dynamic_pointer_cast<ReportItemNode>(node))
-                return new ReportPage(report, editable, parent);
-        return new QWidget(parent);  // a folder: nothing to show
-    });
-}  // namespace
+void registerReportPage() {
+    registerNodePageFactory(
+        FeatureType::report, [](const QList<PageNodePtr>& nodes, bool editable, QWidget* parent) -> QWidget* {
+            for (const PageNodePtr& node : nodes)
+                if (auto report = std::dynamic_pointer_cast<ReportItemNode>(node))
+                    return new ReportPage(report, editable, parent);
+            return new QWidget(parent);  // a folder: nothing to show
+        });
+}

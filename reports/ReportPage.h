@@ -16,8 +16,8 @@ public:
     ReportPage(std::shared_ptr<ReportItemNode> node, bool canEdit, QWidget* parent = nullptr);
 
     ReportController* controller() const { return m_controller; }
-    ReportConfigForm* form() const { return m_form; }
-    ReportResultView* result() const { return m_result; }
+    ReportConfigForm* form() const;
+    ReportResultView* result() const;
 
 private:
     void showState();
@@ -28,3 +28,6 @@ private:
     QWidget* m_shown = nullptr;
     bool m_fromForm = false;
 };
+
+// Registers the report page for report items and folders of the page tree.
+void registerReportPage();

@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-
 namespace {
 constexpr int kMinimum = 4;
 constexpr int kMaximum = 20;
@@ -33,9 +32,6 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
 }
 
 bool lengthOk(const QString& text) { return text.size() >= kMinimum && text.size() <= kMaximum; }
-
-const bool kAccountsPageRegistered = registerSettingsItemPage(
-    SettingsItem::account, [](QWidget* parent) -> QWidget* { return new AccountsPage(parent); });
 
 std::optional<Account> currentAccountNow() {
     return configRepository.isSet() ? configRepository->currentAccount() : std::nullopt;
@@ -366,4 +362,9 @@ void AccountsPage::deleteAccountFlow(const Account& account) {
         };
         co_await runPageChange(page, &self->m_busy, std::move(change), std::nullopt, std::move(refreshPage));
     }(QPointer<AccountsPage>(this), account.id);
+}
+
+void registerAccountsPage() {
+    registerSettingsItemPage(
+        SettingsItem::account, [](QWidget* parent) -> QWidget* { return new AccountsPage(parent); });
 }

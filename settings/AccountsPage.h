@@ -73,3 +73,6 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };
+
+// Registers the accounts pane of the settings page.
+void registerAccountsPage();

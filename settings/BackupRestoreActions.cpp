@@ -107,11 +107,6 @@ LocalText restoreStepOutcome(const RestoreProgress& progress, RestoreStep step, 
     }
     return t("未傳送", "chưa gửi", "not sent");
 }
-
-const bool kBackupActionRegistered = registerSettingsItemAction(
-    SettingsItem::backup, [](QWidget* context) { backupToFileAction(QPointer<QWidget>(context)); });
-const bool kRestoreActionRegistered = registerSettingsItemAction(
-    SettingsItem::restore, [](QWidget* context) { restoreFromFileAction(QPointer<QWidget>(context)); });
 }  // namespace
 
 LocalText backupSectionLabel(BackupSection section) {
@@ -326,4 +321,11 @@ QCoro::Task<void> restoreFromFileAction(QPointer<QWidget> context) {
     }
     showSuccessToast(context);
     refreshAfterRestore(context);
+}
+
+void registerBackupRestoreActions() {
+    registerSettingsItemAction(SettingsItem::backup,
+                               [](QWidget* context) { backupToFileAction(QPointer<QWidget>(context)); });
+    registerSettingsItemAction(SettingsItem::restore,
+                               [](QWidget* context) { restoreFromFileAction(QPointer<QWidget>(context)); });
 }

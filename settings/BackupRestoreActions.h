@@ -70,3 +70,6 @@ LocalText restoreOutcomeMessage(const RestoreProgress& progress, const LocalText
 // The actions; each runs on while the view it was started from is shown.
 QCoro::Task<void> backupToFileAction(QPointer<QWidget> context);
 QCoro::Task<void> restoreFromFileAction(QPointer<QWidget> context);
+
+// Registers the backup and restore actions of the settings page.
+void registerBackupRestoreActions();

@@ -42,9 +42,6 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-const bool kDevicesPageRegistered = registerSettingsItemPage(
-    SettingsItem::device, [](QWidget* parent) -> QWidget* { return new DevicesPage(parent); });
-
 QString unknownText() { return t("未知", "Không xác định", "Unknown"); }
 
 QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
@@ -433,4 +430,9 @@ void DevicesPage::readDeviceValues(const Device& device) {
         // A page gone meanwhile released the overlay when it went.
         if (self) self->m_flows.busy().release();
     }(QPointer<DevicesPage>(this), std::move(reader), device.deviceId, params);
+}
+
+void registerDevicesPage() {
+    registerSettingsItemPage(
+        SettingsItem::device, [](QWidget* parent) -> QWidget* { return new DevicesPage(parent); });
 }

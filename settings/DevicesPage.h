@@ -111,3 +111,6 @@ private:
     CardGrid* m_grid = nullptr;
     DeviceValueReader m_reader;
 };
+
+// Registers the devices pane of the settings page.
+void registerDevicesPage();

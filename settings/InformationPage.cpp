@@ -41,8 +41,6 @@ QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* paren
     return label;
 }
 
-const bool kInformationPageRegistered = registerSettingsItemPage(
-    SettingsItem::information, [](QWidget* parent) -> QWidget* { return new InformationPage(parent); });
 }  // namespace
 
 bool isValidAppTitle(const QString& title) { return title.size() >= kTitleMinimum && title.size() <= kTitleMaximum; }
@@ -175,4 +173,9 @@ QCoro::Task<bool> InformationPage::saveAppTitle(QString title) {
         showFailureToast(self);
     }
     co_return stored;
+}
+
+void registerInformationPage() {
+    registerSettingsItemPage(
+        SettingsItem::information, [](QWidget* parent) -> QWidget* { return new InformationPage(parent); });
 }

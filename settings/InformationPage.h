@@ -63,3 +63,6 @@ private:
 
     QPointer<QLabel> m_titleLabel;
 };
+
+// Registers the information pane of the settings page.
+void registerInformationPage();

@@ -40,9 +40,6 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-const bool kModelsPageRegistered = registerSettingsItemPage(
-    SettingsItem::model, [](QWidget* parent) -> QWidget* { return new ModelsPage(parent); });
-
 QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -509,3 +506,8 @@ void ModelsPage::addModelFlow() { m_flows.add(); }
 void ModelsPage::updateModelFlow(const DeviceModel& model) { m_flows.update(model.id); }
 
 void ModelsPage::deleteModelFlow(const DeviceModel& model) { m_flows.remove(model.id); }
+
+void registerModelsPage() {
+    registerSettingsItemPage(
+        SettingsItem::model, [](QWidget* parent) -> QWidget* { return new ModelsPage(parent); });
+}

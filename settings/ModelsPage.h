@@ -118,3 +118,6 @@ private:
     RecordChangeFlows<DeviceModel> m_flows;
     CardGrid* m_grid = nullptr;
 };
+
+// Registers the models pane of the settings page.
+void registerModelsPage();

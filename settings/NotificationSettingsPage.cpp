@@ -97,8 +97,6 @@ std::unique_ptr<AudioPlayer> previewPlayer() {
     }
 }
 
-const bool kNotificationPageRegistered = registerSettingsItemPage(
-    SettingsItem::notification, [](QWidget* parent) -> QWidget* { return new NotificationSettingsPage(parent); });
 }  // namespace
 
 // ---- AlarmSoundField -------------------------------------------------------------------------
@@ -392,4 +390,9 @@ QCoro::Task<void> NotificationSettingsPage::saveVolume(AlarmType type, int volum
         }
     }
     saves->running = false;
+}
+
+void registerNotificationSettingsPage() {
+    registerSettingsItemPage(
+        SettingsItem::notification, [](QWidget* parent) -> QWidget* { return new NotificationSettingsPage(parent); });
 }

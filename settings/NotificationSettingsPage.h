@@ -93,3 +93,6 @@ private:
 
     std::shared_ptr<VolumeSaves> m_volumeSaves;
 };
+
+// Registers the notification pane of the settings page.
+void registerNotificationSettingsPage();

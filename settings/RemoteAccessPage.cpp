@@ -82,8 +82,6 @@ protected:
     bool hitButton(const QPoint&) const override { return false; }
 };
 
-const bool kRemoteAccessPageRegistered = registerSettingsItemPage(
-    SettingsItem::gateway, [](QWidget* parent) -> QWidget* { return new RemoteAccessPage(parent); });
 }  // namespace
 
 bool isValidHostUrl(const std::optional<QString>& text) {
@@ -470,4 +468,9 @@ QCoro::Task<bool> RemoteAccessPage::saveChanged(std::function<RemoteAccessSettin
         showFailureToast(self);
     }
     co_return saved;
+}
+
+void registerRemoteAccessPage() {
+    registerSettingsItemPage(
+        SettingsItem::gateway, [](QWidget* parent) -> QWidget* { return new RemoteAccessPage(parent); });
 }

@@ -145,3 +145,6 @@ private:
     QPointer<QLabel> m_port;
     QPointer<QCheckBox> m_ssl;
 };
+
+// Registers the remote access pane of the settings page.
+void registerRemoteAccessPage();

@@ -65,8 +65,6 @@ QCoro::Task<void> loggedAs(QString logText, QCoro::Task<void> operation) {
     std::rethrow_exception(failure);
 }
 
-const bool kRemoteUsersPageRegistered = registerSettingsItemPage(
-    SettingsItem::user, [](QWidget* parent) -> QWidget* { return new RemoteUsersPage(parent); });
 }  // namespace
 
 std::optional<QString> remoteAccessUrl(const std::optional<RemoteAccessSetting>& setting) {
@@ -344,4 +342,9 @@ QCoro::Task<bool> RemoteUsersPage::saveUser(RemoteUser user, bool adding) {
         showFailureToast(self, t("無效的電子郵件地址", "Địa chỉ email không hợp lệ", "Invalid email address"));
     else showFailureToast(self);
     co_return false;
+}
+
+void registerRemoteUsersPage() {
+    registerSettingsItemPage(
+        SettingsItem::user, [](QWidget* parent) -> QWidget* { return new RemoteUsersPage(parent); });
 }

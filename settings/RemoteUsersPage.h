@@ -79,3 +79,6 @@ private:
 
     QPointer<QWidget> m_list;
 };
+
+// Registers the remote users pane of the settings page.
+void registerRemoteUsersPage();

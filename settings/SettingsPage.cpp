@@ -39,12 +39,9 @@ QList<SettingsTab> tabsForCurrentAccount() {
     return tabs;
 }
 
-const bool kSettingsPageRegistered = registerSettingsPageFactory(
-    [](std::function<void()> onClose, QWidget* parent) -> QWidget* { return new SettingsPage(std::move(onClose), parent); });
 }  // namespace
 
 SettingsPage::SettingsPage(std::function<void()> onClose, QWidget* parent) : QWidget(parent) {
-    (void)kSettingsPageRegistered;
     setObjectName(QStringLiteral("settingsPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
@@ -88,4 +85,9 @@ void SettingsPage::placeClose() {
     const int rowHeight = m_strip->tabRow()->sizeHint().height();
     m_close->setGeometry(width() - size.width() - 12, 8 + (rowHeight - size.height()) / 2, size.width(), size.height());
     m_close->raise();
+}
+
+void registerSettingsPage() {
+    registerSettingsPageFactory(
+        [](std::function<void()> onClose, QWidget* parent) -> QWidget* { return new SettingsPage(std::move(onClose), parent); });
 }

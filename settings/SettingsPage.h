@@ -31,3 +31,6 @@ private:
     QWidget* m_close = nullptr;
     QString m_rights;  // the account's rights the tabs were decided on
 };
+
+// Registers the settings page the main shell opens.
+void registerSettingsPage();

@@ -50,8 +50,9 @@ char32_t settingsItemGlyph(SettingsItem item);
 // The label of a section in the current language.
 QString settingPermissionLabel(SettingPermission permission);
 
-// Pages and actions of the panes. Each page or action of the settings subsystem registers itself
-// once, at load time; an item with nothing registered shows an empty page (or runs nothing).
+// Pages and actions of the panes. The settings feature registers each page and action once, when
+// the application is composed (registerSettingsFeature); an item with nothing registered shows an
+// empty page (or runs nothing).
 using SettingsItemPageFactory = std::function<QWidget*(QWidget* parent)>;
 using SettingsItemAction = std::function<void(QWidget* context)>;
 bool registerSettingsItemPage(SettingsItem item, SettingsItemPageFactory factory);

@@ -11,13 +11,14 @@
 
 QWidget* createNodePage(FeatureType kind, const QList<PageNodePtr>& nodes, bool editable, QWidget* parent);
 
-// The page kinds built outside the shell register their page here (once, at load time);
-// createNodePage uses a registered factory in place of the placeholder.
+// The page kinds built outside the shell register their page here, once, when the application is
+// composed (app/AppFeatures); createNodePage uses a registered factory in place of the placeholder.
 using NodePageFactory = std::function<QWidget*(const QList<PageNodePtr>& nodes, bool editable, QWidget* parent)>;
 bool registerNodePageFactory(FeatureType kind, NodePageFactory factory);
 
 // The settings page of the main shell's settings mode. The settings subsystem registers its page
-// (once, at load time); without one the shell shows an empty page with a close button.
+// (once, when the application is composed); without one the shell shows an empty page with a
+// close button.
 using SettingsPageFactory = std::function<QWidget*(std::function<void()> onClose, QWidget* parent)>;
 bool registerSettingsPageFactory(SettingsPageFactory factory);
 QWidget* createSettingsPage(std::function<void()> onClose, QWidget* parent);

@@ -224,9 +224,6 @@ QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, Loc
     co_return co_await runEditorDialog<PageNodePtr>(context, content, options, save, showErrors);
 }
 
-namespace {
-const bool kTrendItemEditorInstalled = [] {
+void installTrendItemEditor() {
     setPageItemEditor(FeatureType::trend, &runTrendItemEditor);
-    return true;
-}();
-}  // namespace
+}

@@ -44,3 +44,6 @@ struct TrendItemForm {
 // cancelled.
 QCoro::Task<std::optional<PageNodePtr>> runTrendItemEditor(QWidget* context, LocalText title,
                                                            std::optional<QString> parentId, PageNodePtr node);
+
+// Installs the trend item editor that the page tree opens to add or edit a trend item.
+void installTrendItemEditor();

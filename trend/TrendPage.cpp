@@ -43,7 +43,7 @@ TrendPage* trendPageOf(const QList<PageNodePtr>& nodes, QWidget* parent) {
     return new TrendPage(items, parent);
 }
 
-namespace {
-const bool kTrendPageRegistered = registerNodePageFactory(
-    FeatureType::trend, [](const QList<PageNodePtr>& nodes, bool, QWidget* parent) { return trendPageOf(nodes, parent); });
-}  // namespace
+void registerTrendPage() {
+    registerNodePageFactory(
+        FeatureType::trend, [](const QList<PageNodePtr>& nodes, bool, QWidget* parent) { return trendPageOf(nodes, parent); });
+}

@@ -24,3 +24,6 @@ private:
 
 // The trend page of the trend items among the nodes, in their order.
 TrendPage* trendPageOf(const QList<PageNodePtr>& nodes, QWidget* parent = nullptr);
+
+// Registers the trend page for trend items and folders of the page tree.
+void registerTrendPage();

@@ -1,5 +1,6 @@
 #include "tests/support/TestRegistry.h"
 
+#include "app/AppFeatures.h"
 #include "core/app/Localization.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The features as the application composes them.
+    registerAppFeatures();
     QApplication::setOrganizationName(QStringLiteral("KorvanaTests"));
     QApplication::setApplicationName(QStringLiteral("korvana-tests"));
     // Test mode would send QSettings to ~/.qttest, shared between runs: pin every scope and

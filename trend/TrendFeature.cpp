@@ -1,0 +1,9 @@
+#include "trend/TrendFeature.h"
+
+#include "trend/TrendItemEditor.h"
+#include "trend/TrendPage.h"
+
+void registerTrendFeature() {
+    registerTrendPage();
+    installTrendItemEditor();
+}
