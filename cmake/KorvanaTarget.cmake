@@ -44,8 +44,75 @@ function(korvana_precompile target)
     <nlohmann/json.hpp> <qcoro/qcorotask.h> <qcoro/qcoronetworkreply.h> <qcoro/qcorotimer.h>)
 endfunction()
 
-# Adds every source of the calling folder (not its subfolders) to the app library.
-function(korvana_add_folder_sources)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+# The layers: korvana_layer(<name> [FOLDERS <folder>...] [PUBLIC <layer>...] [PRIVATE <layer>...])
+# names a layer or subsystem, its folders (the calling folder by default; subfolders without a
+# layer of their own belong to it) and the layers it may use: publicly what its own headers
+# include (its users see those headers too), privately what only its sources use. Names of
+# third-party libraries may stand beside them; they are not layers. A layer may use its own
+# folders, the layers it names and what those name publicly, on and on. The layers are written
+# to build/generated/layers.json; the build checks every include against them
+# (tests/lint/layering.py), so an include against the layers fails the build.
+function(korvana_layer name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(ARG_FOLDERS ${folder})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KORVANA_LAYERS ${name})
+  set_property(GLOBAL PROPERTY KORVANA_LAYER_${name}_FOLDERS ${ARG_FOLDERS})
+  set_property(GLOBAL PROPERTY KORVANA_LAYER_${name}_PUBLIC ${ARG_PUBLIC})
+  set_property(GLOBAL PROPERTY KORVANA_LAYER_${name}_PRIVATE ${ARG_PRIVATE})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+      list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY KORVANA_LAYER_${name}_SOURCES ${srcs})
+  endforeach()
+endfunction()
+
+# A layer whose sources are compiled into the app library (the application module).
+function(korvana_library name)
+  korvana_layer(${name} ${ARGN})
+  get_property(srcs GLOBAL PROPERTY KORVANA_LAYER_${name}_SOURCES)
   target_sources(app PRIVATE ${srcs})
+endfunction()
+
+# Writes the layers, their folders and the layers each may use (JSON), and checks every include
+# of the layers' sources against them whenever a source changes: a failed check fails the build.
+function(korvana_check_layers file)
+  get_property(layers GLOBAL PROPERTY KORVANA_LAYERS)
+  set(entries "")
+  set(sources "")
+  foreach(name IN LISTS layers)
+    set(entry "")
+    foreach(part FOLDERS PUBLIC PRIVATE)
+      get_property(values GLOBAL PROPERTY KORVANA_LAYER_${name}_${part})
+      set(items "")
+      foreach(value IN LISTS values)
+        if(part STREQUAL "FOLDERS" OR value IN_LIST layers)
+          list(APPEND items "\"${value}\"")
+        endif()
+      endforeach()
+      string(TOLOWER ${part} key)
+      list(JOIN items ", " items)
+      list(APPEND entry "\"${key}\": [${items}]")
+    endforeach()
+    list(JOIN entry ", " entry)
+    list(APPEND entries "    \"${name}\": {${entry}}")
+    get_property(layer_sources GLOBAL PROPERTY KORVANA_LAYER_${name}_SOURCES)
+    list(APPEND sources ${layer_sources})
+  endforeach()
+  list(JOIN entries ",\n" entries)
+  file(WRITE ${file}.new "{\"libraries\": {\n${entries}\n}}\n")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${file}.new)
+  find_program(KORVANA_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  set(stamp ${CMAKE_BINARY_DIR}/generated/layers.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${KORVANA_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/lint/layering.py ${CMAKE_SOURCE_DIR} ${file}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${file} ${sources} ${CMAKE_SOURCE_DIR}/tests/lint/layering.py
+    COMMENT "Checking every include against the layers" VERBATIM)
+  add_custom_target(layering_check ALL DEPENDS ${stamp})
 endfunction()

@@ -19,7 +19,7 @@ import os
 import re
 import sys
 
-FOLDERS = ["core", "shell", "charts", "boards", "alarms", "trend", "reports", "settings", "host", "tests"]
+FOLDERS = ["core", "shell", "charts", "boards", "alarms", "trend", "reports", "settings", "app", "host", "tests"]
 HARMLESS_LAMBDA = re.compile(r"\[(\s*|\s*&\s*|\s*this\s*|\s*&\s*,\s*this\s*)\]\s*(\([^()]*\))?\s*(mutable\s*)?(->[^{]*)?\{")
 BLOCK_KEYWORDS = {"else", "do", "try", "const", "noexcept", "override", "final", "mutable"}
 TYPE_KEYWORDS = {"class", "struct", "namespace", "enum", "union"}
