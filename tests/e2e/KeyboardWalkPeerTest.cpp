@@ -4,8 +4,8 @@
 // what the service holds.
 
 #include "core/app/GlobalReset.h"
-#include "core/app/LocalSettingsStore.h"
 #include "core/app/Log.h"
+#include "core/model/LocalSettingsStore.h"
 #include "settings/AccountsPage.h"
 #include "settings/InformationPage.h"
 #include "settings/ModelsPage.h"
