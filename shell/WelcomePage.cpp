@@ -1,11 +1,10 @@
 #include "shell/WelcomePage.h"
 
-#include "shell/ui/LocalTexts.h"
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
-#include "core/app/ServiceSessionFile.h"
 #include "core/app/NotificationCenter.h"
+#include "core/model/AppConfig.h"
+#include "core/service/ServiceSessionFile.h"
 #include "shell/AppWindowBar.h"
 #include "shell/GateController.h"
 #include "shell/ServiceHooks.h"
@@ -13,6 +12,7 @@
 #include "shell/ServiceStatus.h"
 #include "shell/WelcomeBanner.h"
 #include "shell/ui/AppTheme.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/Toast.h"
 
 #include <QAbstractButton>

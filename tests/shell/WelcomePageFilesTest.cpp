@@ -3,11 +3,11 @@
 // main session file is not taken for a stopped service; the retry every second goes on, and a
 // mended file leaves the page.
 
-#include "core/app/AppConfig.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
-#include "core/app/ServiceSessionFile.h"
+#include "core/model/AppConfig.h"
+#include "core/service/ServiceSessionFile.h"
 #include "shell/ServiceReadyRetry.h"
 #include "shell/WelcomePage.h"
 #include "shell/ui/AppTheme.h"
