@@ -71,11 +71,40 @@ function(korvana_layer name)
   endforeach()
 endfunction()
 
-# A layer whose sources are compiled into the app library (the application module).
+# A layer built as a library of its own, the shared library korvana_<name>, linking the layers
+# and third-party libraries it names. Its include root (build/include/<name>) holds links to its
+# own folders only ("boards/X.h" is found from the boards library's root): a library sees the
+# headers of its own folders and of the libraries it links (and on through their public links,
+# as CMake passes include folders), and nothing else, so an include of a header of a library it
+# does not link fails to compile.
 function(korvana_library name)
   korvana_layer(${name} ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  get_property(folders GLOBAL PROPERTY KORVANA_LAYER_${name}_FOLDERS)
   get_property(srcs GLOBAL PROPERTY KORVANA_LAYER_${name}_SOURCES)
-  target_sources(app PRIVATE ${srcs})
+  add_library(${name} SHARED ${srcs})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME korvana_${name})
+  korvana_setup_target(${name})
+  set(root ${KORVANA_INCLUDE_TREE}/${name})
+  foreach(folder IN LISTS folders)
+    korvana_include_link(${root} ${folder})
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  # A library names every library whose symbols it uses: a call into a library it does not link
+  # fails at its own link, not first in an executable. (Under the sanitizers their run-time
+  # library is only linked into executables.)
+  if(NOT KORVANA_SANITIZE)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
+  korvana_precompile(${name})
+endfunction()
+
+# Makes <root>/<folder> a link to the source folder.
+function(korvana_include_link root folder)
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
 endfunction()
 
 # Writes the layers, their folders and the layers each may use (JSON), and checks every include
