@@ -3,7 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/LocalSettingsStore.h"
 #include "core/model/RecordBounds.h"
 

@@ -3,7 +3,7 @@
 #include "alarms/AlarmLevels.h"
 #include "alarms/AlarmTexts.h"
 #include "core/app/AppGlobals.h"
-#include "core/app/DiskFailure.h"
+#include "core/model/Failure.h"
 #include "core/app/Formatting.h"
 #include "core/app/Log.h"
 #include "core/model/AppConfig.h"
@@ -173,9 +173,10 @@ QCoro::Task<> exportAlarmsToSpreadsheet(QWidget* context, QList<ActiveAlarm> ala
     if (!path || path->isEmpty() || !view) co_return;
     try {
         writeAlarmWorkbook(*path, alarms, languageOf(view));
-    } catch (const std::exception& error) {
-        writeLog(QStringLiteral("export alarms error: ") + QString::fromUtf8(error.what()));
-        if (view) showFailureToast(view, diskFailureMessage(std::current_exception()));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("export alarms error: ") + failureText(failure));
+        if (view) showFailureToast(view, diskFailureMessage(failure));
         co_return;
     }
     if (view) showSuccessToast(view);

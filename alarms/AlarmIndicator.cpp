@@ -9,7 +9,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/LocalSettingsStore.h"
 #include "core/service/BackendOperations.h"
 #include "shell/MainShell.h"

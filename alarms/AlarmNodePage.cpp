@@ -6,7 +6,7 @@
 #include "alarms/AlarmTexts.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/RecordIds.h"
 #include "shell/PlaceholderPages.h"
@@ -219,17 +219,10 @@ QCoro::Task<> AlarmNodePage::store(Change change, QString logText, bool conflict
             showSuccessToast(self);
         }
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        writeLog(logText + failureText(failure));
+        const FailureDescription failure = describeFailure(std::current_exception());
+        writeLog(logText + failure.log);
         if (self) {
-            bool conflict = false;
-            try {
-                std::rethrow_exception(failure);
-            } catch (DbErrorCode code) {
-                conflict = code == DbErrorCode::conflict;
-            } catch (...) {
-            }
-            if (conflict && conflictText) showFailureToast(self, LocalText(alarmText::configConflict()));
+            if (failure.is(DbErrorCode::conflict) && conflictText) showFailureToast(self, LocalText(alarmText::configConflict()));
             else showFailureToast(self);
         }
     }

@@ -9,7 +9,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/AppConfig.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/service/ApiError.h"
 #include "shell/GateController.h"
@@ -454,10 +454,10 @@ QCoro::Task<> exportBoardToSpreadsheet(QWidget* context, ChartBoard board, QList
         writeBoardWorkbook(board, *path, series);
         showSuccessToast(view);
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
         // The log takes what the system or the library said; the user reads what happened.
-        writeLog(QStringLiteral("Export dashboard excel error: ") + failureText(failure));
-        showFailureToast(view, LocalText([failure](const KVLocalizations& language) { return describeError(language, failure); }));
+        const FailureDescription failure = describeFailure(std::current_exception());
+        writeLog(QStringLiteral("Export dashboard excel error: ") + failure.log);
+        showFailureToast(view, failure.user);
     }
     hideBusyOverlay(view);
 }

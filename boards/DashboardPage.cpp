@@ -10,7 +10,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RecordIds.h"
 #include "core/model/RecordText.h"

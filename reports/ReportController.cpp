@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/Failure.h"
 
 #include <QPointer>
 
@@ -56,11 +57,8 @@ QCoro::Task<> ReportController::generate(ReportParamsRef params) {
         ReportRows rows = co_await generateReportRows(*query);
         if (!self) co_return;
         setState(ReportResultState{std::move(rows), params, *query});
-    } catch (const std::exception& e) {
-        writeLog(QString::fromUtf8(e.what()));
-        if (self) Q_EMIT failed();
     } catch (...) {
-        writeLog(QStringLiteral("Report generation failed"));
+        writeLog(QStringLiteral("Report generation failed: ") + failureText(std::current_exception()));
         if (self) Q_EMIT failed();
     }
     if (self) setBusy(false);

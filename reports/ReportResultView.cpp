@@ -1,7 +1,7 @@
 #include "reports/ReportResultView.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/DiskFailure.h"
+#include "core/model/Failure.h"
 #include "core/app/Log.h"
 #include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
@@ -207,8 +207,9 @@ QCoro::Task<> ReportResultView::exportGrid() {
         std::optional<ReportGridData> built;
         const ReportGridData& grid = m_grid ? m_grid->gridModel()->grid() : built.emplace(gridData());
         writeReportWorkbook(*path, grid, QStringLiteral("Report"), appConfigHolder->dateTimeFormat());
-    } catch (const std::exception& e) {
-        writeLog(QStringLiteral("Report export failed: ") + QString::fromUtf8(e.what()));
-        showFailureToast(this, diskFailureMessage(std::current_exception()));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        writeLog(QStringLiteral("Report export failed: ") + failureText(failure));
+        showFailureToast(this, diskFailureMessage(failure));
     }
 }

@@ -4,7 +4,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/AccountAccess.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "settings/AccountCard.h"
 #include "settings/SettingsChanges.h"

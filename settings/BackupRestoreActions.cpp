@@ -1,9 +1,9 @@
 #include "settings/BackupRestoreActions.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/DiskFailure.h"
 #include "core/app/Log.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/Failure.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/BackupService.h"
 #include "settings/SettingsPanes.h"
@@ -27,14 +27,6 @@ LocalText t(const char* zh, const char* vi, const char* en) {
 }
 
 const QString kBackupExtension = QStringLiteral("kv");
-
-LocalText fileInUseMessage(const QString& path) {
-    return LocalText(QStringLiteral("文件（") + path + QStringLiteral("）正在被其他進程使用"),
-                     QStringLiteral("Tệp (") + path + QStringLiteral(") đang được sử dụng bởi một quy trình khác"),
-                     QStringLiteral("File (") + path + QStringLiteral(") is being used by another process"));
-}
-LocalText lostConnectionMessage() { return t("連接丟失", "Mất kết nối", "Lost connection"); }
-LocalText failedMessage() { return t("失敗", "Thất bại", "Failed"); }
 
 // The application-wide busy overlay held by one action: shown and hidden through the gate found
 // when the action started, so it is hidden at the end even when the view that started the
@@ -221,16 +213,12 @@ QCoro::Task<std::optional<BackupRestoreOption>> openRestoreSelectionDialog(QWidg
     co_return chosen;
 }
 
+// The backup's own codes and what happened to the file are told as the error model words them;
+// anything else ("DbErrorCode.notPrivileged") is "Failed".
 LocalText backupFailureMessage(std::exception_ptr failure, const QString& path) {
-    if (const std::optional<DiskFailure> disk = diskFailureOf(failure)) return diskFailureText(*disk);
-    try {
-        std::rethrow_exception(failure);
-    } catch (BackupErrorCode code) {
-        if (code == BackupErrorCode::fileAccessError) return fileInUseMessage(path);
-        if (code == BackupErrorCode::networkError) return lostConnectionMessage();
-    } catch (...) {
-    }
-    return failedMessage();
+    const FailureDescription described = describeFailure(failure, path);
+    if (described.kind == FailureKind::backup || described.isDisk()) return described.user;
+    return failedText();
 }
 
 LocalText restoreOutcomeMessage(const RestoreProgress& progress, const LocalText& reason) {
@@ -252,20 +240,11 @@ LocalText restoreOutcomeMessage(const RestoreProgress& progress, const LocalText
     });
 }
 
+// The restore's own codes are told as the error model words them; anything else is "Failed".
 LocalText restoreFailureMessage(std::exception_ptr failure, const QString& path) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (RestoreDataErrorCode code) {
-        switch (code) {
-        case RestoreDataErrorCode::fileAccessError: return fileInUseMessage(path);
-        case RestoreDataErrorCode::invalidData:
-            return t("無效的還原數據", "Dữ liệu khôi phục không hợp lệ", "Invalid restore data");
-        case RestoreDataErrorCode::networkError: return lostConnectionMessage();
-        case RestoreDataErrorCode::unknownError: break;
-        }
-    } catch (...) {
-    }
-    return failedMessage();
+    const FailureDescription described = describeFailure(failure, path);
+    if (described.kind == FailureKind::restore) return described.user;
+    return failedText();
 }
 
 QCoro::Task<void> backupToFileAction(QPointer<QWidget> context) {

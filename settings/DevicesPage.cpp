@@ -4,7 +4,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/Options.h"

@@ -4,7 +4,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "settings/SettingsSections.h"
 #include "shell/ui/AppTheme.h"

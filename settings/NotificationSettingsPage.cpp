@@ -7,7 +7,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/AppConfig.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/LocalSettingsStore.h"
 #include "settings/SettingsSections.h"
 #include "shell/ui/AppTheme.h"
@@ -45,16 +45,6 @@ QString sectionTitle(AlarmType type) {
     case AlarmType::connection: return t("連接警報", "Báo động kết nối", "Connection Alarm");
     }
     return {};
-}
-
-bool isFileNotFound(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (MediaPlayerError error) {
-        return error == MediaPlayerError::fileNotFound;
-    } catch (...) {
-        return false;
-    }
 }
 
 QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
@@ -254,12 +244,12 @@ void AlarmSoundField::togglePlay() {
 }
 
 void AlarmSoundField::playFailed(std::exception_ptr failure) {
-    writeLog(QStringLiteral("Error playing sound: ") + failureText(failure));
+    const FailureDescription described = describeFailure(failure);
+    writeLog(QStringLiteral("Error playing sound: ") + described.log);
     // A failure of a preview already stopped changes nothing on screen.
     if (!m_playing) return;
-    showFailureToast(this, isFileNotFound(failure)
-                               ? std::optional<QString>(t("File not found", "Không tìm thấy tệp", "File not found"))
-                               : std::nullopt);
+    // A sound that is not there says so ("File not found"); any other failure says "Failed".
+    showFailureToast(this, described.is(MediaPlayerError::fileNotFound) ? std::optional<LocalText>(described.user) : std::nullopt);
     setPlaying(false);
 }
 

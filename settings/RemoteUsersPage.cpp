@@ -4,7 +4,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/RemoteOperations.h"
 #include "settings/RemoteUserDetailPage.h"

@@ -5,7 +5,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/model/ChangeQueue.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "shell/GateController.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/Toast.h"

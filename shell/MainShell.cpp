@@ -4,7 +4,7 @@
 #include "shell/ui/SmallViews.h"
 
 #include "core/app/AppGlobals.h"
-#include "core/app/DiskFailure.h"
+#include "core/model/Failure.h"
 #include "core/app/Localization.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"

@@ -5,6 +5,7 @@
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
+#include "core/model/Failure.h"
 #include "shell/LocaleTag.h"
 #include "shell/WelcomeBanner.h"
 
@@ -59,10 +60,8 @@ QCoro::Task<> RootApp::start() {
     std::optional<QString> error;
     try {
         if (m_setup.initialize) co_await m_setup.initialize();
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("Unknown error");
+        error = failureText(std::current_exception());
     }
     if (!self) co_return;
     if (error) showError(*error);

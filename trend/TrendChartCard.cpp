@@ -235,11 +235,8 @@ QCoro::Task<> TrendChartCard::loadSeries(bool first, quint64 generation) {
             }
             updateSeriesPoints(std::move(changed));
         }
-    } catch (const std::exception& e) {
-        writeLog(QStringLiteral("trend load error: ") + QString::fromUtf8(e.what()));
-        if (current()) rebuildSeries();
     } catch (...) {
-        writeLog(QStringLiteral("trend load error: unknown failure"));
+        writeLog(QStringLiteral("trend load error: ") + failureText(std::current_exception()));
         if (current()) rebuildSeries();
     }
     if (self) ++m_loadsFinished;
@@ -348,12 +345,8 @@ QCoro::Task<> TrendChartCard::setLiveEnabled(bool value) {
         selectRange(m_range);  // a fresh first load: it owns the busy state from here on
         showSuccessToast(this);
         co_return;
-    } catch (const std::exception& e) {
-        writeLog(QStringLiteral("trend live switch error: ") + QString::fromUtf8(e.what()));
-    } catch (const DbErrorCode& code) {
-        writeLog(QStringLiteral("trend live switch error: ") + enumName(code));
     } catch (...) {
-        writeLog(QStringLiteral("trend live switch error: unknown failure"));
+        writeLog(QStringLiteral("trend live switch error: ") + failureText(std::current_exception()));
     }
     if (!self) co_return;
     showFailureToast(this);

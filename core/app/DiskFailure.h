@@ -2,10 +2,8 @@
 // What went wrong when a file the user asked for could not be written (an export, a backup, an
 // imported sound, the preferences): no space, a read-only folder, a file in use, or something
 // else. Every writer of the user's files reports its failure as a DiskWriteError, so the user
-// reads one text for one cause, in their language and with the path, whoever wrote; what the
-// system or a library said goes to the log only.
-
-#include "core/app/Localization.h"
+// reads one text for one cause, in their language and with the path, whoever wrote (the error
+// model, core/model/Failure.h, gives it); what the system or a library said goes to the log only.
 
 #include <QString>
 
@@ -44,13 +42,3 @@ DiskFailure diagnoseDiskFailure(const QString& path, const QString& detail, int 
 
 // Throws the DiskWriteError of diagnoseDiskFailure.
 [[noreturn]] void throwDiskFailure(const QString& path, const QString& detail, int errorNumber = 0);
-
-// The disk failure a failure is, if it is one.
-std::optional<DiskFailure> diskFailureOf(std::exception_ptr failure);
-
-// What the user reads, in each language, with the path.
-LocalText diskFailureText(const DiskFailure& failure);
-
-// The text of a failure toast for a failure that is a disk failure; none for any other (the
-// toast then says "Failed").
-std::optional<LocalText> diskFailureMessage(std::exception_ptr failure);

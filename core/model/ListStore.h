@@ -27,7 +27,7 @@
 #include "core/app/JsonFwd.h"
 #include "core/app/Log.h"
 #include "core/model/ChangeQueue.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/Enums.h"
 #include "core/model/RecordIds.h"
 

@@ -6,7 +6,7 @@
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/RecordText.h"
 
 #include <QDateTime>

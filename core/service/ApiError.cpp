@@ -1,7 +1,5 @@
 #include "core/service/ApiError.h"
 
-#include "core/app/DiskFailure.h"
-
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Localization.h"
@@ -31,59 +29,23 @@ QString ApiError::toString() const {
         .arg(jsonValueText(data));
 }
 
+std::optional<QString> ApiError::callDataText() const {
+    if (!data || data->is_null()) return std::nullopt;
+    return jsonValueText(data);
+}
+
 ApiError ApiError::from(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiError& error) {
         return error;
-    } catch (int code) {
-        return ApiError(code);
-    } catch (const std::exception& other) {
-        return ApiError(apicode::kOther, QString::fromUtf8(other.what()));
     } catch (...) {
-        return ApiError(apicode::kOther, QStringLiteral("Unknown failure"));
     }
+    const FailureDescription described = describeFailure(failure);
+    if (described.kind == FailureKind::statusCode) return ApiError(described.code);
+    return ApiError(apicode::kOther, described.log);
 }
 
-QString missingConnectionText(const KVLocalizations& language) {
-    return localText(language, QStringLiteral("無法連線到服務。\n請重新啟動服務後再試一次。"),
-                     QStringLiteral("Mất kết nối tới dịch vụ.\nVui lòng khởi động lại dịch vụ và thử lại."),
-                     QStringLiteral("Missing connection to service.\nPlease restart service and try again."));
-}
-
-namespace {
-QString describeApiError(const KVLocalizations& language, const ApiError& error) {
-    QString text = QString::number(error.code);
-    if (error.data && !error.data->is_null()) return text + QStringLiteral(" | ") + jsonValueText(error.data);
-    if (error.code == apicode::kConnectionError || error.code == apicode::kTimeout)
-        return text + QStringLiteral(" | ") + missingConnectionText(language);
-    if (error.error) return text + QStringLiteral(" | ") + *error.error;
-    return text;
-}
-}  // namespace
-
-QString describeError(const KVLocalizations& language, const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const ApiError*>(&failure)) return describeApiError(language, *error);
-    if (const auto* disk = dynamic_cast<const DiskWriteError*>(&failure)) return diskFailureText(disk->failure()).in(language);
-    return QString::fromUtf8(failure.what());
-}
-
-QString describeError(const KVLocalizations& language, std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return describeError(language, e);
-    } catch (DbErrorCode code) {
-        return enumText(code);
-    } catch (BackupErrorCode code) {
-        return enumText(code);
-    } catch (RestoreDataErrorCode code) {
-        return enumText(code);
-    } catch (MediaPlayerError code) {
-        return enumText(code);
-    } catch (int code) {
-        return QString::number(code);
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
+QString describeError(const KVLocalizations& language, const ApiError& failure) {
+    return describeError(language, std::make_exception_ptr(failure));
 }

@@ -4,6 +4,7 @@
 
 #include "core/app/OptionalJson.h"
 #include "core/model/Enums.h"
+#include "core/model/Failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,14 +15,8 @@
 
 class KVLocalizations;
 
-namespace apicode {
-constexpr int kTimeout = 504;
-constexpr int kConnectionError = 502;
-constexpr int kBadResponse = 1000;
-constexpr int kBadCertificate = 1004;
-constexpr int kNoSession = 1009;
-constexpr int kOther = 1010;
-}  // namespace apicode
+// The client's own codes (apicode::kTimeout and the others) are the error model's
+// (core/model/Failure.h).
 
 struct ApiResult {
     int code = 200;
@@ -35,7 +30,7 @@ struct ApiResult {
     QString toString() const;
 };
 
-class ApiError : public std::exception {
+class ApiError : public CallFailure {
 public:
     ApiError(int code, std::optional<QString> error = std::nullopt, OptionalJson data = std::nullopt);
 
@@ -46,9 +41,12 @@ public:
     // "ApiError(code: <code>, error: <error>, data: <data>)"
     QString toString() const;
     const char* what() const noexcept override { return m_what.c_str(); }
+    int callCode() const override { return code; }
+    std::optional<QString> callErrorText() const override { return error; }
+    std::optional<QString> callDataText() const override;
 
     // Any failure as an ApiError: an ApiError stays as it is, a bare integer becomes that code
-    // without text, anything else becomes 1010 with its text.
+    // without text, anything else becomes 1010 with its log text (describeFailure).
     static ApiError from(std::exception_ptr failure);
 
 private:
@@ -59,12 +57,5 @@ private:
 // texts without quotes, everything else as compact JSON.
 QString jsonValueText(const OptionalJson& value);
 
-// The text a failure toast shows: the code, then " | " and the reply data when there is any,
-// else the missing-connection message for 502 and 504, else the error text when there is one.
-// A file the user's write could not write gives what happened to it (diskFailureText); any other
-// failure gives its own text.
-QString describeError(const KVLocalizations& language, std::exception_ptr failure);
-QString describeError(const KVLocalizations& language, const std::exception& failure);
-
-// "Missing connection to service.\nPlease restart service and try again." in the language.
-QString missingConnectionText(const KVLocalizations& language);
+// The text a failure toast shows for the call's failure (describeError of the error model).
+QString describeError(const KVLocalizations& language, const ApiError& failure);

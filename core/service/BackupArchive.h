@@ -10,6 +10,8 @@
 // and "other" may appear once, and every image entry must hold the bytes its name promises.
 // Reading stops at the bound: an entry is never inflated further than it may be.
 
+#include "core/model/Failure.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -41,10 +43,13 @@ constexpr qint64 kRatioFloorBytes = qint64(1) * 1024 * 1024;
 // contents break the rules above (invalid).
 enum class ArchiveFault { notZip, invalid };
 
-class ArchiveError : public std::runtime_error {
+// An archive that breaks the rules is data the restore refuses (FailureKind::invalidData);
+// one that is no zip archive is a failure of no kind of its own.
+class ArchiveError : public KindedFailure {
 public:
     ArchiveError(ArchiveFault fault, const QString& message)
-        : std::runtime_error(message.toStdString()), fault(fault) {}
+        : KindedFailure(fault == ArchiveFault::invalid ? FailureKind::invalidData : FailureKind::other, message),
+          fault(fault) {}
     ArchiveFault fault;
 };
 

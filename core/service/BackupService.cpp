@@ -4,7 +4,7 @@
 #include "core/app/DiskFailure.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/ApiClient.h"
@@ -32,16 +32,16 @@ using backuparchive::ArchiveFault;
 using backuparchive::BackupArchive;
 
 namespace {
-// A file that cannot be opened, read or written.
-class FileAccessFailure : public std::runtime_error {
+// A file that cannot be opened or read.
+class FileAccessFailure : public KindedFailure {
 public:
-    explicit FileAccessFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit FileAccessFailure(const QString& message) : KindedFailure(FailureKind::fileAccess, message) {}
 };
 
 // Data the restore refuses on its own reading, before a service sees it.
-class InvalidRestoreData : public std::runtime_error {
+class InvalidRestoreData : public KindedFailure {
 public:
-    explicit InvalidRestoreData(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit InvalidRestoreData(const QString& message) : KindedFailure(FailureKind::invalidData, message) {}
 };
 
 // A text the archive cannot hold (a character above code 255).
@@ -50,36 +50,26 @@ public:
     explicit TextEncodingFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-BackupErrorCode backupFailureCode(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (BackupErrorCode code) {
-        return code;
-    } catch (const FileAccessFailure&) {
-        return BackupErrorCode::fileAccessError;
-    } catch (const ApiError&) {
-        return BackupErrorCode::networkError;
-    } catch (...) {
-        return BackupErrorCode::unknownError;
-    }
+// The code a backup fails with: its own code unchanged, a file that cannot be opened or read
+// fileAccessError, any failure of a call networkError, anything else unknownError.
+BackupErrorCode backupFailureCode(const FailureDescription& failure) {
+    if (failure.kind == FailureKind::backup) return BackupErrorCode(failure.code);
+    if (failure.kind == FailureKind::fileAccess) return BackupErrorCode::fileAccessError;
+    if (failure.isCall()) return BackupErrorCode::networkError;
+    return BackupErrorCode::unknownError;
 }
 
-RestoreDataErrorCode restoreFailureCode(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (RestoreDataErrorCode code) {
-        return code;
-    } catch (const FileAccessFailure&) {
-        return RestoreDataErrorCode::fileAccessError;
-    } catch (const InvalidRestoreData&) {
-        return RestoreDataErrorCode::invalidData;
-    } catch (const ArchiveError& e) {
-        return e.fault == ArchiveFault::invalid ? RestoreDataErrorCode::invalidData : RestoreDataErrorCode::unknownError;
-    } catch (const ApiError& e) {
-        return e.code >= 500 ? RestoreDataErrorCode::networkError : RestoreDataErrorCode::invalidData;
-    } catch (...) {
-        return RestoreDataErrorCode::unknownError;
-    }
+// The code a restore fails with: its own code unchanged, a file that cannot be opened or read
+// fileAccessError, data refused before a service saw it (an archive that breaks the rules) and a
+// call refused with a status below 500 invalidData, a call's failure of 500 and above (time-out,
+// lost connection, no session included) networkError, anything else unknownError.
+RestoreDataErrorCode restoreFailureCode(const FailureDescription& failure) {
+    if (failure.kind == FailureKind::restore) return RestoreDataErrorCode(failure.code);
+    if (failure.kind == FailureKind::fileAccess) return RestoreDataErrorCode::fileAccessError;
+    if (failure.kind == FailureKind::invalidData) return RestoreDataErrorCode::invalidData;
+    if (failure.isCall())
+        return failure.code >= 500 ? RestoreDataErrorCode::networkError : RestoreDataErrorCode::invalidData;
+    return RestoreDataErrorCode::unknownError;
 }
 
 bool mayBackUp() { return configRepository.isSet() && configRepository->hasPermission(SettingPermission::backup); }
@@ -249,10 +239,11 @@ QCoro::Task<void> BackupService::backup(QString path, BackupRestoreOption option
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Backup error: ") + failureText(failure));
+        const FailureDescription described = describeFailure(failure);
+        writeLog(QStringLiteral("Backup error: ") + described.log);
         // The file that could not be written is told as what happened to it.
-        if (diskFailureOf(failure)) std::rethrow_exception(failure);
-        throw backupFailureCode(failure);
+        if (described.isDisk()) std::rethrow_exception(failure);
+        throw backupFailureCode(described);
     }
 }
 
@@ -303,8 +294,9 @@ QCoro::Task<RestoreContents> BackupService::parseBackupFile(QByteArray bytes) {
         co_return contents;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Parse error: ") + failureText(failure));
-        throw restoreFailureCode(failure);
+        const FailureDescription described = describeFailure(failure);
+        writeLog(QStringLiteral("Parse error: ") + described.log);
+        throw restoreFailureCode(described);
     }
 }
 
@@ -337,8 +329,9 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
         co_await configRepository->catchUp();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        writeLog(QStringLiteral("Restore data error: ") + failureText(failure));
-        throw restoreFailureCode(failure);
+        const FailureDescription described = describeFailure(failure);
+        writeLog(QStringLiteral("Restore data error: ") + described.log);
+        throw restoreFailureCode(described);
     }
     requireRights();
     RestoreProgress localProgress;
@@ -399,11 +392,12 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
         failure = std::current_exception();
     }
     if (!failure) co_return;
+    const FailureDescription described = describeFailure(failure);
     if (step) {
         done.stoppedAt = step;
-        done.notConfirmed = ApiError::from(failure).code == apicode::kTimeout;
+        done.notConfirmed = described.kind == FailureKind::timeout;
     }
-    writeLog(QStringLiteral("Restore data error: ") + failureText(failure) + QStringLiteral("; applied before: ") +
+    writeLog(QStringLiteral("Restore data error: ") + described.log + QStringLiteral("; applied before: ") +
              done.appliedText() + (done.notConfirmed ? QStringLiteral("; the step under way is not confirmed") : QString()));
     if (step) {
         // What the services hold now, whatever of the restore reached them.
@@ -414,7 +408,7 @@ QCoro::Task<void> BackupService::restore(QByteArray bytes, BackupRestoreOption o
             QTimer::singleShot(std::chrono::seconds(restoreTimeoutSeconds()), [] { rereadServiceConfigurations(); });
         }
     }
-    throw restoreFailureCode(failure);
+    throw restoreFailureCode(described);
 }
 
 QCoro::Task<void> rereadServiceConfigurations() {

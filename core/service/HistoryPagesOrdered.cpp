@@ -5,7 +5,7 @@
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/service/ApiError.h"
 #include "core/service/HistoryPageReading.h"
 

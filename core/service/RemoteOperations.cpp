@@ -3,7 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/JsonValue.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiError.h"
 #include "core/service/BackendOperations.h"
@@ -28,12 +28,10 @@ QCoro::Task<void> runGatewayChange(QString logText, std::function<QCoro::Task<vo
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    writeLog(logText + failureText(failure));
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& error) {
-        throw restfulCodeFromStatus(error.code);
-    }
+    const FailureDescription described = describeFailure(failure);
+    writeLog(logText + described.log);
+    if (described.isCall()) throw restfulCodeFromStatus(described.code);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> sendAndApply(std::unique_ptr<RemoteUserRequest> request) {
@@ -81,11 +79,7 @@ QCoro::Task<void> sendRemoteInvitation(RemoteUser user) {
 }
 
 std::optional<RestfulCode> restfulCodeOf(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (RestfulCode code) {
-        return code;
-    } catch (...) {
-        return std::nullopt;
-    }
+    const FailureDescription described = describeFailure(failure);
+    if (described.kind != FailureKind::gateway) return std::nullopt;
+    return RestfulCode(described.code);
 }

@@ -2,7 +2,7 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/ApiClient.h"

@@ -2,7 +2,7 @@
 
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "shell/ui/BusyOverlay.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/FocusOrder.h"

@@ -1,6 +1,7 @@
 #include "shell/ui/Toast.h"
 
 #include "core/app/Localization.h"
+#include "core/model/Failure.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LocalTexts.h"
@@ -123,9 +124,7 @@ void showSuccessToast(const QWidget* context) {
 }
 
 void showFailureToast(const QWidget* context, const std::optional<LocalText>& message) {
-    showToast(context,
-              message ? *message : LocalText(tr3(QStringLiteral("失敗"), QStringLiteral("Thất bại"), QStringLiteral("Failed"))),
-              MessageType::error);
+    showToast(context, message ? *message : failedText(), MessageType::error);
 }
 
 QList<ToastBar*> visibleToasts(const QWidget* window) {

@@ -9,7 +9,7 @@
 #include "core/app/Crypto.h"
 #include "core/app/GlobalReset.h"
 #include "core/app/KeyValueStore.h"
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/LocalSettingsStore.h"
 #include "core/service/ApiClient.h"

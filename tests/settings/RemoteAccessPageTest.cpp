@@ -3,7 +3,7 @@
 // while the dialog stays open (closed on success, kept with its input on failure), the "user"
 // section required of the logged-in account, and what reaches the gateway and the log.
 
-#include "core/model/ConfigFailure.h"
+#include "core/model/Failure.h"
 #include "core/service/RemoteOperations.h"
 #include "settings/RemoteAccessPage.h"
 #include "shell/ui/FilePickers.h"

@@ -1,4 +1,5 @@
 #include "core/app/DiskFailure.h"
+#include "core/model/Failure.h"
 #include "core/app/SpreadsheetWriter.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestRegistry.h"
@@ -132,7 +133,8 @@ private Q_SLOTS:
     }
     void textsInEachLanguage() {
         QFETCH(DiskFailureKind, kind);
-        const LocalText text = diskFailureText(DiskFailure{kind, QStringLiteral("/d/x.kv"), QStringLiteral("ZIP_ERRNO")});
+        const LocalText text =
+            describeFailure(std::make_exception_ptr(DiskWriteError({kind, QStringLiteral("/d/x.kv"), QStringLiteral("ZIP_ERRNO")}))).user;
         QTEST(text.in(KVLocalizations(KVLocalizations::Kind::ZhHant)), "zhHant");
         QTEST(text.in(KVLocalizations(KVLocalizations::Kind::Vi)), "vi");
         QTEST(text.in(KVLocalizations(KVLocalizations::Kind::En)), "en");

@@ -54,12 +54,14 @@ private Q_SLOTS:
         QCOMPARE(ApiError(1009).toString(), QStringLiteral("ApiError(code: 1009, error: null, data: null)"));
     }
 
+    // A code gives its text form, unless the screens that meet it word it (backup, restore, sound).
     void failuresOfOtherKindsGiveTheirText() {
         const QList<std::pair<std::exception_ptr, QString>> cases{
             {std::make_exception_ptr(DbErrorCode::notPrivileged), QStringLiteral("DbErrorCode.notPrivileged")},
-            {std::make_exception_ptr(BackupErrorCode::networkError), QStringLiteral("BackupErrorCode.networkError")},
-            {std::make_exception_ptr(RestoreDataErrorCode::invalidData), QStringLiteral("RestoreDataErrorCode.invalidData")},
-            {std::make_exception_ptr(MediaPlayerError::fileNotFound), QStringLiteral("MediaPlayerError.fileNotFound")},
+            {std::make_exception_ptr(RestfulCode::conflict), QStringLiteral("RestfulCode.conflict")},
+            {std::make_exception_ptr(BackupErrorCode::networkError), QStringLiteral("Lost connection")},
+            {std::make_exception_ptr(RestoreDataErrorCode::invalidData), QStringLiteral("Invalid restore data")},
+            {std::make_exception_ptr(MediaPlayerError::fileNotFound), QStringLiteral("File not found")},
         };
         for (const auto& [failure, text] : cases) QCOMPARE(describeError(KVLocalizations(), failure), text);
     }
