@@ -127,7 +127,7 @@ void AlarmHistoryPage::showLoaded(QList<ActiveAlarm> alarms, std::exception_ptr 
     m_alarms = std::move(alarms);
     m_failure = failure;
     if (failure && m_alarms.isEmpty()) {
-        m_list->setEmptyText(LocalText([failure](const KVLocalizations& l) { return describeError(l, failure); }));
+        m_list->setEmptyText(describeFailure(failure).user);
     } else {
         m_list->setEmptyText(std::nullopt);
     }

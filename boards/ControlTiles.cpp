@@ -448,7 +448,7 @@ QCoro::Task<WriteOutcome> writeAndLog(ParamItem item, qint64 value) {
     } catch (...) {
         failure = std::current_exception();
     }
-    writeLog(writeLogLine(item, value, failure ? describeError(KVLocalizations(), failure) : QStringLiteral("ok")));
+    writeLog(writeLogLine(item, value, failure ? failureText(failure) : QStringLiteral("ok")));
     co_return WriteOutcome{failure};
 }
 
@@ -457,8 +457,7 @@ void reportWrite(QWidget* tile, const std::exception_ptr& failure) {
         showSuccessToast(tile);
         return;
     }
-    showToast(tile, LocalText([failure](const KVLocalizations& language) { return describeError(language, failure); }),
-              MessageType::error);
+    showToast(tile, describeFailure(failure).user, MessageType::error);
 }
 
 bool isControlValid(const ControlItem& item) {

@@ -369,7 +369,7 @@ QCoro::Task<> ImageBoardPage::runChange(QString logPrefix, bool toast, std::func
         failure = std::current_exception();
     }
     if (failure) {
-        writeLog(logPrefix + describeError(KVLocalizations(), failure));
+        writeLog(logPrefix + failureText(failure));
         if (self) showFailureToast(this);
     }
     if (self) m_busy.release();

@@ -425,7 +425,7 @@ void DevicesPage::readDeviceValues(const Device& device) {
                 showValuesDialog(self, done, deviceValuesText(record), title);
             }
         } catch (...) {
-            if (self) showToast(self, describeError(currentLanguage(), std::current_exception()), MessageType::error);
+            if (self) showToast(self, describeFailure(std::current_exception()).user, MessageType::error);
         }
         // A page gone meanwhile released the overlay when it went.
         if (self) self->m_flows.busy().release();

@@ -217,7 +217,7 @@ QCoro::Task<> SignUpPage::submit() {
         const std::exception_ptr failure = std::current_exception();
         if (self) {
             m_busy.release();
-            showFailureToast(this, describeError(currentLanguage(), failure));
+            showFailureToast(this, describeFailure(failure).user);
         }
         co_return;
     }
