@@ -127,12 +127,12 @@ BoardCard::BoardCard(BoardCardSettings settings, QWidget* body, QWidget* parent)
     }
     inner->addWidget(header);
 
-    auto* bodyBox = new QWidget(section);
-    auto* bodyLayout = new QVBoxLayout(bodyBox);
+    // The body in a layout of its own, for its margins (a layout, not one more widget).
+    auto* bodyLayout = new QVBoxLayout;
     bodyLayout->setContentsMargins(16, 0, 16, 8);
     bodyLayout->setSpacing(0);
     if (m_body) bodyLayout->addWidget(m_body, 1);
-    inner->addWidget(bodyBox, 1);
+    inner->addLayout(bodyLayout, 1);
 
     m_overlay = new BusyOverlay(section, m_settings.busy, this);
     column->addWidget(m_overlay, 1);

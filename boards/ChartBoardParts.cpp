@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QtCharts/QAbstractAxis>
@@ -51,6 +52,11 @@ QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> lo
         if (!ok || !stillWanted()) co_return false;
     }
     co_return true;
+}
+
+int chartWaitMs(int periodMs) {
+    const int spread = int(qint64(periodMs) * kChartWaitSpreadPercent / 100);
+    return periodMs + int(QRandomGenerator::global()->bounded(qint64(2) * spread + 1)) - spread;
 }
 
 std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& lookup, const QString& boardId,

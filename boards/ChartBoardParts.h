@@ -30,9 +30,14 @@ class QLabel;
 class QScrollArea;
 class QWidget;
 
-// Chart boards load again this long after a successful and after a failed load.
+// Chart boards load again this long after a successful and after a failed load, on average:
+// each wait is drawn evenly from its period less or more a tenth (chartWaitMs), so boards loaded
+// together drift apart and their replies do not come back in one wave.
 constexpr int kChartRefreshMs = 60'000;
 constexpr int kChartRetryMs = 10'000;
+constexpr int kChartWaitSpreadPercent = 10;
+// A wait around periodMs: drawn evenly from periodMs ± kChartWaitSpreadPercent % of it.
+int chartWaitMs(int periodMs);
 
 // Loads each loader in turn; the first failure ends the round with false. Once stillWanted()
 // is false (the board went, or a newer choice started) the round stops with false.

@@ -49,6 +49,10 @@ std::optional<int> ChartBoardView::nextRefreshInMs() const {
     return m_timer->isActive() ? std::optional<int>(m_timer->interval()) : std::nullopt;
 }
 
+void ChartBoardView::refreshNow() {
+    if (m_timer->isActive()) m_timer->start(0);
+}
+
 quint64 ChartBoardView::beginChoice() {
     m_timer->stop();
     return ++m_generation;
@@ -70,7 +74,7 @@ QCoro::Task<> ChartBoardView::refreshSeries(bool first, quint64 generation) {
     const bool ok = co_await reloadSeries(first, generation);
     if (!self || generation != m_generation) co_return;
     ++m_roundsFinished;
-    m_timer->start(ok ? kChartRefreshMs : kChartRetryMs);
+    m_timer->start(chartWaitMs(ok ? kChartRefreshMs : kChartRetryMs));
 }
 
 QCoro::Task<> ChartBoardView::prepareSeries(quint64) { co_return; }

@@ -2,8 +2,8 @@
 // What the dashboard's line and column boards share around their charts: the board card (strip,
 // title, item menu, export and the choice selector), and the refresh chain. A chain loads the
 // board's loaders in turn, lets the board prepare what it will draw on a worker, draws the
-// board's series in a draw turn of its own and arms its one-shot timer again: kChartRefreshMs
-// after a load, kChartRetryMs after a failure.
+// board's series in a draw turn of its own and arms its one-shot timer again: about
+// kChartRefreshMs after a load, about kChartRetryMs after a failure (chartWaitMs spreads them).
 //
 // Every chain carries a generation: a new choice starts a new one, and a load or timer of an
 // older generation changes nothing and arms nothing, so after any number of choices one chain
@@ -32,6 +32,8 @@ public:
 
     bool isLoading() const { return m_loading; }
     std::optional<int> nextRefreshInMs() const;
+    // The refresh that waits runs now instead of after its wait (tests and benchmarks).
+    void refreshNow();
     // Rounds finished in the current generation, for tests.
     int roundsFinished() const { return m_roundsFinished; }
     BoardCard* card() const { return m_card; }

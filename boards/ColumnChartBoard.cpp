@@ -169,40 +169,71 @@ void ColumnChart::setSeries(QList<ColumnSeriesData> series, const ChartFormat& f
         m_recordAt.append(at);
     }
 
-    m_chart->setAnimationOptions(animate ? QChart::SeriesAnimations : QChart::NoAnimation);
-    m_chart->removeAllSeries();
-    m_bars = new QBarSeries;
-    m_bars->setBarWidth(kColumnWidth);
+    // What each set shows: its name, colour and a value per slot (0 where the slot has none;
+    // such a slot's bar is selected, and selected bars are transparent, so it draws no column).
+    struct SetShown {
+        QString name;
+        QColor colour;
+        QList<qreal> values;
+        QList<int> empty;
+    };
+    QList<SetShown> shown;
     QList<ChartLegendEntry> legend;
     for (qsizetype s = 0; s < m_series.size(); ++s) {
         const ColumnSeriesData& data = m_series.at(s);
-        const QString name = data.name.isEmpty() ? labelWithUnit(data.item) : data.name;
-        auto* set = new QBarSet(name);
-        QColor colour = chartSeriesColour(data.item, this);
-        if (data.isPrevious) colour.setAlphaF(0.5);
-        set->setColor(colour);
-        set->setBorderColor(Qt::transparent);
-        QList<qreal> values;
-        QList<int> empty;
-        values.reserve(m_times.size());
+        SetShown set{data.name.isEmpty() ? labelWithUnit(data.item) : data.name, chartSeriesColour(data.item, this), {}, {}};
+        if (data.isPrevious) set.colour.setAlphaF(0.5);
+        set.values.reserve(m_times.size());
         for (qsizetype slot = 0; slot < m_times.size(); ++slot) {
             const std::optional<double> value = valueAt(int(s), int(slot));
-            if (!value || !std::isfinite(*value)) empty.append(int(slot));
-            values.append(value && std::isfinite(*value) ? *value : 0);
+            if (!value || !std::isfinite(*value)) set.empty.append(int(slot));
+            set.values.append(value && std::isfinite(*value) ? *value : 0);
         }
-        set->append(values);
-        // A slot without a record draws no column: its bar is selected, and selected bars are
-        // transparent.
-        set->setSelectedColor(Qt::transparent);
-        set->selectBars(empty);
-        const int seriesIndex = int(s);
-        connect(set, &QBarSet::clicked, this, [this, seriesIndex](int slot) { showTooltip(seriesIndex, slot); });
-        m_bars->append(set);
-        legend.append(ChartLegendEntry{data.item, name, colour, data.isPrevious});
+        legend.append(ChartLegendEntry{data.item, set.name, set.colour, data.isPrevious});
+        shown.append(std::move(set));
     }
-    m_chart->addSeries(m_bars);
-    m_bars->attachAxis(m_xAxis);
-    m_bars->attachAxis(m_yAxis);
+
+    m_chart->setAnimationOptions(animate ? QChart::SeriesAnimations : QChart::NoAnimation);
+    // A refresh that brings the same sets (names and colours) changes their values in place: the
+    // chart keeps its series and sets, and only the values that moved are set.
+    const QList<QBarSet*> sets = m_bars ? m_bars->barSets() : QList<QBarSet*>();
+    const bool inPlace = sets.size() == shown.size() && std::equal(sets.cbegin(), sets.cend(), shown.cbegin(),
+                                                                   [](QBarSet* set, const SetShown& wanted) {
+                                                                       return set->label() == wanted.name && set->color() == wanted.colour;
+                                                                   });
+    if (inPlace) {
+        for (qsizetype s = 0; s < shown.size(); ++s) {
+            QBarSet* set = sets.at(s);
+            const QList<qreal>& values = shown.at(s).values;
+            if (set->count() == values.size()) {
+                for (int i = 0; i < set->count(); ++i)
+                    if (set->at(i) != values.at(i)) set->replace(i, values.at(i));
+            } else {
+                if (set->count() > 0) set->remove(0, set->count());
+                set->append(values);
+            }
+            set->deselectAllBars();
+            set->selectBars(shown.at(s).empty);
+        }
+    } else {
+        m_chart->removeAllSeries();
+        m_bars = new QBarSeries;
+        m_bars->setBarWidth(kColumnWidth);
+        for (qsizetype s = 0; s < shown.size(); ++s) {
+            auto* set = new QBarSet(shown.at(s).name);
+            set->setColor(shown.at(s).colour);
+            set->setBorderColor(Qt::transparent);
+            set->append(shown.at(s).values);
+            set->setSelectedColor(Qt::transparent);
+            set->selectBars(shown.at(s).empty);
+            const int seriesIndex = int(s);
+            connect(set, &QBarSet::clicked, this, [this, seriesIndex](int slot) { showTooltip(seriesIndex, slot); });
+            m_bars->append(set);
+        }
+        m_chart->addSeries(m_bars);
+        m_bars->attachAxis(m_xAxis);
+        m_bars->attachAxis(m_yAxis);
+    }
     m_first = 0;
     m_last = int(m_times.size()) - 1;
     applyVisibleRange();

@@ -3,8 +3,8 @@
 // with the previous one (a comparison chosen in the card; the previous period's columns are
 // moved onto the matching time of the current one and drawn faded); a board of two or more
 // parameters shows one column series per parameter over a chart range preset. History is
-// loaded in the time mode of the choice's column chart format and refreshed 60 s after a
-// successful load and 10 s after a failed one, like the line board.
+// loaded in the time mode of the choice's column chart format and refreshed about 60 s after a
+// successful load and about 10 s after a failed one, like the line board.
 //
 // A choice whose format is missing from the configuration, or has no time mode (a column
 // cannot show raw values), shows "configuration error" and loads nothing. Every refresh chain

@@ -1,7 +1,7 @@
 #pragma once
 // The line chart board of a dashboard: one line per parameter item over a chart range preset,
 // loaded through one series loader per item in the aggregation the range's chart format names,
-// refreshed 60 s after a successful load and 10 s after a failed one. A tap shows a trackball
+// refreshed about 60 s after a successful load and 10 s after a failed one. A tap shows a trackball
 // with the values of every line at that time; while Shift is held, the wheel zooms and a drag
 // pans along the time axis. Lines are fed through the thinning model (SeriesThinning.h).
 // The card and the refresh chain are the chart boards' own (ChartBoardView.h).

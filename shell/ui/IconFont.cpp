@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 // Design glyph → Material Icons code point.
@@ -98,6 +99,11 @@ QString iconText(char32_t glyph) {
 }
 
 QPixmap iconPixmap(char32_t glyph, int pixelSize, const QColor& color, qreal devicePixelRatio) {
+    // Drawn once per glyph, size, colour and ratio: every card and row asks for the same few.
+    const QString key = QStringLiteral("kvIcon:%1:%2:%3:%4")
+                            .arg(uint(glyph)).arg(pixelSize).arg(color.rgba()).arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QPixmap pm(QSize(pixelSize, pixelSize) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
@@ -106,6 +112,8 @@ QPixmap iconPixmap(char32_t glyph, int pixelSize, const QColor& color, qreal dev
     painter.setFont(iconFont(pixelSize));
     painter.setPen(color);
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(glyph));
+    painter.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 

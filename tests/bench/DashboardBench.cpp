@@ -7,15 +7,18 @@
 // - the UI thread's longest own work between two ticks of a 16 ms heartbeat timer (its
 //   processor time in a gap; a loaded machine stretches the gaps, not the work) while the page
 //   is made and its boards load, while every chart board takes 5 quick range changes, and over
-//   two minutes of steady state with two refresh waves of all chart boards: each phase within
+//   140 s of steady state with two refresh waves of all chart boards: each phase within
 //   30 ms on a quiet machine, 50 ms on a busy one; and the longest gaps themselves (printed);
 //   the baseline is the heartbeat with no dashboard;
 // - the history and value requests per minute at steady state after the 5 range changes,
-//   against what the waits imply (a chart load 60 s after the last, one request per parameter;
+//   against what the waits imply (a chart load 60 s after the last on average, one request per parameter;
 //   a row read 10 s after the last), and the check that each chart parameter was asked exactly
-//   once per wave (one refresh chain per board).
+//   once per wave (one refresh chain per board);
+// - what one line board's and one column board's card costs the UI thread to build, beside a
+//   bare chart view (printed, without a limit: for comparing two builds of the cards).
 
 #include "boards/BoardCard.h"
+#include "boards/ChartBoardParts.h"
 #include "boards/ColumnChartBoard.h"
 #include "boards/DashboardPage.h"
 #include "boards/LineChartBoard.h"
@@ -35,6 +38,10 @@
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +59,9 @@ constexpr qint64 kFirstTextDevice = kFirstChartDevice + kChartBoards;  // 113..1
 constexpr qint64 kValueStepMs = 10'000;
 constexpr qint64 kHourMs = 3'600'000;
 constexpr int kHeartbeatMs = 16;
-constexpr qint64 kSteadyWindowMs = 120'000;
+// Two refresh waves: the boards wait 60 s less or more a tenth (54 to 66 s) before each, so the
+// second wave of every board falls between 108 and 132 s after the range changes settled.
+constexpr qint64 kSteadyWindowMs = 140'000;
 constexpr double kQuietLoad = 1.5;  // a load average below it is a quiet machine
 
 QString paramName(int k) { return QStringLiteral("p%1").arg(k); }
@@ -344,7 +353,7 @@ private Q_SLOTS:
         const qint64 changeStall = heartbeat.longest();
         const qint64 changeBusy = heartbeat.longestBusy();
 
-        // Steady state: two minutes, with two refresh waves of every chart board.
+        // Steady state: 140 s, with two refresh waves of every chart board.
         QTest::qWait(5000);  // loads of older choices still in flight have ended
         const qint64 windowFrom = QDateTime::currentMSecsSinceEpoch();
         const double steadyLoad = loadAverage().toDouble();
@@ -369,12 +378,13 @@ private Q_SLOTS:
                 chartAsks[{device, entry["query"]["param"][0].get<QString>()}] << t;
             }
         }
-        // One chain per board: each chart parameter asked once per wave, a minute apart.
+        // One chain per board: each chart parameter asked once per wave, a minute apart (less or
+        // more the wait's spread).
         QStringList extraChains;
         for (int b = 0; b < kChartBoards; ++b)
             for (int k = 0; k < kChartParams; ++k) {
                 const QList<qint64> times = chartAsks[{kFirstChartDevice + b, paramName(k)}];
-                const bool oneChain = times.size() == 2 && std::abs(times[1] - times[0] - 60'000) < 2'000;
+                const bool oneChain = times.size() == 2 && std::abs(times[1] - times[0] - kChartRefreshMs) < kChartRefreshMs * kChartWaitSpreadPercent / 100 + 2'000;
                 if (!oneChain) extraChains << QStringLiteral("board %1 %2: %3 requests").arg(b).arg(paramName(k)).arg(times.size());
             }
         const double minutes = double(windowTo - windowFrom) / 60'000.0;
@@ -430,6 +440,60 @@ private Q_SLOTS:
         QVERIFY2(over.isEmpty(), qPrintable(over.join(u"; ")));
         // A row reads 10 s after its last read ended, so slightly less often than every 10 s.
         QVERIFY2(rowsPerMinute >= expectedRows * 0.95 && rowsPerMinute <= expectedRows * 1.01, qPrintable(QString::number(rowsPerMinute)));
+    }
+
+    // What building one card costs the UI thread: a line board's and a column board's card made,
+    // shown and laid out (its first load asked for, not yet answered), the mean of kCards each;
+    // the baseline is Qt Charts' own least: a bare chart view with two axes, made and laid out
+    // the same way. Printed for comparing two builds of the cards, without a limit.
+    void oneCardBuilt() {
+        constexpr int kCards = 24;
+        QWidget window;
+        window.resize(1920, 1080);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The answers stay away until the cards are gone: only the building is measured.
+        m_peer->control("POST", QStringLiteral("/_control/faults"), Json{{"path", "*"}, {"delayMs", 5000}});
+        const auto built = [&window](const std::function<QWidget*(int)>& make) {
+            double cpu = 0;
+            QList<QWidget*> made;
+            for (int i = 0; i < kCards; ++i) {
+                const double from = threadCpuMs();
+                QWidget* card = make(i);
+                card->setGeometry((i % 4) * 480, (i / 4 % 4) * 270, 470, 260);
+                card->show();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                cpu += threadCpuMs() - from;
+                made << card;
+                QTest::qWait(kHeartbeatMs);  // each card in a turn of its own, as the grid makes them
+            }
+            qDeleteAll(made);
+            return cpu / kCards;
+        };
+        const double bare = built([&window](int) {
+            auto* chart = new QChart;
+            chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
+            chart->addAxis(new QValueAxis, Qt::AlignLeft);
+            auto* view = new QChartView(chart, &window);
+            return view;
+        });
+        const double line = built([&window](int i) { return new LineBoardView(lineBoardOf(i, kFirstChartDevice), {}, &window); });
+        const double column = built([&window](int i) {
+            ColumnBoard board;
+            board.id = QStringLiteral("column-%1").arg(i);
+            board.name = QStringLiteral("Column %1").arg(i);
+            board.params = itemsOf(kFirstChartDevice, kChartParams);
+            return new ColumnBoardView(board, {}, &window);
+        });
+        m_peer.clearRequestsAndFaults();
+        qInfo().noquote() << QStringLiteral("one card built (made, shown, laid out; UI thread's processor time, mean of %1): line board "
+                                            "%2 ms (ratio %3), column board %4 ms (ratio %5); baseline (a bare chart view with two "
+                                            "axes) %6 ms; load average %7")
+                                 .arg(kCards)
+                                 .arg(line, 0, 'f', 2).arg(ratio(line, bare))
+                                 .arg(column, 0, 'f', 2).arg(ratio(column, bare))
+                                 .arg(bare, 0, 'f', 2).arg(loadAverage());
+        QTest::qWait(500);  // what the deleted cards left to the event loop
     }
 };
 

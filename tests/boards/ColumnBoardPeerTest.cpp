@@ -2,7 +2,7 @@
 // V, hourly aggregates since yesterday): the comparison of one parameter with yesterday's
 // columns moved onto today's hours, the range chart of several parameters, consumption and
 // value plots, the refresh waits, one chain after quick choice changes, a board dropped during
-// its load, a missing or mode-less format as a configuration error logged once, aggregates
+// its load, a refresh drawn in place, a missing or mode-less format as a configuration error logged once, aggregates
 // whose time key names no date left out, Shift zoom, and pictures in the three languages.
 #include "boards/BoardCard.h"
 #include "boards/ColumnChartBoard.h"
@@ -19,11 +19,15 @@
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -75,6 +79,56 @@ protected:
 
 private:
     QList<AggregatedValueRecord> m_canned;
+};
+
+// The tops of the columns a chart draws (its scene's visible, coloured bars), in scene
+// coordinates, rounded to half pixels and sorted.
+QList<double> drawnColumnTops(ColumnChart* chart) {
+    QList<double> tops;
+    QChart* drawn = chart->chartView()->chart();
+    const QRectF plot = drawn->mapToScene(drawn->plotArea()).boundingRect();
+    for (QGraphicsItem* item : chart->chartView()->scene()->items()) {
+        auto* bar = qgraphicsitem_cast<QGraphicsRectItem*>(item);
+        if (!bar || !bar->isVisible() || bar->brush().color().alpha() == 0 || bar->rect().height() <= 0) continue;
+        if (bar->sceneBoundingRect().contains(plot)) continue;  // the chart's background
+        tops << std::round(bar->sceneBoundingRect().top() * 2) / 2;
+    }
+    std::sort(tops.begin(), tops.end());
+    return tops;
+}
+// Where the tops of the chart's columns belong: each slot's value of each set, mapped onto the
+// plot as drawnColumnTops gives them (a bar's pen stands half a pixel out of its rectangle).
+QList<double> expectedColumnTops(ColumnChart* chart) {
+    QList<double> tops;
+    QChart* plot = chart->chartView()->chart();
+    for (qsizetype s = 0; s < chart->series().size(); ++s)
+        for (int slot = 0; slot < chart->slotTimes().size(); ++slot)
+            if (const std::optional<double> value = chart->valueAt(int(s), slot); value && *value > 0) {
+                const QPointF at = plot->mapToScene(plot->mapToPosition(QPointF(slot, *value), chart->barSeries()));
+                tops << std::round((at.y() - 0.5) * 2) / 2;
+            }
+    std::sort(tops.begin(), tops.end());
+    return tops;
+}
+
+// Counts the widgets inside a view that are polished while it lives (a new widget is
+// polished before it first shows, a restyled one again).
+class PolishCount : public QObject {
+public:
+    explicit PolishCount(QWidget* view) : m_view(view) { qApp->installEventFilter(this); }
+    ~PolishCount() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType() && m_view->isAncestorOf(static_cast<QWidget*>(watched)))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget* m_view;
+    int m_count = 0;
 };
 }  // namespace
 
@@ -135,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(view.card()->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.card()->isBusy());
-        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRefreshMs));
         QCOMPARE(view.card()->selector()->currentText(), u"Today over yesterday"_qs);
 
         // Yesterday first and faded, then today; both loaded hourly.
@@ -196,6 +250,51 @@ private Q_SLOTS:
         QVERIFY(valueRequests().first()["query"]["mode"] == Json::array({"day"}));
     }
 
+    // A refresh changes the columns' values in place: the chart keeps its series and sets, no
+    // widget is made or polished again, and the columns drawn stand at the new values.
+    void aRefreshDrawsTheNewValuesInPlace() {
+        hourlySinceYesterday();
+        ColumnBoardView view(columnBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
+        view.resize(600, 360);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        QBarSeries* bars = view.chart()->barSeries();
+        QVERIFY(bars);
+        const QList<QBarSet*> sets = bars->barSets();
+        const QList<QAbstractSeries*> series = view.chart()->chartView()->chart()->series();
+        QTRY_COMPARE_WITH_TIMEOUT(drawnColumnTops(view.chart()), expectedColumnTops(view.chart()), 3000);
+        const QList<double> before = drawnColumnTops(view.chart());
+        QVERIFY(!before.isEmpty());
+        const qsizetype objects = view.findChildren<QObject*>().size();
+        QList<QList<qreal>> valuesBefore;
+        for (const QBarSet* set : sets) {
+            valuesBefore << QList<qreal>();
+            for (int slot = 0; slot < set->count(); ++slot) valuesBefore.last() << set->at(slot);
+        }
+
+        // The service's values double; the board loads again.
+        m_peer->control("POST", QStringLiteral("/_control/value-shape"), Json{{"scale", 2.0}, {"offset", 0.0}});
+        const auto restoreShape = qScopeGuard([this] {
+            m_peer->control("POST", QStringLiteral("/_control/value-shape"), Json{{"scale", 1.0}, {"offset", 0.0}});
+        });
+        PolishCount polished(&view);
+        view.refreshNow();
+        QTRY_COMPARE_WITH_TIMEOUT(view.roundsFinished(), 2, 5000);
+        QCOMPARE(view.chart()->barSeries(), bars);
+        QCOMPARE(bars->barSets(), sets);
+        QCOMPARE(view.chart()->chartView()->chart()->series(), series);
+        QCOMPARE(view.findChildren<QObject*>().size(), objects);
+        QCOMPARE(polished.count(), 0);
+        // The sets hold what the loaders hold now: the newest hour read again, at twice its value.
+        for (qsizetype s = 0; s < sets.size(); ++s) {
+            for (int slot = 0; slot < sets[s]->count(); ++slot)
+                QCOMPARE(sets[s]->at(slot), view.chart()->valueAt(int(s), slot).value_or(0));
+            QCOMPARE(sets[s]->at(sets[s]->count() - 1), 2 * valuesBefore[s].last());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(drawnColumnTops(view.chart()), expectedColumnTops(view.chart()), 3000);
+        QVERIFY(drawnColumnTops(view.chart()) != before);
+    }
+
     void valueAndConsumptionPlots_data() {
         QTest::addColumn<MonitorType>("type");
         QTest::addColumn<double>("offset");  // the plotted value minus the peer's sample value
@@ -222,7 +321,7 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/faults"),
                         Json{{"path", "/value/list"}, {"status", 500}, {"body", "broken"}});
         ColumnBoardView view(columnBoard({item("k", 1, "kWh")}), {});
-        QTRY_COMPARE_WITH_TIMEOUT(view.nextRefreshInMs(), std::optional<int>(kChartRetryMs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRetryMs), 5000);
         QCOMPARE(valueRequests().size(), 1);  // the previous period waits for the next round
         QVERIFY(!view.isLoading());
         QVERIFY(!view.showsConfigurationError());
@@ -241,7 +340,7 @@ private Q_SLOTS:
         QTest::qWait(1200);  // every older round has ended meanwhile
         QCOMPARE(view.roundsFinished(), 1);
         QCOMPARE(view.comparison(), std::optional<CompareFilter>(CompareFilter::todayOverSameDayLastWeek));
-        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRefreshMs));
         QCOMPARE(view.chart()->series().at(0).name, u"Same day last week"_qs);
         QVERIFY(!view.card()->isBusy());
     }

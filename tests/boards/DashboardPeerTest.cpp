@@ -20,6 +20,7 @@
 #include "shell/ui/LocalTexts.h"
 #include "tests/boards/EditorDriver.h"
 #include "tests/boards/GridDriver.h"
+#include "tests/boards/PeerItems.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
@@ -53,10 +54,7 @@ qint64 lastRecordTime(const ParamSeriesLoader& loader) {
 
 // Runs the pending refresh of each chart board now instead of after its wait.
 void hurryChartRefreshes(QWidget* page) {
-    for (ChartBoardView* view : page->findChildren<ChartBoardView*>())
-        for (QTimer* timer : view->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-            if (timer->isActive() && (timer->interval() == kChartRefreshMs || timer->interval() == kChartRetryMs))
-                timer->start(0);
+    for (ChartBoardView* view : page->findChildren<ChartBoardView*>()) view->refreshNow();
 }
 }  // namespace
 
@@ -228,7 +226,7 @@ private Q_SLOTS:
         // Two loaders of the comparison and three of the range chart asked again, in hours.
         QCOMPARE(valueRequests("hour") - hourlyLoads, 5);
         // After the refresh the chain waits a minute again.
-        QTRY_COMPARE_WITH_TIMEOUT(line->nextRefreshInMs(), std::optional<int>(kChartRefreshMs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(boardtests::waitsAbout(line->nextRefreshInMs(), kChartRefreshMs), 5000);
 
         // The water page: its boards have no stored place; the text board takes the free top-left
         // slot (and keeps no place), the line board goes beside it and that place is stored.

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(view.card()->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.card()->isBusy());
-        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRefreshMs));
         QVERIFY(view.hasData());
         QCOMPARE(view.runCounts(), QList<int>({1, 1}));  // no value missing: one series a line
         QVERIFY(!view.showsConfigurationError());
@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_peer->control("POST", QStringLiteral("/_control/faults"),
                         Json{{"path", "/value/list"}, {"status", 500}, {"body", "broken"}});
         LineBoardView view(lineBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
-        QTRY_COMPARE_WITH_TIMEOUT(view.nextRefreshInMs(), std::optional<int>(kChartRetryMs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRetryMs), 5000);
         QCOMPARE(requestsTo("/value/list"), 1);  // the loaders after the failing one wait for the next round
         QVERIFY(!view.isLoading());
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QTest::qWait(1200);  // every older round has ended meanwhile
         QCOMPARE(view.roundsFinished(), 1);
         QCOMPARE(view.range(), AllFilterEnum::thisMonth);
-        QCOMPARE(view.nextRefreshInMs(), std::optional<int>(kChartRefreshMs));
+        QVERIFY(boardtests::waitsAbout(view.nextRefreshInMs(), kChartRefreshMs));
         QVERIFY(!view.card()->isBusy());
     }
 
@@ -303,8 +303,7 @@ private Q_SLOTS:
         QCOMPARE(first->points().last().x(), double(start + 29 * step));
 
         history(36);
-        for (QTimer* timer : view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-            if (timer->isActive() && timer->interval() == kChartRefreshMs) timer->start(0);
+        view.refreshNow();
         QTRY_COMPARE_WITH_TIMEOUT(view.roundsFinished(), 2, 5000);
         QCOMPARE(view.chartView()->chart()->series(), series);
         QCOMPARE(view.runCounts(), QList<int>({1, 1}));

@@ -3,6 +3,8 @@
 
 #include "core/model/BoardRecords.h"
 
+#include <optional>
+
 namespace boardtests {
 
 inline ParamItem peerItem(const char* id, qint64 deviceId, const char* param) {
@@ -13,6 +15,11 @@ inline ParamItem peerItem(const char* id, qint64 deviceId, const char* param) {
     p.deviceId = deviceId;
     p.enabled = true;
     return p;
+}
+
+// Whether a chart board's next refresh waits about periodMs: within a tenth of it either way.
+inline bool waitsAbout(std::optional<int> waitMs, int periodMs) {
+    return waitMs && *waitMs >= periodMs - periodMs / 10 && *waitMs <= periodMs + periodMs / 10;
 }
 
 }  // namespace boardtests
