@@ -64,7 +64,12 @@ ImagePageCanvas::ImagePageCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+ImagePageCanvas::~ImagePageCanvas() {
+    if (m_image) pageImageStore().release(*m_image);
+}
+
 void ImagePageCanvas::setImage(std::optional<QString> name) {
+    if (m_image && m_image != name) pageImageStore().release(*m_image);
     m_image = std::move(name);
     update();
 }

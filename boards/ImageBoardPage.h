@@ -38,6 +38,8 @@ class ImagePageCanvas : public QWidget {
     Q_OBJECT
 public:
     explicit ImagePageCanvas(QWidget* parent = nullptr);
+    // Lets go of its picture's images in the store: a page left holds no picture.
+    ~ImagePageCanvas() override;
     void setImage(std::optional<QString> name);
     // The board views in list order with their positions in percent.
     void setBoards(QList<std::pair<QWidget*, QPointF>> boards);

@@ -96,6 +96,11 @@ QPixmap PageImageStore::picture(const QString& name, QSize size) const {
     return pixmap;
 }
 
+void PageImageStore::release(const QString& name) {
+    m_decoded.remove(name);
+    m_scaled.remove(name);
+}
+
 PageImageStore& pageImageStore() {
     static PageImageStore store([]() -> const ConfigRepository* {
         return configRepository.isSet() ? &*configRepository : nullptr;

@@ -7,7 +7,8 @@
 // lower-case hexadecimal digits): anything else counts as no image and reads no file. Files are
 // checked before they are decoded (size in bytes and in pixels), decoded once and kept scaled;
 // whether a file exists is looked up once per snapshot (of a new version, or with another file
-// tree).
+// tree). The decoded and scaled images are held while a page shows the picture, and let go once
+// it is left.
 
 #include "core/model/SnapshotRecords.h"
 #include "core/service/BackupArchive.h"
@@ -58,6 +59,9 @@ public:
     // The picture drawn at the size (decoded once per file, scaled once per size); a null
     // pixmap when there is no file or it cannot be decoded.
     QPixmap picture(const QString& name, QSize size) const;
+    // Lets go of the picture's decoded and scaled images (a page that showed it was left): a
+    // page showing it later decodes the file again.
+    void release(const QString& name);
     // Whether the existing file could not be decoded: the view writes invalidText in its place.
     bool isUndecodable(const QString& name) const;
     // "Invalid image " + the path.

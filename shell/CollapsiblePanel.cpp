@@ -4,6 +4,7 @@
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 
+#include "core/app/MemoryRelease.h"
 #include "shell/PageTreeUiState.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
@@ -197,6 +198,8 @@ void CollapsiblePanel::rebuildPage() {
     if (m_page) {
         m_row->removeWidget(m_page);
         m_page->deleteLater();
+        // What the page held (charts, pictures, loaded histories) goes back to the system.
+        connect(m_page, &QObject::destroyed, [] { releaseMemorySoon(); });
     }
     QWidget* page = m_config.pageBuilder && !m_selection.isEmpty() ? m_config.pageBuilder(m_selection, this) : nullptr;
     if (!page) page = new QWidget(this);

@@ -6,6 +6,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/model/Failure.h"
 #include "core/app/Localization.h"
+#include "core/app/MemoryRelease.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/LocalSettingsStore.h"
@@ -249,6 +250,8 @@ void MainShell::rebuildPage() {
         m_column->removeWidget(m_page);
         m_page->hide();
         m_page->deleteLater();
+        // What the page held (charts, pictures, loaded histories) goes back to the system.
+        connect(m_page, &QObject::destroyed, [] { releaseMemorySoon(); });
     }
     if (!m_showingPages) {
         m_panel = nullptr;

@@ -7,7 +7,7 @@
 #endif
 
 namespace {
-// Long enough for the caller to have read the reply and dropped what it built from it.
+// Long enough for the caller to have dropped what it let go of (a reply read, a page deleted).
 constexpr int kReleaseDelayMs = 500;
 }  // namespace
 
@@ -19,8 +19,7 @@ bool releaseFreedMemory() {
 #endif
 }
 
-void releaseMemoryAfterReply(qint64 replyBytes) {
-    if (replyBytes <= kLargeReplyBytes) return;
+void releaseMemorySoon() {
     static QTimer* timer = [] {
         auto* t = new QTimer;  // lives until the process ends
         t->setSingleShot(true);
@@ -29,4 +28,8 @@ void releaseMemoryAfterReply(qint64 replyBytes) {
         return t;
     }();
     timer->start();
+}
+
+void releaseMemoryAfterReply(qint64 replyBytes) {
+    if (replyBytes > kLargeReplyBytes) releaseMemorySoon();
 }

@@ -516,6 +516,26 @@ private Q_SLOTS:
         QVERIFY(!decodePageImage(pngOf(20, 10)).isNull());
     }
 
+    // A page left holds no picture: the store lets go of its decoded and scaled images, and the
+    // page opened again decodes the file anew (while it stays, repaints decode nothing).
+    void aPageLeftHoldsNoPicture() {
+        PageImageStore& store = pageImageStore();
+        auto node = setUpControl(m_pictureName, 2.0, Json::array());
+        auto* page = show(new ControlPage(node, false, m_window.get()));
+        QVERIFY(page->canvas());
+        const int before = store.decodes();
+        page->canvas()->grab();
+        QCOMPARE(store.decodes(), before + 1);
+        page->canvas()->grab();
+        QCOMPARE(store.decodes(), before + 1);
+        delete page;
+        page = show(new ControlPage(node, false, m_window.get()));
+        page->canvas()->grab();
+        QCOMPARE(store.decodes(), before + 2);
+        QVERIFY(!store.picture(m_pictureName, page->canvas()->size()).isNull());
+        delete page;
+    }
+
     // The page kinds open from their tree items through the page factory.
     void pagesOpenFromTheTree() {
         auto control = setUpControl(m_pictureName, 2.0, Json::array());
