@@ -9,6 +9,7 @@
 #include "core/model/Options.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/LocalTexts.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
@@ -45,6 +46,8 @@ public:
         rebuild();
     }
     void rebuild() {
+        // The keyboard stays on the field of the same name.
+        m_focusKeeper.begin(this);
         while (QLayoutItem* item = m_column->takeAt(0)) {
             if (QWidget* old = item->widget()) {
                 old->hide();
@@ -55,12 +58,17 @@ public:
         m_build(m_column);
         // Fields added to a block already on the screen show only when told to.
         for (int i = 0; i < m_column->count(); ++i)
-            if (QWidget* added = m_column->itemAt(i)->widget()) added->show();
+            if (QWidget* added = m_column->itemAt(i)->widget()) {
+                added->show();
+                m_focusKeeper.add(added);
+            }
+        m_focusKeeper.end();
     }
 
 private:
     std::function<void(QVBoxLayout*)> m_build;
     QVBoxLayout* m_column;
+    FieldFocusKeeper m_focusKeeper;
 };
 
 // The danger-styled text under the level fields, shown while the errors are on and the form

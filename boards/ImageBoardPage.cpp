@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -66,6 +67,11 @@ ImagePageCanvas::ImagePageCanvas(QWidget* parent) : QWidget(parent) {
 
 ImagePageCanvas::~ImagePageCanvas() {
     if (m_image) pageImageStore().release(*m_image);
+}
+
+void ImagePageCanvas::setOnTap(std::function<void(QPoint globalPoint)> onTap) {
+    m_onTap = std::move(onTap);
+    setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void ImagePageCanvas::setImage(std::optional<QString> name) {
@@ -136,12 +142,38 @@ void ImagePageCanvas::paintEvent(QPaintEvent*) {
     }
     const QPixmap picture = store.picture(*m_image, size());
     if (!picture.isNull()) p.drawPixmap(0, 0, picture);
+    if (hasFocus()) {
+        // Where the keyboard is: Enter adds a board here.
+        p.setPen(QPen(appThemeOf(this).palette().accent(), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void ImagePageCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-        onTap(event->globalPosition().toPoint());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap(event->globalPosition().toPoint());
     QWidget::mouseReleaseEvent(event);
+}
+
+void ImagePageCanvas::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (m_onTap && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        m_onTap(mapToGlobal(rect().center()));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ImagePageCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ImagePageCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // ---- Board view ----
@@ -297,9 +329,9 @@ void ImageBoardPage::rebuild() {
     m_canvas->setImage(imageName());
     if (m_editable) {
         QPointer<ImageBoardPage> self(this);
-        m_canvas->onTap = [self](QPoint global) {
+        m_canvas->setOnTap([self](QPoint global) {
             if (self) self->onImageTap(global);
-        };
+        });
     }
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("imagePageScroll"));

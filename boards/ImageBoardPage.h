@@ -47,15 +47,21 @@ public:
     QList<QWidget*> boardViews() const;
     // Where the board view's top-left corner is drawn.
     static QPoint boardOrigin(QSize canvas, QPointF percent, QSize board);
-    std::function<void(QPoint globalPoint)> onTap;
+    // A tap on the picture; with one set, the picture is also a stop of the keyboard's way, and
+    // Enter or Space there taps its centre.
+    void setOnTap(std::function<void(QPoint globalPoint)> onTap);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<void(QPoint globalPoint)> m_onTap;
     std::optional<QString> m_image;
     QList<std::pair<QPointer<QWidget>, QPointF>> m_boards;
 };

@@ -9,6 +9,7 @@
 #include "core/model/Options.h"
 #include "settings/ConnectionDialogs.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FocusOrder.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/SmallViews.h"
@@ -74,6 +75,8 @@ private:
     }
 
     void build() {
+        // The keyboard stays on the field it was on (the model or the connection just chosen).
+        m_focusKeeper.begin(this);
         while (QLayoutItem* item = m_column->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -275,18 +278,21 @@ private:
                          },
                          interval, this),
             "deviceInterval");
+        m_focusKeeper.end();
     }
 
     void add(FormField* field, const char* name) {
         field->setObjectName(QString::fromLatin1(name));
         field->attachShowErrors(m_showErrors);
         m_column->addWidget(field);
+        m_focusKeeper.add(field);
     }
 
     std::shared_ptr<DeviceEditorForm> m_form;
     bool m_isEdit;
     ShowErrors* m_showErrors;
     QVBoxLayout* m_column;
+    FieldFocusKeeper m_focusKeeper;
 };
 }  // namespace
 

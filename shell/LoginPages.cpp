@@ -16,6 +16,7 @@
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,10 @@ void AccountFormPage::setCard(const LocalText& title, const QList<QWidget*>& fie
     }
     cardColumn->addWidget(fieldBox);
     cardColumn->addSpacing(8);
+    if (!fields.isEmpty()) {
+        const QList<QLineEdit*> edits = fields.first()->findChildren<QLineEdit*>();
+        m_firstField = edits.isEmpty() ? fields.first() : edits.first();
+    }
     action->setParent(card);
     cardColumn->addWidget(action);
 
@@ -87,6 +92,12 @@ void AccountFormPage::setCard(const LocalText& title, const QList<QWidget*>& fie
     row->addStretch(1);
     column->addLayout(row);
     column->addStretch(1);
+}
+
+void AccountFormPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_firstField && !(focus && isAncestorOf(focus))) m_firstField->setFocus(Qt::OtherFocusReason);
 }
 
 LoginPage::LoginPage(QWidget* parent) : AccountFormPage(parent) {

@@ -27,6 +27,11 @@ public:
 
 protected:
     void setCard(const LocalText& title, const QList<QWidget*>& fields, QPushButton* action);
+    // The keyboard starts in the first field whenever the page comes on screen.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<QWidget> m_firstField;
 };
 
 class LoginPage : public AccountFormPage {

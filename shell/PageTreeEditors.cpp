@@ -231,7 +231,9 @@ ItemActionMenu::ItemActionMenu(LocalText title, std::function<void()> edit, std:
     setAutoRaise(true);
     setIcon(iconOf(Glyph::more, 16, QColor(33, 33, 33)));
     setFixedSize(28, 28);
-    setVisible(m_edit || m_remove || m_duplicate);
+    // Hidden without actions; never shown here, since a menu made before its place (a pane
+    // entry's) would show as a window of its own and take the activation from the application.
+    if (!m_edit && !m_remove && !m_duplicate) hide();
     connect(this, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
         QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Chỉnh sửa", "Edit")) : nullptr;

@@ -181,6 +181,8 @@ void PageTreePanel::rebuildPane() {
     config.onSelectionChanged = [this](std::optional<int> off, std::optional<int> on) { storeSelection(off, on); };
     config.pageBuilder = [this](const QList<int>& selection, QWidget* parent) { return buildPage(selection, parent); };
 
+    // The keyboard stays on the entry it was on (the add button of a folder just added).
+    m_focusKeeper.begin(this);
     if (m_pane) {
         layout()->removeWidget(m_pane);
         m_pane->hide();
@@ -188,6 +190,9 @@ void PageTreePanel::rebuildPane() {
     }
     m_pane = new CollapsiblePanel(config, this);
     layout()->addWidget(m_pane);
+    for (QWidget* entry : m_pane->findChildren<QWidget*>())
+        if (entry->objectName().startsWith(u"node:") || entry->objectName().startsWith(u"pane")) m_focusKeeper.add(entry);
+    m_focusKeeper.end();
 }
 
 void PageTreePanel::storeSelection(std::optional<int> deselected, std::optional<int> selected) {

@@ -7,6 +7,7 @@
 #include "shell/GateController.h"
 #include "shell/PageTreeController.h"
 #include "shell/PageTreeEditors.h"
+#include "shell/ui/FocusOrder.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +74,7 @@ private:
     PageTreeEnvironment m_env;
     PageTreeController* m_controller = nullptr;
     QPointer<CollapsiblePanel> m_pane;
+    FieldFocusKeeper m_focusKeeper;
     QList<PageNodePtr> m_shown;
     QList<bool> m_shownValid;
     bool m_shownEditing = false;

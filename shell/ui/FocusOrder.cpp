@@ -172,6 +172,8 @@ void FieldFocusKeeper::begin(QWidget* container) {
 
 void FieldFocusKeeper::add(int key, QWidget* field) { m_fields[key] = field; }
 
+void FieldFocusKeeper::add(QWidget* field) { add(int(qHash(field->objectName())), field); }
+
 int FieldFocusKeeper::focusedKey() const {
     QWidget* focus = QApplication::focusWidget();
     if (!focus && m_container) focus = m_container->window()->focusWidget();

@@ -47,6 +47,8 @@ class FieldFocusKeeper {
 public:
     void begin(QWidget* container);
     void add(int key, QWidget* field);
+    // The field under its object name.
+    void add(QWidget* field);
     QWidget* end();
     // The key of the field holding the focus now; -1 when none does.
     int focusedKey() const;

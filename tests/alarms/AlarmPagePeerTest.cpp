@@ -26,6 +26,7 @@
 #include "tests/alarms/AlarmEditorDriver.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
@@ -482,6 +483,83 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(page->node()->content.configs.size(), 2, 10000);
         QCOMPARE(alarmConfigId(page->node()->content.configs[0]), u"rule-e"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<AlarmConfigCard*>().size(), 2, 3000);
+    }
+
+    // The rule list from the keyboard alone. Add: the add button reached by Tab and pressed
+    // with Space, the kind chosen in the chooser with Enter, device and parameter turned with
+    // the arrow keys (each rebuilds the other and the keyboard stays on it), a level's band
+    // typed in its own dialog opened with Space; Enter saves. Update: a card's title pressed
+    // with Space, another band set, Enter saves. Delete: the card's delete button, Enter in the
+    // confirmation. Each change is in what the service stores.
+    void rulesFromTheKeyboard() {
+        using namespace keyboard;
+        const auto storedRules = [this] {
+            const Json pages = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["alarm"];
+            for (const Json& p : pages)
+                if (p["id"] == "page-empty") return p["content"]["configs"];
+            return Json();
+        };
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"alarm", Json::array({rulesPage(), emptyPage()})}}}});
+        reload();
+        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        const auto setBandByKeyboard = [](const char* level, const QString& min, const QString& max) {
+            tabTo(QStringLiteral("level_") + QString::fromLatin1(level));
+            press(Qt::Key_Space);
+            QTRY_COMPARE(openCount(), 2);
+            QVERIFY2(focusIn(QStringLiteral("levelMin")), qPrintable(focusPath()));
+            type(min);
+            tabTo(QStringLiteral("levelMax"));
+            type(max);
+            press(Qt::Key_Return);  // Done
+            QTRY_COMPARE(openCount(), 1);
+            QVERIFY2(focusIn(QStringLiteral("level_") + QString::fromLatin1(level)), qPrintable(focusPath()));
+        };
+
+        tabTo(page->addButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        tabToButton(QStringLiteral("Add Range Alarm"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(ContentDialog::topDialog() ? ContentDialog::topDialog()->title() : QString(), QStringLiteral("Add Range Alarm"));
+        QVERIFY2(focusIn(QStringLiteral("alarmDevice")), qPrintable(focusPath()));
+        pick(QStringLiteral("Pump (ID 2)"));
+        QTest::qWait(20);  // the parameter's choices are built again
+        QVERIFY2(focusIn(QStringLiteral("alarmDevice")) && focused()->isVisible(), qPrintable(focusPath()));
+        tabTo(QStringLiteral("alarmParam"));
+        pick(QStringLiteral("V"));  // the rules page has the pump's kWh
+        QTest::qWait(20);
+        QVERIFY2(focusIn(QStringLiteral("alarmParam")) && focused()->isVisible(), qPrintable(focusPath()));
+        setBandByKeyboard("high", QStringLiteral("0"), QStringLiteral("900"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(1), 10000);
+        QVERIFY(storedRules()[0]["deviceId"] == 2);
+        QVERIFY(storedRules()[0]["param"] == "V");
+        QCOMPARE(jsonText(storedRules()[0]["high"]), u"{\"min\":0.0,\"max\":900.0}"_qs);
+
+        AlarmConfigCard* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = page->findChild<AlarmConfigCard*>()) && !page->overlay()->isBusy(), 5000);
+        tabTo(card->titleButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        setBandByKeyboard("info", QStringLiteral("1"), QStringLiteral("2"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(storedRules().size() == 1 && storedRules()[0]["info"].is_object(), 10000);
+        QCOMPARE(jsonText(storedRules()[0]["info"]), u"{\"min\":1.0,\"max\":2.0}"_qs);
+
+        QTRY_VERIFY_WITH_TIMEOUT((card = page->findChild<AlarmConfigCard*>()) && !page->overlay()->isBusy(), 5000);
+        tabTo(card->deleteButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        press(Qt::Key_Return);  // Delete
+        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(0), 10000);
+        delete page;
     }
 
     // The built-in node shows the connection history in both modes; its list cannot change.

@@ -20,6 +20,7 @@
 #include "tests/boards/EditorDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
+#include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PngFiles.h"
 #include "tests/support/TestRegistry.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFloat16>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +165,113 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(int(writes().size()), writesBefore + 2, 5000);
         QCOMPARE(writes().back(), (Json{{"deviceId", 31}, {"param", "Run"}, {"value", wasOn ? 0 : 1}}));
         QTRY_COMPARE_WITH_TIMEOUT(run->toggle()->isChecked(), !wasOn, 3000);
+        delete page;
+    }
+
+    // The pump page from the keyboard alone: the speed's pencil reached by Tab and pressed with
+    // Space, the set-point typed over the old one, Enter sends it; the run switch pressed with
+    // Space, the dialog's switch turned with Space, Enter sends. Each write reaches the device.
+    void setPointsFromTheKeyboard() {
+        using namespace keyboard;
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        QVERIFY(node);
+        auto* page = open(new ControlPage(node, true, m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* speed = tileOf<ValueControlTile>(page, "k2");
+        QVERIFY(speed);
+        QTRY_VERIFY_WITH_TIMEOUT(speed->value().has_value(), 5000);
+        const int writesBefore = int(writes().size());
+        tabTo(speed->editButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(u"WholeNumberBox"_qs), qPrintable(focusPath()));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(u"42"_qs);
+        press(Qt::Key_Return);  // Send
+        QTRY_COMPARE_WITH_TIMEOUT(speed->value(), std::optional<qint64>(42), 5000);
+        QCOMPARE(writes().back(), (Json{{"deviceId", 31}, {"param", "Speed"}, {"value", 42}}));
+
+        auto* run = tileOf<BinaryControlTile>(page, "k1");
+        QVERIFY(run);
+        QTRY_VERIFY_WITH_TIMEOUT(run->toggle() && run->toggle()->isVisible(), 5000);
+        const bool wasOn = run->toggle()->isChecked();
+        tabTo(run->toggle());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(u"writeSwitch"_qs), qPrintable(focusPath()));
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);  // Send
+        QTRY_COMPARE_WITH_TIMEOUT(int(writes().size()), writesBefore + 2, 5000);
+        QCOMPARE(writes().back(), (Json{{"deviceId", 31}, {"param", "Run"}, {"value", wasOn ? 0 : 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(run->toggle()->isChecked(), !wasOn, 3000);
+        QTRY_COMPARE(openCount(), 0);
+        delete page;
+    }
+
+    // A board added to the pump page from the keyboard alone: the picture reached by Tab, Enter
+    // opens its menu and Enter there adds a board; the board is named, its read interval turned
+    // with the arrow keys, a switch added from the add button's menu (opened with Space, chosen
+    // with the arrow keys and Enter) and filled in its own editor; Enter saves the board to the
+    // service.
+    void boardAddedFromTheKeyboard() {
+        using namespace keyboard;
+        auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
+        QVERIFY(node);
+        const qsizetype boardsBefore = node->content.boards.size();
+        auto* page = open(new ControlPage(node, true, m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(page->canvas());
+        tabTo(page->canvas());
+        press(Qt::Key_Return);
+        QTRY_COMPARE(openCount(), 1);
+        QCOMPARE(ContentDialog::topDialog()->objectName(), u"imageTapMenu"_qs);
+        QVERIFY2(focusIn(u"tapAddBoard"_qs), qPrintable(focusPath()));
+        press(Qt::Key_Return);  // Add Board
+        QTRY_VERIFY(ContentDialog::topDialog() && ContentDialog::topDialog()->objectName() != u"imageTapMenu"_qs);
+        QVERIFY2(focusIn(u"boardName"_qs), qPrintable(focusPath()));
+        type(u"Keyboard valves"_qs);
+        tabTo(u"readInterval"_qs);
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(u"addItem"_qs);
+        press(Qt::Key_Space);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->text() == u"Binary control"_qs); ++i)
+            press(Qt::Key_Down);
+        QVERIFY(menu->activeAction() && menu->activeAction()->text() == u"Binary control"_qs);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(openCount(), 2);
+        QVERIFY2(focusIn(u"itemName"_qs), qPrintable(focusPath()));
+        type(u"Bypass"_qs);
+        tabTo(u"itemDevice"_qs);
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(u"itemParam"_qs);
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(u"onValue"_qs);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(u"5"_qs);
+        tabTo(u"offValue"_qs);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(u"2"_qs);
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 1);
+        // Enter on the add button (where the keyboard is back) would add another item.
+        tabToButton(u"Save"_qs);
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json stored;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const Json config = m_peer->control("GET", u"/_control/config"_qs);
+            for (const Json& p : config["data"]["control"])
+                if (p["id"] == "ctl-plant") stored = p["content"]["boards"];
+            return stored.size() == size_t(boardsBefore + 1);
+        }(), 10000);
+        const Json& added = stored.back();
+        QVERIFY(added["name"] == "Keyboard valves");
+        QCOMPARE(int(added["params"].size()), 1);
+        QVERIFY(added["params"][0]["name"] == "Bypass");
+        QVERIFY(added["params"][0]["onValue"] == 5);
+        QVERIFY(added["params"][0]["offValue"] == 2);
         delete page;
     }
 

@@ -6,13 +6,24 @@
 #include "core/app/GlobalReset.h"
 #include "core/app/Log.h"
 #include "core/model/LocalSettingsStore.h"
+#include "core/app/AppGlobals.h"
+#include "core/service/BackupService.h"
 #include "settings/AccountsPage.h"
+#include "settings/DevicesPage.h"
 #include "settings/InformationPage.h"
 #include "settings/ModelsPage.h"
+#include "settings/RemoteAccessPage.h"
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/RemoteUsersPage.h"
+#include "settings/SettingsPanes.h"
+#include "settings/SettingsSections.h"
+#include "shell/PageTreePanel.h"
+#include "shell/PageTreeUiState.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FilePickers.h"
 #include "shell/ui/FormFieldFrame.h"
+#include "shell/ui/PickerFields.h"
+#include "tests/support/KeyboardDriver.h"
 #include "tests/settings/RemoteFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ClientSetup.h"
@@ -27,6 +38,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,71 +49,7 @@
 
 #include <functional>
 
-namespace {
-QWidget* focused() { return QApplication::focusWidget(); }
-
-// What holds the focus, for the failure messages.
-QString focusPath() {
-    QStringList path;
-    for (QWidget* w = focused(); w && path.size() < 4; w = w->parentWidget())
-        path << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
-    return path.isEmpty() ? QStringLiteral("(no focus)") : path.join(QStringLiteral(" < "));
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = focused();
-    QVERIFY2(focus, "no focus");
-    QTest::keyClick(focus, key, modifiers);
-    QCoreApplication::processEvents();
-}
-
-void type(const QString& text) {
-    QWidget* focus = focused();
-    QVERIFY2(focus, "no focus");
-    QTest::keyClicks(focus, text);
-    QCoreApplication::processEvents();
-}
-
-// Whether the focus lies in the widget with the name, or is a widget of the class.
-bool focusIn(const QString& nameOrClass) {
-    for (QWidget* w = focused(); w; w = w->parentWidget())
-        if (w->objectName() == nameOrClass || w->metaObject()->className() == nameOrClass) return true;
-    return false;
-}
-
-// Tab until the focus is in the named field; at most 40 presses.
-void tabTo(const QString& name) {
-    for (int i = 0; i < 40 && !focusIn(name); ++i) press(Qt::Key_Tab);
-    QVERIFY2(focusIn(name), qPrintable(name + QStringLiteral(": the focus is on ") + focusPath()));
-}
-
-// Turns the focused drop-down to the entry with the arrow keys.
-void pick(const QString& entry) {
-    auto* combo = qobject_cast<QComboBox*>(focused());
-    QVERIFY2(combo, qPrintable(focusPath()));
-    const int target = combo->findText(entry);
-    QVERIFY2(target >= 0, qPrintable(entry));
-    for (int i = 0; i < 40 && combo->currentIndex() != target; ++i)
-        press(combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-    QCOMPARE(combo->currentText(), entry);
-}
-
-// Tabs to the check box showing the text (in the dialog on top) and ticks it with Space.
-void tick(const QString& text) {
-    for (int i = 0; i < 40; ++i) {
-        auto* box = qobject_cast<QCheckBox*>(focused());
-        if (box && box->text() == text) break;
-        press(Qt::Key_Tab);
-    }
-    auto* box = qobject_cast<QCheckBox*>(focused());
-    QVERIFY2(box && box->text() == text, qPrintable(text + QStringLiteral(": the focus is on ") + focusPath()));
-    const bool before = box->isChecked();
-    press(Qt::Key_Space);
-    QCOMPARE(box->isChecked(), !before);
-}
-
-int openCount() { return int(ContentDialog::openDialogs().size()); }
-}  // namespace
+using namespace keyboard;
 
 class KeyboardWalkPeerTest : public QObject {
     Q_OBJECT
@@ -160,10 +109,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        for (int round = 0; round < 5 && openCount() > 0; ++round) {
-            for (ContentDialog* d : ContentDialog::openDialogs()) d->reject();
-            QCoreApplication::processEvents();
-        }
+        closeDialogs();
         m_window.reset();
         m_peer.reset();
         resetLoggerForTests();
@@ -198,7 +144,9 @@ private Q_SLOTS:
         tick(QStringLiteral("Backup"));
         press(Qt::Key_Return);  // Done
         QTRY_COMPARE(openCount(), 1);
-        press(Qt::Key_Return);  // Save
+        // Enter on the add button (where the keyboard is back) would add another item.
+        tabToButton(QStringLiteral("Save"));
+        press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
         Json added;
         QTRY_VERIFY_WITH_TIMEOUT((added = peerEntry("account", "username", QStringLiteral("kbadmin"))).is_object(), 5000);
@@ -245,6 +193,208 @@ private Q_SLOTS:
         QVERIFY(added["listRegisters"][0]["address"] == "0x20");
     }
 
+    // Add Device: the name and bus address typed, the model turned with Down (the form lays
+    // itself out again with the model's parameters and the keyboard stays on the model), a
+    // parameter ticked in its picker, the connection chosen and its settings filled in their own
+    // dialog (a serial port picked from the service's scan by keyboard), the store interval
+    // chosen; Enter saves. Then the new card's values read with Space, and Enter closes them.
+    void deviceEditor_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::newRow("serial") << QStringLiteral("Serial");
+        QTest::newRow("tcp") << QStringLiteral("Tcp/Ip");
+    }
+    void deviceEditor() {
+        QFETCH(QString, connection);
+        const bool serial = connection == QStringLiteral("Serial");
+        auto* page = show<DevicesPage>();
+        ContentDialog* dialog = openWith(page, "addDevice");
+        QVERIFY(dialog);
+        QVERIFY2(focusIn(QStringLiteral("deviceName")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard pump"));
+        tabTo(QStringLiteral("deviceAddress"));
+        type(QStringLiteral("7"));
+        tabTo(QStringLiteral("deviceModel"));
+        pick(QStringLiteral("Energy meter"));
+        QTest::qWait(20);  // the form is laid out again
+        QVERIFY2(focusIn(QStringLiteral("deviceModel")) && focused()->isVisible(), qPrintable(focusPath()));
+        tabTo(QStringLiteral("deviceParams"));
+        auto* params = dialog->findChild<PickerFieldBase*>(QStringLiteral("deviceParams"));
+        QVERIFY(params);
+        if (params->shownText().isEmpty()) {
+            press(Qt::Key_Space);
+            QTRY_COMPARE(openCount(), 2);
+            tick(QStringLiteral("kWh"));
+            press(Qt::Key_Return);  // Done
+            QTRY_COMPARE(openCount(), 1);
+            QVERIFY2(focusIn(QStringLiteral("deviceParams")), qPrintable(focusPath()));
+        }
+        tabTo(QStringLiteral("deviceConnection"));
+        pick(connection);
+        QTest::qWait(20);
+        QVERIFY2(focusIn(QStringLiteral("deviceConnection")) && focused()->isVisible(), qPrintable(focusPath()));
+        tabTo(QString::fromLatin1(serial ? "deviceSerial" : "deviceTcp"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 2);
+        if (serial) {
+            QVERIFY2(focusIn(QStringLiteral("serialPort")), qPrintable(focusPath()));
+            tabTo(QStringLiteral("scanPorts"));
+            press(Qt::Key_Space);
+            QTRY_COMPARE(openCount(), 3);
+            tabToButton(QStringLiteral("/dev/ttyUSB0"));
+            press(Qt::Key_Return);
+            QTRY_COMPARE(openCount(), 2);
+            tabTo(QStringLiteral("serialBaudRate"));
+            pick(QStringLiteral("19200"));
+        } else {
+            QVERIFY2(focusIn(QStringLiteral("tcpIp")), qPrintable(focusPath()));
+            type(QStringLiteral("10.0.0.9"));
+            tabTo(QStringLiteral("tcpPort"));
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("1502"));
+        }
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QString::fromLatin1(serial ? "deviceSerial" : "deviceTcp")), qPrintable(focusPath()));
+        tabTo(QStringLiteral("deviceInterval"));
+        pick(QStringLiteral("1 minute"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json added;
+        QTRY_VERIFY_WITH_TIMEOUT((added = peerEntry("device", "name", QStringLiteral("Keyboard pump"))).is_object(), 5000);
+        QVERIFY(added["address"] == 7);
+        QVERIFY(added["interval"] == 60);
+        QVERIFY(added["params"] == Json::array({"kWh"}));
+        if (serial) {
+            QVERIFY(added["serial"]["port"] == "/dev/ttyUSB0");
+            QVERIFY(added["serial"]["baudRate"] == 19200);
+        } else {
+            QVERIFY(added["tcp"]["ip"] == "10.0.0.9");
+            QVERIFY(added["tcp"]["port"] == 1502);
+        }
+
+        // The values of the new device, from its card.
+        DeviceCard* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (DeviceCard* c : page->cards())
+                if (c->device().name == QStringLiteral("Keyboard pump")) card = c;
+            return card != nullptr;
+        }(), 5000);
+        tabTo(card->readValuesButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 1, 5000);
+        auto* values = ContentDialog::topDialog()->findChild<QLabel*>(QStringLiteral("deviceValuesText"));
+        QVERIFY(values);
+        QTRY_VERIFY_WITH_TIMEOUT(values->text().startsWith(QStringLiteral("kWh: ")), 5000);
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 0);
+    }
+
+    // Backup from the Other pane: the item reached by Tab and pressed with Space, a section
+    // unticked with Space, Enter continues; the service is asked for the sections chosen and
+    // the archive is written where the save dialog pointed.
+    void backupSections() {
+        const QString path = m_dir.path() + QStringLiteral("/keyboard-backup");
+        const FileDialogs savedDialogs = fileDialogs();
+        const auto restoreDialogs = qScopeGuard([savedDialogs] { fileDialogs() = savedDialogs; });
+        fileDialogs().saveFile = [path](const QString&) { return std::optional<QString>(path); };
+        fileDialogs().confirmOverwrite = [](const QString&) { return true; };
+        destroyGlobalForTests(backupService);
+        backupService.set(new BackupService(QStringLiteral("data"), QStringLiteral("other")));
+        backupService->isConnected = [](bool) { return true; };
+        const auto dropService = qScopeGuard([] { destroyGlobalForTests(backupService); });
+
+        show<OtherPane>();
+        tabTo(QStringLiteral("settingsItem:") + QString::number(int(SettingsItem::backup)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 1, 5000);
+        QVERIFY2(focusIn(QStringLiteral("QCheckBox")), qPrintable(focusPath()));
+        tick(QStringLiteral("Alarm"));  // off
+        press(Qt::Key_Return);  // Continue
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + QStringLiteral(".kv")), 10000);
+        Json asked;
+        for (const Json& entry : m_peer->requests(QStringLiteral("main")))
+            if (entry["path"] == "/config/backup") asked = entry["payload"];
+        QVERIFY(asked.is_object());
+        QVERIFY(asked["alarm"] == false);
+        QVERIFY(asked["device"] == true);
+    }
+
+    // The dashboard tree and a dashboard: Add Folder and Add Item reached by Tab in the pane and
+    // pressed with Space, their names typed, Enter saves each; the new dashboard opened with
+    // Space, its Add Board pressed, the board named, its size chosen, a monitored parameter
+    // added through its own editor (device and parameter turned with the arrow keys); Enter
+    // saves the board. Each change is in what the service stores.
+    void pageTreeAndBoard() {
+        const auto storedNode = [this](const QString& name) { return peerEntry("dashboard", "name", name); };
+        PageTreeUiState ui;
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1400, 860);
+        auto* column = new QVBoxLayout(m_window.get());
+        auto* panel = new PageTreePanel(FeatureType::dashboard, true, false, {}, ui, PageTreeEnvironment::application(),
+                                        m_window.get());
+        column->addWidget(panel);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        tabTo(QStringLiteral("paneAddFolder"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QStringLiteral("editorName")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard hall"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(storedNode(QStringLiteral("Keyboard hall")).is_object(), 5000);
+
+        tabTo(QStringLiteral("paneAddItem"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QStringLiteral("QLineEdit")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard energy"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json page;
+        QTRY_VERIFY_WITH_TIMEOUT((page = storedNode(QStringLiteral("Keyboard energy"))).is_object(), 5000);
+        const QString pageId = QString::fromStdString(page["id"].get<std::string>());
+
+        QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>(QStringLiteral("node:") + pageId), 5000);
+        tabTo(QStringLiteral("node:") + pageId);
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>(QStringLiteral("dashboardAddBoard")), 5000);
+        tabTo(QStringLiteral("dashboardAddBoard"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QStringLiteral("boardName")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard load"));
+        tabTo(QStringLiteral("boardHeight"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("boardWidth"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("addItem"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 2);
+        QVERIFY2(focusIn(QStringLiteral("itemName")), qPrintable(focusPath()));
+        type(QStringLiteral("Feeder energy"));
+        tabTo(QStringLiteral("itemDevice"));
+        pick(QStringLiteral("Main feeder (ID 1)"));
+        QTest::qWait(20);  // the parameter's choices are built again
+        QVERIFY2(focusIn(QStringLiteral("itemDevice")) && focused()->isVisible(), qPrintable(focusPath()));
+        tabTo(QStringLiteral("itemParam"));
+        pick(QStringLiteral("kWh"));
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 1);
+        // Enter on the add button (where the keyboard is back) would add another item.
+        tabToButton(QStringLiteral("Save"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(storedNode(QStringLiteral("Keyboard energy"))["content"]["boards"].size() == 1, 5000);
+        const Json board = storedNode(QStringLiteral("Keyboard energy"))["content"]["boards"][0];
+        QVERIFY(board["name"] == "Keyboard load");
+        QCOMPARE(int(board["params"].size()), 1);
+        QVERIFY(board["params"][0]["param"] == "kWh");
+        QVERIFY(board["params"][0]["name"] == "Feeder energy");
+        QVERIFY(board["params"][0]["deviceId"] == 1);
+    }
+
     // The application title: typed over the old one, Enter saves.
     void applicationTitle() {
         auto* page = show<InformationPage>();
@@ -268,12 +418,7 @@ class RemoteUserKeyboardPeerTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { applyAppTheme(*qApp); }
-    void cleanup() {
-        for (int round = 0; round < 5 && openCount() > 0; ++round) {
-            for (ContentDialog* d : ContentDialog::openDialogs()) d->reject();
-            QCoreApplication::processEvents();
-        }
-    }
+    void cleanup() { closeDialogs(); }
 
     void remoteUserForm() {
         testsupport::RemoteFixture fixture(testsupport::remotePlant());
@@ -317,6 +462,40 @@ private Q_SLOTS:
         QVERIFY(users[0]["name"] == "Minh Tran");
         QVERIFY(users[0]["phone"] == "+84912345678");
         QCOMPARE(int(users[0]["appConfig"]["devices"].size()), 1);
+    }
+
+    // Remote access: the host's and the port's edit buttons reached by Tab and pressed with
+    // Space, each value typed over the old one, Enter saves it to the gateway.
+    void remoteHostAndPort() {
+        testsupport::RemoteFixture fixture;
+        fixture.login(QStringLiteral("root"));
+        fixture.changeRemote(Json{{"setting", Json{{"host", "plant.example.com"}, {"localPort", 8080}, {"ssl", nullptr}}}});
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new RemoteAccessPage(&window);
+        column->addWidget(page);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        struct Entry {
+            const char* button;
+            const char* field;
+            QString typed;
+        };
+        for (const Entry& entry : {Entry{"editRemoteHost", "hostField", QStringLiteral("north.example.com")},
+                                   Entry{"editRemotePort", "portField", QStringLiteral("8443")}}) {
+            tabTo(QString::fromLatin1(entry.button));
+            press(Qt::Key_Space);
+            QTRY_COMPARE(openCount(), 1);
+            QVERIFY2(focusIn(QString::fromLatin1(entry.field)), qPrintable(focusPath()));
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(entry.typed);
+            press(Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.remote()["setting"]["localPort"] == 8443, 5000);
+        QVERIFY(fixture.remote()["setting"]["host"] == "north.example.com");
+        QTRY_COMPARE(page->shownPort(), QStringLiteral("8443"));
     }
 };
 

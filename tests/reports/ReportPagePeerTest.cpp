@@ -23,6 +23,7 @@
 #include "shell/ui/Toast.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerClient.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testsupport::awaitTask;
 using testsupport::chooseComboEntry;
@@ -393,6 +395,46 @@ private Q_SLOTS:
         const qint64 used = interpolatedHundredths(end.toMSecsSinceEpoch(), kWh) - interpolatedHundredths(start.toMSecsSinceEpoch(), kWh);
         QCOMPARE(hundredths(rawValue(page.result()->grid(), 0, 2)), used);
         QCOMPARE(cellText(page.result()->grid(), 0, 3), QStringLiteral("1d 9h"));
+    }
+
+    // The report form from the keyboard alone: the range reached by Tab and turned to "Custom
+    // range" with the arrow keys, each date and hour typed into its picker reached by Tab (the
+    // digits move from part to part), Enter generates; the service is asked for the values at
+    // exactly the hours typed, and the grid shows its figures.
+    void reportFormFromTheKeyboard() {
+        using namespace keyboard;
+        auto node = storeReport(reportNode("r8", "Usage", usageConfig()));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new ReportPage(node, false, &window);
+        column->addWidget(page);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_peer->control("DELETE", QStringLiteral("/_control/requests"));
+        tabTo(QStringLiteral("reportRange"));
+        pick(QStringLiteral("Custom range"));
+        const QDate today = QDate::currentDate();
+        const QDateTime start(today.addDays(-2), QTime(8, 0));
+        const QDateTime end(today.addDays(-1), QTime(17, 0));
+        for (const auto& [field, value] : {std::pair{"reportFrom", start}, std::pair{"reportTo", end}}) {
+            tabTo(QString::fromLatin1(field));
+            auto* edit = qobject_cast<QDateTimeEdit*>(focused());
+            QVERIFY2(edit, qPrintable(focusPath()));
+            QCOMPARE(edit->currentSection(), QDateTimeEdit::YearSection);
+            type(value.toString(QStringLiteral("yyyyMMddHH")));
+            QCOMPARE(edit->dateTime(), value);
+        }
+        QVERIFY(page->form()->generateButton()->isEnabled());
+        press(Qt::Key_Return);  // Generate
+        QTRY_VERIFY_WITH_TIMEOUT(page->result(), 15000);
+        // The figures are the service's for exactly those hours.
+        const auto& state = std::get<ReportResultState>(page->controller()->state());
+        QCOMPARE(state.query.from, start);
+        QCOMPARE(state.query.to, end);
+        const qint64 used = interpolatedHundredths(end.toMSecsSinceEpoch(), kWh) - interpolatedHundredths(start.toMSecsSinceEpoch(), kWh);
+        QCOMPARE(hundredths(rawValue(page->result()->grid(), 0, 2)), used);
+        QVERIFY(!m_peer->requests(QStringLiteral("main")).empty());
     }
 
     void exportWritesTheWorkbookOrShowsTheFailure() {

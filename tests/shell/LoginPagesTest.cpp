@@ -115,6 +115,42 @@ private Q_SLOTS:
         QCOMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(QStringLiteral("root")));
     }
 
+    // From the keyboard alone: the page opens with the keyboard in its first field, Tab goes
+    // from field to field, Enter submits; the account is remembered as logged in.
+    void keyboardAloneFromTheFirstField_data() {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QStringList>("typed");  // into the fields, top to bottom
+        QTest::newRow("login") << false << QStringList{"root", "secret"};
+        QTest::newRow("sign-up") << true << QStringList{"owner", "pass1", "pass1"};
+    }
+    void keyboardAloneFromTheFirstField() {
+        QFETCH(bool, signUp);
+        QFETCH(QStringList, typed);
+        applyAppTheme(*qApp);  // Tab follows the screen, as in the application
+        ShellFixture fixture(signUp ? Json::object() : twoAccounts());
+        GateHost host;
+        QWidget* page = signUp ? static_cast<QWidget*>(new SignUpPage(&host.root)) : new LoginPage(&host.root);
+        page->resize(host.root.size());
+        host.root.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host.root));
+        QList<QLineEdit*> fields;
+        if (auto* form = qobject_cast<SignUpPage*>(page))
+            fields = {form->userNameField()->lineEdit(), form->passwordField()->lineEdit(),
+                      form->confirmationField()->lineEdit()};
+        else if (auto* form = qobject_cast<LoginPage*>(page))
+            fields = {form->userNameField()->lineEdit(), form->passwordField()->lineEdit()};
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fields[i]));
+            QTest::keyClicks(QApplication::focusWidget(), typed[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(localSettingsStore->sessionUsername(), std::optional<QString>(typed.first()));
+        QTRY_VERIFY(host.refreshes.count() > 0);
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+    }
+
     void enterSubmitsTheSignUpForm() {
         ShellFixture fixture;
         GateHost host;

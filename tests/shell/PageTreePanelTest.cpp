@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QTest>
 
 using testsupport::answerDialog;
@@ -311,6 +312,23 @@ private Q_SLOTS:
         QCOMPARE(chooseFromMenu(shown.menuOf(QStringLiteral("a1")), QString()), (QStringList{"Edit", "Delete"}));
         QTest::qWait(50);
         QVERIFY(openDialogs().isEmpty());  // closing the menu chooses nothing
+    }
+
+    // A menu made before it is put in its place (a pane entry's trailing menu) is no window of
+    // its own: it shows once its row does, and the application's window stays active.
+    void menuMadeBeforeItsPlaceIsNoWindow() {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        window.resize(320, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* menu = new ItemActionMenu(QStringLiteral("Item \"A\""), [] {}, [] {}, {});
+        QVERIFY(!menu->isVisible());
+        QVERIFY(!menu->isWindow() || !menu->windowHandle());
+        row->addWidget(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(window.isActiveWindow());
     }
 
     void menuOfOnlyDeleteListsOnlyDelete() {
