@@ -51,6 +51,20 @@
 
 using namespace keyboard;
 
+namespace {
+// The page in the window, alone, as the settings pane shows it.
+template <typename Page>
+Page* showPage(QWidget& window) {
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new Page(&window);
+    column->addWidget(page);
+    window.resize(1280, 800);
+    window.show();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(&window)); }();
+    return page;
+}
+}  // namespace
+
 class KeyboardWalkPeerTest : public QObject {
     Q_OBJECT
 
@@ -66,24 +80,19 @@ class KeyboardWalkPeerTest : public QObject {
         return nullptr;
     }
 
-    // The page in a window of its own, as the settings pane shows it.
     template <typename Page>
     Page* show() {
         m_window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(m_window.get());
-        auto* page = new Page(m_window.get());
-        column->addWidget(page);
-        m_window->resize(1280, 800);
-        m_window->show();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(m_window.get())); }();
-        return page;
+        return showPage<Page>(*m_window);
     }
 
-    // Opens a dialog with the page's button (the only click of a walk) and waits for it.
+    // Opens a dialog with the page's button, reached by Tab and pressed with Space, and waits
+    // for it.
     ContentDialog* openWith(QWidget* page, const char* button) {
         auto* b = page->findChild<QAbstractButton*>(QString::fromLatin1(button));
         if (!b) return nullptr;
-        QTest::mouseClick(b, Qt::LeftButton);
+        tabTo(b);
+        press(Qt::Key_Space);
         ContentDialog* dialog = nullptr;
         (void)QTest::qWaitFor([&] { return (dialog = ContentDialog::topDialog()) != nullptr; }, 3000);
         return dialog;
@@ -411,7 +420,8 @@ private Q_SLOTS:
 
 KORVANA_TEST(KeyboardWalkPeerTest)
 
-// The remote-user form against the gateway's peer: the information typed, the Device tab
+// The remote-user form against the gateway's peer: the add button pressed with Space, the
+// information typed, the Device tab
 // opened with Space on its tab, a device ticked with Space in the list, Save pressed with Enter.
 class RemoteUserKeyboardPeerTest : public QObject {
     Q_OBJECT
@@ -425,13 +435,9 @@ private Q_SLOTS:
         fixture.login(QStringLiteral("gatekeeper"));
         fixture.changeRemote(Json{{"setting", Json{{"host", "plant.example.com"}, {"localPort", 8080}, {"ssl", nullptr}}}});
         QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* page = new RemoteUsersPage(&window);
-        column->addWidget(page);
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        auto* page = showPage<RemoteUsersPage>(window);
+        tabTo(page->addButton());
+        press(Qt::Key_Space);
         QTRY_COMPARE(openCount(), 1);
 
         QVERIFY2(focusIn(QStringLiteral("nameField")), qPrintable(focusPath()));
@@ -471,12 +477,7 @@ private Q_SLOTS:
         fixture.login(QStringLiteral("root"));
         fixture.changeRemote(Json{{"setting", Json{{"host", "plant.example.com"}, {"localPort", 8080}, {"ssl", nullptr}}}});
         QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* page = new RemoteAccessPage(&window);
-        column->addWidget(page);
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* page = showPage<RemoteAccessPage>(window);
         struct Entry {
             const char* button;
             const char* field;
