@@ -210,14 +210,33 @@ private Q_SLOTS:
 
     // A board added to the pump page from the keyboard alone: the picture reached by Tab, Enter
     // opens its menu and Enter there adds a board; the board is named, its read interval turned
-    // with the arrow keys, a switch added from the add button's menu (opened with Space, chosen
-    // with the arrow keys and Enter) and filled in its own editor; Enter saves the board to the
-    // service.
+    // with the arrow keys, a control added from the add button's menu (opened with Space, chosen
+    // with the arrow keys and Enter) and filled in its own editor; the board saved to the
+    // service. One row per kind of control.
+    void boardAddedFromTheKeyboard_data() {
+        QTest::addColumn<QString>("kind");          // the entry of the add button's menu
+        QTest::addColumn<QStringList>("typed");     // "field=text", into the control's editor
+        QTest::addColumn<QString>("stored");        // what the service holds of the control (those keys)
+        QTest::newRow("binary") << u"Binary control"_qs << QStringList{"onValue=5", "offValue=2"}
+                                << u"{\"type\": \"binary\", \"onValue\": 5, \"offValue\": 2}"_qs;
+        QTest::newRow("value") << u"Value control"_qs << QStringList{"minValue=10", "maxValue=90", "stepValue=5"}
+                               << u"{\"type\": \"value\", \"minValue\": 10, \"maxValue\": 90, \"step\": 5}"_qs;
+    }
     void boardAddedFromTheKeyboard() {
         using namespace keyboard;
+        QFETCH(QString, kind);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        const auto storedBoards = [this] {
+            const Json config = m_peer->control("GET", u"/_control/config"_qs);
+            for (const Json& p : config["data"]["control"])
+                if (p["id"] == "ctl-plant") return p["content"]["boards"];
+            return Json::array();
+        };
+        const size_t boardsBefore = storedBoards().size();
+        reload();
         auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
         QVERIFY(node);
-        const qsizetype boardsBefore = node->content.boards.size();
         auto* page = open(new ControlPage(node, true, m_window.get()));
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QVERIFY(page->canvas());
@@ -236,9 +255,8 @@ private Q_SLOTS:
         press(Qt::Key_Space);
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->text() == u"Binary control"_qs); ++i)
-            press(Qt::Key_Down);
-        QVERIFY(menu->activeAction() && menu->activeAction()->text() == u"Binary control"_qs);
+        for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->text() == kind); ++i) press(Qt::Key_Down);
+        QVERIFY(menu->activeAction() && menu->activeAction()->text() == kind);
         press(Qt::Key_Return);
         QTRY_COMPARE(openCount(), 2);
         QVERIFY2(focusIn(u"itemName"_qs), qPrintable(focusPath()));
@@ -247,31 +265,25 @@ private Q_SLOTS:
         QVERIFY(!pickAny().isEmpty());
         tabTo(u"itemParam"_qs);
         QVERIFY(!pickAny().isEmpty());
-        tabTo(u"onValue"_qs);
-        press(Qt::Key_A, Qt::ControlModifier);
-        type(u"5"_qs);
-        tabTo(u"offValue"_qs);
-        press(Qt::Key_A, Qt::ControlModifier);
-        type(u"2"_qs);
+        for (const QString& entry : typed) {
+            tabTo(entry.section(u'=', 0, 0));
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(entry.section(u'=', 1));
+        }
         press(Qt::Key_Return);  // Done
         QTRY_COMPARE(openCount(), 1);
         // Enter on the add button (where the keyboard is back) would add another item.
         tabToButton(u"Save"_qs);
         press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
-        Json stored;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const Json config = m_peer->control("GET", u"/_control/config"_qs);
-            for (const Json& p : config["data"]["control"])
-                if (p["id"] == "ctl-plant") stored = p["content"]["boards"];
-            return stored.size() == size_t(boardsBefore + 1);
-        }(), 10000);
-        const Json& added = stored.back();
+        QTRY_COMPARE_WITH_TIMEOUT(storedBoards().size(), boardsBefore + 1, 10000);
+        const Json added = storedBoards().back();
         QVERIFY(added["name"] == "Keyboard valves");
         QCOMPARE(int(added["params"].size()), 1);
         QVERIFY(added["params"][0]["name"] == "Bypass");
-        QVERIFY(added["params"][0]["onValue"] == 5);
-        QVERIFY(added["params"][0]["offValue"] == 2);
+        const Json expected = Json::parse(stored.toStdString());
+        for (const auto& [key, value] : expected.items())
+            QVERIFY2(added["params"][0][key] == value, key.c_str());
         delete page;
     }
 

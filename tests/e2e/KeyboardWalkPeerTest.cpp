@@ -80,6 +80,18 @@ class KeyboardWalkPeerTest : public QObject {
         return nullptr;
     }
 
+    // The page tree of a kind, editable, in a window of its own.
+    PageTreePanel* showTree(FeatureType kind, PageTreeUiState& ui) {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1400, 860);
+        auto* column = new QVBoxLayout(m_window.get());
+        auto* panel = new PageTreePanel(kind, true, false, {}, ui, PageTreeEnvironment::application(), m_window.get());
+        column->addWidget(panel);
+        m_window->show();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(m_window.get())); }();
+        return panel;
+    }
+
     template <typename Page>
     Page* show() {
         m_window = std::make_unique<QWidget>();
@@ -336,14 +348,7 @@ private Q_SLOTS:
     void pageTreeAndBoard() {
         const auto storedNode = [this](const QString& name) { return peerEntry("dashboard", "name", name); };
         PageTreeUiState ui;
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1400, 860);
-        auto* column = new QVBoxLayout(m_window.get());
-        auto* panel = new PageTreePanel(FeatureType::dashboard, true, false, {}, ui, PageTreeEnvironment::application(),
-                                        m_window.get());
-        column->addWidget(panel);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* panel = showTree(FeatureType::dashboard, ui);
 
         tabTo(QStringLiteral("paneAddFolder"));
         press(Qt::Key_Space);
@@ -402,6 +407,84 @@ private Q_SLOTS:
         QVERIFY(board["params"][0]["param"] == "kWh");
         QVERIFY(board["params"][0]["name"] == "Feeder energy");
         QVERIFY(board["params"][0]["deviceId"] == 1);
+    }
+
+    // A trend from the page tree: Add Item pressed with Space, the name typed, the style set in
+    // its own editor (size, slant and weight turned with the arrow keys, a colour picked in the
+    // colour flyout by Tab and Space), the read interval chosen, a monitored parameter added
+    // through its editor; Enter saves the trend to the service.
+    void trendItem() {
+        PageTreeUiState ui;
+        showTree(FeatureType::trend, ui);
+        tabTo(QStringLiteral("paneAddItem"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QStringLiteral("editorName")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard trend"));
+        tabTo(QStringLiteral("trendItemStyle"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 2);
+        tabTo(QStringLiteral("fontSize"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("fontStyle"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("fontWeight"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("color"));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        for (int i = 0; i < 10 && !(focused() && QApplication::activePopupWidget()->isAncestorOf(focused())); ++i)
+            press(Qt::Key_Tab);
+        QVERIFY2(QApplication::activePopupWidget()->isAncestorOf(focused()), qPrintable(focusPath()));
+        press(Qt::Key_Space);  // the first colour
+        press(Qt::Key_Escape);  // the flyout closes, the style editor stays
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(openCount(), 2);
+        QVERIFY2(focusIn(QStringLiteral("color")), qPrintable(focusPath()));
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 1);
+        tabTo(QStringLiteral("trendItemInterval"));
+        QVERIFY(!pickAny().isEmpty());
+        tabTo(QStringLiteral("trendItemAddParam"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 2);
+        QVERIFY2(focusIn(QStringLiteral("itemName")), qPrintable(focusPath()));
+        type(QStringLiteral("Feeder energy"));
+        tabTo(QStringLiteral("itemDevice"));
+        pick(QStringLiteral("Main feeder (ID 1)"));
+        tabTo(QStringLiteral("itemParam"));
+        pick(QStringLiteral("kWh"));
+        press(Qt::Key_Return);  // Done
+        QTRY_COMPARE(openCount(), 1);
+        tabToButton(QStringLiteral("Save"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json trend;
+        QTRY_VERIFY_WITH_TIMEOUT((trend = peerEntry("trend", "name", QStringLiteral("Keyboard trend"))).is_object(), 5000);
+        const Json board = trend["content"]["board"];
+        QVERIFY2(board["style"].is_object() && board["style"]["color"].is_number() && !board["style"]["fontSize"].is_null(),
+                 trend.dump().c_str());
+        QCOMPARE(int(board["params"].size()), 1);
+        QVERIFY(board["params"][0]["param"] == "kWh");
+    }
+
+    // A report from the page tree: Add Item pressed with Space, the name typed, the type turned
+    // with the arrow keys; Enter saves the report, of that type, to the service.
+    void reportItem() {
+        PageTreeUiState ui;
+        showTree(FeatureType::report, ui);
+        tabTo(QStringLiteral("paneAddItem"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        QVERIFY2(focusIn(QStringLiteral("editorName")), qPrintable(focusPath()));
+        type(QStringLiteral("Keyboard costs"));
+        tabTo(QStringLiteral("reportItemType"));
+        pick(QStringLiteral("Cost Report"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        Json report;
+        QTRY_VERIFY_WITH_TIMEOUT((report = peerEntry("report", "name", QStringLiteral("Keyboard costs"))).is_object(), 5000);
+        QVERIFY2(report["content"]["config"]["type"] == "cost", report.dump().c_str());
     }
 
     // The application title: typed over the old one, Enter saves.
