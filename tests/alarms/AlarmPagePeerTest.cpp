@@ -562,6 +562,58 @@ private Q_SLOTS:
         delete page;
     }
 
+    // A usage-limit rule from the keyboard alone: the kind chosen in the chooser, device and
+    // parameter turned with the arrow keys, the period's type chosen (its From and To appear)
+    // and both times typed into their pickers reached by Tab, a threshold typed; Enter saves
+    // the rule, its period as the service reads it.
+    void usageRuleFromTheKeyboard() {
+        using namespace keyboard;
+        const auto storedRules = [this] {
+            const Json pages = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["alarm"];
+            for (const Json& p : pages)
+                if (p["id"] == "page-empty") return p["content"]["configs"];
+            return Json();
+        };
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"alarm", Json::array({rulesPage(), emptyPage()})}}}});
+        reload();
+        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        tabTo(page->addButton());
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        tabToButton(QStringLiteral("Add Usage Limit Alarm"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(ContentDialog::topDialog() ? ContentDialog::topDialog()->title() : QString(),
+                     QStringLiteral("Add Usage Limit Alarm"));
+        QVERIFY2(focusIn(QStringLiteral("alarmDevice")), qPrintable(focusPath()));
+        pick(QStringLiteral("Pump (ID 2)"));
+        QTest::qWait(20);
+        tabTo(QStringLiteral("alarmParam"));
+        pick(QStringLiteral("kWh"));
+        QTest::qWait(20);
+        tabTo(QStringLiteral("alarmType"));
+        pick(QStringLiteral("Daily"));
+        QTest::qWait(20);  // From and To are built
+        QVERIFY2(focusIn(QStringLiteral("alarmType")) && focused()->isVisible(), qPrintable(focusPath()));
+        for (const auto& [field, time] : {std::pair{"alarmFrom", "0800"}, std::pair{"alarmTo", "1700"}}) {
+            tabTo(QString::fromLatin1(field));
+            type(QString::fromLatin1(time));
+        }
+        tabTo(QStringLiteral("level_high"));
+        type(QStringLiteral("100"));
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(1), 10000);
+        const Json rule = storedRules()[0];
+        QVERIFY2(rule["deviceId"] == 2 && rule["param"] == "kWh", rule.dump().c_str());
+        QVERIFY2(rule["expression"] == "Daily 08:00-17:00", rule.dump().c_str());
+        QVERIFY2(rule["high"] == 100.0, rule.dump().c_str());
+        delete page;
+    }
+
     // The built-in node shows the connection history in both modes; its list cannot change.
     void systemNodeShowsConnections() {
         auto system = heldNode<AlarmSystemNode>(QString::fromLatin1(AlarmSystemNode::kId));

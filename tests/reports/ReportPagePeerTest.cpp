@@ -437,6 +437,56 @@ private Q_SLOTS:
         QVERIFY(!m_peer->requests(QStringLiteral("main")).empty());
     }
 
+    // A cost report configured from the keyboard alone: Edit pressed with Space, the device,
+    // accuracy and currency turned with the arrow keys, the price typed, a time-of-use price
+    // added in its own editor (its type turned, From and To typed into their pickers, the price
+    // typed, Enter), Save pressed; the service stores the configuration with the price list.
+    void costConfigurationFromTheKeyboard() {
+        using namespace keyboard;
+        auto node = storeReport(reportNode("r9", "Keyboard costs", Json::parse(R"({"deviceId": null, "fractionDigits": null,
+            "params": null, "currency": null, "price": null, "priceExpressions": null, "timeAccuracy": null,
+            "type": "cost"})")));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new ReportPage(node, true, &window);
+        column->addWidget(page);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        tabTo(page->form()->editButton());
+        press(Qt::Key_Space);
+        QTRY_VERIFY(page->form() && page->form()->saveButton());
+        tabTo(QStringLiteral("reportDevice"));
+        pick(QStringLiteral("Main feeder (ID 1)"));
+        tabTo(QStringLiteral("reportAccuracy"));
+        pick(QStringLiteral("15 minutes"));
+        tabTo(QStringLiteral("reportCurrency"));
+        pick(QStringLiteral("VND"));
+        tabTo(QStringLiteral("reportPrice"));
+        type(QStringLiteral("0.15"));
+        tabTo(QStringLiteral("priceAddRow"));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(openCount(), 1);
+        tabTo(QStringLiteral("priceMode"));
+        pick(QStringLiteral("Daily"));
+        for (const auto& [field, text] : {std::pair{"priceFrom", "0800"}, std::pair{"priceTo", "1700"},
+                                          std::pair{"priceValue", "0.3"}}) {
+            tabTo(QString::fromLatin1(field));
+            type(QString::fromLatin1(text));
+        }
+        press(Qt::Key_Return);  // Save
+        QTRY_COMPARE(openCount(), 0);
+        tabTo(page->form()->saveButton());
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(page->form() && !page->form()->saveButton(), 10000);
+        const Json config = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["report"][0]["content"]["config"];
+        QVERIFY2(config["deviceId"] == 1 && config["timeAccuracy"] == 900 && config["currency"] == "vnd" &&
+                     config["price"] == 0.15,
+                 config.dump().c_str());
+        QVERIFY2(config["priceExpressions"] == Json::parse(R"([{"expression": "Daily 08:00-17:00", "price": 0.3}])"),
+                 config.dump().c_str());
+    }
+
     void exportWritesTheWorkbookOrShowsTheFailure() {
         auto page = generated(storeReport(reportNode("r6", "Usage", usageConfig())), QStringLiteral("Today"));
         QVERIFY(page->result() && page->result()->exportButton());
