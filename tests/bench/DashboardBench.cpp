@@ -11,8 +11,8 @@
 //   30 ms on a quiet machine, 50 ms on a busy one; and the longest gaps themselves (printed);
 //   the baseline is the heartbeat with no dashboard;
 // - the history and value requests per minute at steady state after the 5 range changes,
-//   against what the waits imply (a chart load 60 s after the last on average, one request per parameter;
-//   a row read 10 s after the last), and the check that each chart parameter was asked exactly
+//   against what the waits imply (two waves of chart loads in the window, one request per
+//   parameter each; a row read 10 s after the last), and the check that each chart parameter was asked exactly
 //   once per wave (one refresh chain per board);
 // - what one line board's and one column board's card costs the UI thread to build, beside a
 //   bare chart view (printed, without a limit: for comparing two builds of the cards).
@@ -390,7 +390,8 @@ private Q_SLOTS:
         const double minutes = double(windowTo - windowFrom) / 60'000.0;
         const double chartPerMinute = chartRequests / minutes;
         const double rowsPerMinute = rowReads / minutes;
-        const double expectedChart = kChartBoards * kChartParams * 60'000.0 / 60'000.0;
+        // The window holds the two waves it was made for: one request per chart parameter each.
+        const double expectedChart = 2.0 * kChartBoards * kChartParams / minutes;
         const double expectedRows = kTextBoards * kTextRows * 60'000.0 / 10'000.0;
 
         const qint64 worstStall = std::max({openStall, changeStall, steadyStall});
@@ -427,7 +428,7 @@ private Q_SLOTS:
                                             "load average now %6")
                                  .arg(ms(openStall), ms(changeStall), ms(steadyStall), ms(idleStall), ratio(worstStall, idleStall),
                                       loadAverage());
-        qInfo().noquote() << QStringLiteral("steady state over %1 s: %2 history requests/min (the waits imply %3, ratio %4), "
+        qInfo().noquote() << QStringLiteral("steady state over %1 s: %2 history requests/min (its two waves imply %3, ratio %4), "
                                             "%5 row reads/min (the waits imply %6, ratio %7), %8 in all (ratio %9)")
                                  .arg(minutes * 60, 0, 'f', 1)
                                  .arg(chartPerMinute, 0, 'f', 1).arg(expectedChart, 0, 'f', 1).arg(ratio(chartPerMinute, expectedChart))
