@@ -334,7 +334,8 @@ private Q_SLOTS:
         delete page;
     }
 
-    // A new picture goes up under its MD5, the page shows it and keeps its boards where they were.
+    // A new picture, chosen and submitted from the keyboard, goes up under its MD5; the page
+    // shows it and keeps its boards where they were.
     void uploadNewPicture() {
         QImage picture(1200, 600, QImage::Format_RGB32);
         picture.fill(QColor(255, 243, 224));
@@ -346,10 +347,15 @@ private Q_SLOTS:
         fileDialogs().openFile = [file](const QString&) { return std::optional(file); };
         auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
         auto* page = open(new ControlPage(node, true, m_window.get()));
-        QTest::mouseClick(page->findChild<QPushButton*>(u"updateImage"_qs), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        // From the keyboard: the page's picture button reached by Tab and pressed with Space,
+        // Enter submits the picture shown for confirmation.
+        keyboard::tabTo(page->findChild<QPushButton*>(u"updateImage"_qs));
+        keyboard::press(Qt::Key_Space);
         ContentDialog* confirm = dialogAbove();
         QVERIFY(confirm);
-        QTest::mouseClick(confirm->findChild<QPushButton*>(u"imageSubmit"_qs), Qt::LeftButton);
+        QVERIFY2(keyboard::focusIn(u"imageSubmit"_qs), qPrintable(keyboard::focusPath()));
+        keyboard::press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(page->node()->content.imageName, std::optional<QString>(name), 5000);
         QCOMPARE(page->node()->content.imageAspectRatio, std::optional<double>(2.0));
         QCOMPARE(page->node()->content.boards.size(), node->content.boards.size());
