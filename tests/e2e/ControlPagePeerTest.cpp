@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +235,12 @@ private Q_SLOTS:
             return Json::array();
         };
         const size_t boardsBefore = storedBoards().size();
+        // The control pages go back as they were, for the tests after this one.
+        const Json pagesBefore = m_peer->control("GET", u"/_control/config"_qs)["data"]["control"];
+        const auto restore = qScopeGuard([this, pagesBefore] {
+            m_peer->control("POST", u"/_control/config"_qs, Json{{"changes", {{"control", pagesBefore}}}});
+            reload();
+        });
         reload();
         auto node = pageNode<ControlItemNode>(FeatureType::control, u"ctl-plant"_qs);
         QVERIFY(node);
