@@ -11,7 +11,9 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/IconFont.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Validators.h"
@@ -69,8 +71,9 @@ QVBoxLayout* editorColumn(QWidget* content) {
     return column;
 }
 
-QLabel* styledLabel(const QString& text, const AppTextStyle& style, const char* name) {
-    auto* label = new QLabel(text);
+QLabel* styledLabel(LocalText text, const AppTextStyle& style, const char* name) {
+    auto* label = new QLabel;
+    setLocalText(label, std::move(text));
     applyTextStyle(label, style);
     label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -208,7 +211,7 @@ public:
         nameOptions.check = [form = m_form](const QString&) { return form->isNameValid(); };
         auto holder = std::make_shared<QPointer<AppTextField>>();
         const auto nameMessage = [form = m_form] {
-            return lengthMessage(form->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(QString());
+            return lengthMessage(form->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
         };
         auto* name = new AppTextField(
             [form = m_form, holder, nameMessage](const QString& text) {
@@ -245,8 +248,7 @@ public:
 
         column->addWidget(fractionDigitsField(&m_form->fractionDigits));
 
-        column->addWidget(styledLabel(boardText::monitoring() + QStringLiteral(" *"), theme.darkBodyLargeStyle(),
-                                      "itemsHeading"));
+        column->addWidget(styledLabel(requiredHeading(boardText::monitoring()), theme.darkBodyLargeStyle(), "itemsHeading"));
         m_required = styledLabel(EditorForm::requiredMessage(), theme.dangerBodyStyle(), "itemsRequired");
         column->addWidget(m_required);
         column->addWidget(m_items);
@@ -426,7 +428,7 @@ template <typename Item>
 class ImageBoardEditorView : public QWidget {
 public:
     ImageBoardEditorView(std::shared_ptr<ImageBoardForm<Item>> form, QList<Device> devices, ShowErrors* showErrors,
-                         const QString& heading)
+                         const LocalText& heading)
         : m_form(std::move(form)), m_devices(std::move(devices)), m_showErrors(showErrors) {
         showErrors->setParent(this);
         setMinimumWidth(kBoardEditorContentWidth);
@@ -473,7 +475,7 @@ public:
         auto* headingRow = new QWidget;
         auto* row = new QHBoxLayout(headingRow);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(styledLabel(heading + QStringLiteral(" *"), theme.darkBodyLargeStyle(), "itemsHeading"));
+        row->addWidget(styledLabel(requiredHeading(heading), theme.darkBodyLargeStyle(), "itemsHeading"));
         row->addStretch();
         m_add = new IconButton(Glyph::addTo, 20, theme.palette().accent(), [this] { onAdd(); });
         m_add->setObjectName(QStringLiteral("addItem"));

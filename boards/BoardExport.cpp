@@ -27,11 +27,12 @@
 #include <stdexcept>
 
 BoardExportHeaders BoardExportHeaders::current() {
-    return BoardExportHeaders{tr3(QStringLiteral("序號"), QStringLiteral("STT"), QStringLiteral("Index")),
-                              tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")),
-                              tr3(QStringLiteral("最小"), QStringLiteral("Nhỏ nhất"), QStringLiteral("Min")),
-                              tr3(QStringLiteral("平均"), QStringLiteral("Trung bình"), QStringLiteral("Avg")),
-                              tr3(QStringLiteral("最大"), QStringLiteral("Lớn nhất"), QStringLiteral("Max"))};
+    // The headers of a workbook written now, in the current language.
+    return BoardExportHeaders{tr3(QStringLiteral("序號"), QStringLiteral("STT"), QStringLiteral("Index")).text(),
+                              tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")).text(),
+                              tr3(QStringLiteral("最小"), QStringLiteral("Nhỏ nhất"), QStringLiteral("Min")).text(),
+                              tr3(QStringLiteral("平均"), QStringLiteral("Trung bình"), QStringLiteral("Avg")).text(),
+                              tr3(QStringLiteral("最大"), QStringLiteral("Lớn nhất"), QStringLiteral("Max")).text()};
 }
 
 QString exportColumnLabel(const ParamItem& item) {

@@ -48,8 +48,8 @@ public:
         options.required = required;
         auto holder = std::make_shared<QPointer<AppTextField>>();
         const auto messageOf = [name, required] {
-            if (!required) return QString();
-            return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(QString());
+            if (!required) return LocalText();
+            return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
         };
         if (required) options.check = [valid](const QString&) { return valid(); };
         auto* field = new AppTextField(
@@ -94,7 +94,7 @@ public:
     }
 
     // A whole-number field: digits only; the message follows the value.
-    AppTextField* addNumber(const QString& label, const char* name, std::optional<qint64> initial, bool required,
+    AppTextField* addNumber(const LocalText& label, const char* name, std::optional<qint64> initial, bool required,
                             std::function<void(const QString&)> store) {
         AppTextField::Options options;
         options.label = label;
@@ -187,8 +187,8 @@ QCoro::Task<std::optional<ParamItem>> showParamItemEditor(QWidget* context, QLis
 namespace {
 // The message of a required whole-number field: "Required" while absent, the size message while
 // too large, else the given one.
-QString numberMessage(const ControlFormBase& form, const std::optional<qint64>& value, const QString& fieldName,
-                      const QString& otherwise) {
+LocalText numberMessage(const ControlFormBase& form, const std::optional<qint64>& value, const QString& fieldName,
+                        const LocalText& otherwise) {
     if (form.oversized.contains(fieldName)) return boardText::numberTooLarge();
     if (!value) return EditorForm::requiredMessage();
     return otherwise;
@@ -236,7 +236,7 @@ QCoro::Task<std::optional<ValueControlItem>> showValueControlEditor(QWidget* con
     auto maxField = std::make_shared<QPointer<AppTextField>>();
     const auto refreshLimits = [form, minField, maxField] {
         const bool inOrder = !form->minValue || !form->maxValue || *form->maxValue >= *form->minValue;
-        const QString order = inOrder ? QString() : boardText::minBelowMax();
+        const LocalText order = inOrder ? LocalText() : LocalText(boardText::minBelowMax());
         if (*minField) (*minField)->setMessage(numberMessage(*form, form->minValue, QStringLiteral("minValue"), order));
         if (*maxField) (*maxField)->setMessage(numberMessage(*form, form->maxValue, QStringLiteral("maxValue"), order));
     };
@@ -256,8 +256,8 @@ QCoro::Task<std::optional<ValueControlItem>> showValueControlEditor(QWidget* con
                                      form->storeTyped(&form->step, QStringLiteral("step"), text);
                                      if (*stepField)
                                          (*stepField)->setMessage(form->oversized.contains(QStringLiteral("step"))
-                                                                      ? boardText::numberTooLarge()
-                                                                      : QString());
+                                                                      ? LocalText(boardText::numberTooLarge())
+                                                                      : LocalText());
                                  });
     refreshLimits();
     view->addIcon(&form->icon);

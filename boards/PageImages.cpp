@@ -134,7 +134,7 @@ QCoro::Task<PageImage> uploadPageImage(QByteArray bytes) {
 
 // ---- Picking ----
 
-QCoro::Task<bool> imageConfirmDialog(QWidget* context, QString cancelText, QString submitText, QByteArray bytes) {
+QCoro::Task<bool> imageConfirmDialog(QWidget* context, LocalText cancelText, LocalText submitText, QByteArray bytes) {
     QPointer<ContentDialog> dialog = new ContentDialog(context);
     dialog->setObjectName(QStringLiteral("imageConfirmDialog"));
     dialog->setDismissible(false);
@@ -151,11 +151,13 @@ QCoro::Task<bool> imageConfirmDialog(QWidget* context, QString cancelText, QStri
     dialog->body()->addWidget(picture);
     const AppTheme& theme = appThemeOf(dialog);
     auto choice = std::make_shared<bool>(false);
-    auto* cancel = new QPushButton(cancelText, dialog->card());
+    auto* cancel = new QPushButton(dialog->card());
+    setLocalText(cancel, cancelText);
     cancel->setObjectName(QStringLiteral("imageCancel"));
     cancel->setFont(theme.darkLabelStyle().font());
     cancel->setStyleSheet(QStringLiteral("color: rgb(198, 40, 40);"));
-    auto* submit = new QPushButton(submitText, dialog->card());
+    auto* submit = new QPushButton(dialog->card());
+    setLocalText(submit, submitText);
     submit->setObjectName(QStringLiteral("imageSubmit"));
     submit->setFont(theme.darkLabelStyle().font());
     for (QPushButton* b : {cancel, submit}) {
@@ -173,11 +175,11 @@ QCoro::Task<bool> imageConfirmDialog(QWidget* context, QString cancelText, QStri
 }
 
 QCoro::Task<std::optional<QByteArray>> pickPageImage(QWidget* context) {
-    const QString cancel = tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel"));
-    const QString invalid = tr3(QStringLiteral("無效的圖片格式"), QStringLiteral("Định dạng ảnh không hợp lệ"),
-                                QStringLiteral("Invalid image format"));
-    const QString submit = tr3(QStringLiteral("提交"), QStringLiteral("Gửi"), QStringLiteral("Submit"));
-    ImageConfirmation confirm = [](QWidget* where, const QString& cancelText, const QString& submitText,
+    const LocalText cancel = tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel"));
+    const LocalText invalid = tr3(QStringLiteral("無效的圖片格式"), QStringLiteral("Định dạng ảnh không hợp lệ"),
+                                  QStringLiteral("Invalid image format"));
+    const LocalText submit = tr3(QStringLiteral("提交"), QStringLiteral("Gửi"), QStringLiteral("Submit"));
+    ImageConfirmation confirm = [](QWidget* where, const LocalText& cancelText, const LocalText& submitText,
                                    const QByteArray& bytes) -> QCoro::Task<bool> {
         const bool accepted = co_await imageConfirmDialog(where, cancelText, submitText, bytes);
         co_return accepted;

@@ -10,6 +10,7 @@
 // tree). The decoded and scaled images are held while a page shows the picture, and let go once
 // it is left.
 
+#include "core/app/Localization.h"
 #include "core/model/SnapshotRecords.h"
 #include "core/service/BackupArchive.h"
 #include "shell/ui/ImageChecks.h"
@@ -109,7 +110,7 @@ QCoro::Task<PageImage> uploadPageImage(QByteArray bytes);
 
 // The confirmation of a picked picture: the picture, then the cancel text in red (false) and
 // the submit text (true). Neither a tap outside nor Escape closes it.
-QCoro::Task<bool> imageConfirmDialog(QWidget* context, QString cancelText, QString submitText, QByteArray bytes);
+QCoro::Task<bool> imageConfirmDialog(QWidget* context, LocalText cancelText, LocalText submitText, QByteArray bytes);
 // Picks an image file, checks it against the page image limits (a picture over them is refused
 // with "Image too large", its size and the limit) and has it confirmed with "Cancel", "Invalid
 // image format" and "Submit" in the current language; the bytes, or none.

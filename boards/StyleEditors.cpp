@@ -7,6 +7,7 @@
 #include "core/model/AppConfig.h"
 #include "core/model/Options.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SelectFields.h"
 
 #include <QAbstractButton>
@@ -99,7 +100,7 @@ QVBoxLayout* formColumn(QWidget* content) {
 
 // A select field with an empty first choice over enumeration options.
 template <typename E>
-SelectField<E>* enumSelect(const QString& label, QList<SelectOption<E>> options, std::optional<E> value,
+SelectField<E>* enumSelect(const LocalText& label, QList<SelectOption<E>> options, std::optional<E> value,
                            std::function<void(std::optional<E>)> store) {
     std::optional<SelectOption<E>> current;
     for (const auto& o : options)
@@ -114,14 +115,14 @@ SelectField<E>* enumSelect(const QString& label, QList<SelectOption<E>> options,
         settings);
 }
 
-QWidget* colorField(const QString& label, std::optional<qint64>* target, QList<QColor> presets, const char* name) {
+QWidget* colorField(const LocalText& label, std::optional<qint64>* target, QList<QColor> presets, const char* name) {
     auto* field = new ColorField(label, argbToColor(*target), std::move(presets),
                                  [target](std::optional<QColor> color) { *target = colorToArgb(color); });
     field->setObjectName(QString::fromLatin1(name));
     return field;
 }
 
-QWidget* decimalField(const QString& label, std::optional<double>* target, const QList<double>& options,
+QWidget* decimalField(const LocalText& label, std::optional<double>* target, const QList<double>& options,
                       const char* name) {
     auto* field = doubleSelectField(*target, options, label, [target](std::optional<double> v) { *target = v; }, {},
                                     {}, false, std::nullopt, true);
@@ -257,7 +258,7 @@ bool BoxStyleField::showsEmpty() const { return !toDecoration(m_value); }
 void BoxStyleField::refresh() {
     auto* box = static_cast<BoxStylePreview*>(m_box);
     const std::optional<BoardDecoration> decoration = toDecoration(m_value);
-    box->setText(decoration ? QString() : boardText::empty());
+    setLocalText(box, decoration ? LocalText() : LocalText(boardText::empty()));
     box->setDecoration(decoration);
 }
 

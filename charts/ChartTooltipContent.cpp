@@ -30,8 +30,9 @@ QString headerOf(const ChartTooltipPair& first, const ChartTooltipContent::Optio
     }
     const auto* aggregated = std::get_if<AggregatedValueRecord>(&first.record);
     const ParamAggregate* aggregate = aggregated ? aggregated->aggregateOf(first.item.param) : nullptr;
-    const QString from = tr3(QStringLiteral("來自"), QStringLiteral("Từ"), QStringLiteral("From"));
-    const QString to = tr3(QStringLiteral("至"), QStringLiteral("Đến"), QStringLiteral("To"));
+    // Composed afresh each time the tooltip shows.
+    const QString from = tr3(QStringLiteral("來自"), QStringLiteral("Từ"), QStringLiteral("From")).text();
+    const QString to = tr3(QStringLiteral("至"), QStringLiteral("Đến"), QStringLiteral("To")).text();
     // Without the parameter's aggregate the interval's times are unknown: the labels stay.
     const QString begin = aggregate ? timeText(aggregate->beginData.time, options.dateTimePattern) : QString();
     const QString end = aggregate ? timeText(aggregate->endData.time, options.dateTimePattern) : QString();

@@ -11,6 +11,7 @@
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/InputFormatters.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
@@ -104,7 +105,7 @@ private:
         column->setSpacing(4);
         if (!m_form->mode || *m_form->mode == PriceTimeMode::none) return;
         const bool weekly = *m_form->mode == PriceTimeMode::weekly;
-        const auto timeField = [&](const QString& label, std::optional<QDateTime>* value, const char* name) {
+        const auto timeField = [&](const LocalText& label, std::optional<QDateTime>* value, const char* name) {
             DateTimeField::Options options;
             options.kind = weekly ? SmartPickerType::week : SmartPickerType::time;
             options.required = true;
@@ -203,10 +204,9 @@ PriceListFields::PriceListFields(QList<PriceExpression> expressions, bool editab
     column->setSpacing(4);
     m_rows = new QWidget(this);
     column->addWidget(m_rows);
-    auto* note = new QLabel(t("註：如有重複，最後的價格將被採用。",
-                              "Lưu ý: Trong trường hợp trùng lặp, giá cuối cùng sẽ được sử dụng.",
-                              "Note: In case overlapped, the last price will be used."),
-                            this);
+    auto* note = new QLabel(this);
+    setLocalText(note, t("註：如有重複，最後的價格將被採用。", "Lưu ý: Trong trường hợp trùng lặp, giá cuối cùng sẽ được sử dụng.",
+                         "Note: In case overlapped, the last price will be used."));
     note->setObjectName(QStringLiteral("priceOverlapNote"));
     note->setWordWrap(true);
     applyTextStyle(note, appThemeOf(this).dangerBodyStyle());

@@ -58,8 +58,10 @@ QList<SummaryGridRow> summaryGridRows(const QList<AggregatedValueRecord>& record
 }
 
 namespace {
-Tr3Text indexLabel() { return tr3(QStringLiteral("索引"), QStringLiteral("Chỉ số"), QStringLiteral("Index")); }
-Tr3Text timeLabel() { return tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")); }
+// Column names in the current language: the result view composes its grid again after a language
+// change.
+QString indexLabel() { return tr3(QStringLiteral("索引"), QStringLiteral("Chỉ số"), QStringLiteral("Index")).text(); }
+QString timeLabel() { return tr3(QStringLiteral("時間"), QStringLiteral("Thời gian"), QStringLiteral("Time")).text(); }
 
 QString uniqueParamColumn(const QString& name) {
     return name == indexLabel() || name == timeLabel() ? u'\n' + name : name;
@@ -161,6 +163,7 @@ QString currencyCode(Currency currency) {
 
 QString costTotalText(const QList<CostGridRow>& rows, Currency currency, int fd) {
     const std::optional<double> total = costTotal(rows, fd);
-    return tr3(QStringLiteral("總計"), QStringLiteral("Tổng"), QStringLiteral("Total")) + QStringLiteral(": ") +
+    // In the current language: the result view composes its grid again after a language change.
+    return tr3(QStringLiteral("總計"), QStringLiteral("Tổng"), QStringLiteral("Total")).text() + QStringLiteral(": ") +
            (total ? formatCurrencyAmount(currency, *total) : missingCellText());
 }

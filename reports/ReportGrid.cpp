@@ -14,6 +14,8 @@
 #include <numeric>
 
 namespace {
+// A grid's column names are in the current language: the result view composes the grid again
+// after a language change; the labels are bound.
 Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
@@ -162,15 +164,15 @@ ReportGridData usageGrid(const QList<UsageReportRow>& rows, int fd) {
     const Tr3Text duration = t("持續時間", "Thời lượng", "Duration");
     const Tr3Text perHour = t("使用\n每小時", "Sử dụng\nmỗi giờ", "Usage\nper hour");
     const QString missing = missingCellText();
-    grid.columns << ReportGridColumn{indexText(), indexText(), false, Kind::integer}
-                 << ReportGridColumn{data, data, true, Kind::text}
-                 << ReportGridColumn{usage, usage, true, Kind::number, missing}
-                 << ReportGridColumn{duration, duration, false, Kind::text}
-                 << ReportGridColumn{perHour, perHour, true, Kind::number, missing}
-                 << ReportGridColumn{from, timeText(), false, Kind::dateTime, {}, from}
-                 << ReportGridColumn{t("來自值", "Giá trị từ", "From value"), value, false, Kind::number, missing, from}
-                 << ReportGridColumn{to, timeText(), false, Kind::dateTime, {}, to}
-                 << ReportGridColumn{t("到值", "Giá trị đến", "To value"), value, false, Kind::number, missing, to};
+    grid.columns << ReportGridColumn{indexText().text(), indexText(), false, Kind::integer}
+                 << ReportGridColumn{data.text(), data, true, Kind::text}
+                 << ReportGridColumn{usage.text(), usage, true, Kind::number, missing}
+                 << ReportGridColumn{duration.text(), duration, false, Kind::text}
+                 << ReportGridColumn{perHour.text(), perHour, true, Kind::number, missing}
+                 << ReportGridColumn{from.text(), timeText(), false, Kind::dateTime, {}, from}
+                 << ReportGridColumn{t("來自值", "Giá trị từ", "From value").text(), value, false, Kind::number, missing, from}
+                 << ReportGridColumn{to.text(), timeText(), false, Kind::dateTime, {}, to}
+                 << ReportGridColumn{t("到值", "Giá trị đến", "To value").text(), value, false, Kind::number, missing, to};
     const QList<UsageGridRow> gridRows = usageGridRows(rows, fd);
     appendIndexes(grid.columns[0], gridRows.size());
     for (const UsageGridRow& row : gridRows) {

@@ -2,10 +2,12 @@
 
 #include "core/app/Localization.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 
 #include <QHBoxLayout>
@@ -18,30 +20,30 @@ const QString kSeparator = QStringLiteral(":  ");
 
 // A row of the card: one line, a text too long for the card ends in "…" with the whole text
 // as its tooltip, so the edit and delete buttons stay on the card whatever the name.
-QLabel* rowLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
+QLabel* rowLabel(LocalText text, const AppTextStyle& style, QWidget* parent) {
     auto* label = new ElidedLabel(parent);
-    label->setText(text);
     applyTextStyle(label, style);
+    setLocalText(label, std::move(text));
     return label;
 }
 }  // namespace
 
-QString AccountCard::usernameText(const Account& account) {
-    return tr3(QStringLiteral("用戶名"), QStringLiteral("Tên người dùng"), QStringLiteral("Username")) + kSeparator +
-           account.username;
+LocalText AccountCard::usernameText(const Account& account) {
+    return labelledText(tr3(QStringLiteral("用戶名"), QStringLiteral("Tên người dùng"), QStringLiteral("Username")),
+                        account.username, kSeparator);
 }
 
-QString AccountCard::roleText(const Account& account) {
-    return tr3(QStringLiteral("角色"), QStringLiteral("Vai trò"), QStringLiteral("Role")) + kSeparator +
-           enumDisplayName(account.role);
+LocalText AccountCard::roleText(const Account& account) {
+    return labelledText(tr3(QStringLiteral("角色"), QStringLiteral("Vai trò"), QStringLiteral("Role")),
+                        enumDisplayName(account.role), kSeparator);
 }
 
-std::optional<QString> AccountCard::permissionsText(const Account& account) {
+std::optional<LocalText> AccountCard::permissionsText(const Account& account) {
     if (!account.settingPermissions) return std::nullopt;
-    QStringList labels;
+    QList<LocalText> labels;
     for (SettingPermission permission : *account.settingPermissions) labels << settingPermissionLabel(permission);
-    return tr3(QStringLiteral("許可"), QStringLiteral("Quyền"), QStringLiteral("Permissions")) + kSeparator +
-           labels.join(QStringLiteral(" | "));
+    return labelledText(tr3(QStringLiteral("許可"), QStringLiteral("Quyền"), QStringLiteral("Permissions")),
+                        LocalText::joined(labels, QStringLiteral(" | ")), kSeparator);
 }
 
 AccountCard::AccountCard(Account account, std::function<void()> onEdit, std::function<void()> onDelete, QWidget* parent)
@@ -61,7 +63,7 @@ AccountCard::AccountCard(Account account, std::function<void()> onEdit, std::fun
     column->addWidget(nameRow);
     m_rows << rowLabel(roleText(m_account), theme.darkLabelStyle(), this);
     column->addWidget(m_rows.last());
-    if (const std::optional<QString> permissions = permissionsText(m_account)) {
+    if (std::optional<LocalText> permissions = permissionsText(m_account)) {
         m_rows << rowLabel(*permissions, theme.darkLabelStyle(), this);
         column->addWidget(m_rows.last());
     }

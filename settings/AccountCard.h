@@ -2,6 +2,7 @@
 // The card of one login account: its user name with an edit button, its role, its sections
 // when it has a list of them, and a delete button when deleting is offered.
 
+#include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
 
 #include <QFrame>
@@ -22,10 +23,10 @@ public:
     // The texts of the rows, top to bottom (two or three).
     QStringList rowTexts() const;
 
-    static QString usernameText(const Account& account);
-    static QString roleText(const Account& account);
+    static LocalText usernameText(const Account& account);
+    static LocalText roleText(const Account& account);
     // None when the account has no list of sections.
-    static std::optional<QString> permissionsText(const Account& account);
+    static std::optional<LocalText> permissionsText(const Account& account);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

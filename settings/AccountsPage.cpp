@@ -76,11 +76,11 @@ private:
         auto* username = new AppTextField(
             [this](const QString& text) {
                 m_form.username = text;
-                m_username->setMessage(lengthMessage(text, kMaximum, kMinimum).value_or(QString()));
+                m_username->setMessage(lengthMessage(text, kMaximum, kMinimum));
             },
             name, this);
         username->setObjectName(QStringLiteral("usernameField"));
-        username->setMessage(lengthMessage(m_form.username, kMaximum, kMinimum).value_or(QString()));
+        username->setMessage(lengthMessage(m_form.username, kMaximum, kMinimum));
         m_username = username;
         add(Key::username, username);
 
@@ -89,12 +89,12 @@ private:
         password.initialText = m_form.password;
         password.revealable = false;
         password.check = [this](const QString&) { return lengthOk(m_form.password); };
-        password.message = lengthMessage(m_form.password, kMaximum, kMinimum).value_or(QString());
+        password.message = lengthMessage(m_form.password, kMaximum, kMinimum);
         auto* passwordField = new PasswordField(
             [this](const QString& text) {
                 m_form.password = text;
-                m_password->setMessage(lengthMessage(text, kMaximum, kMinimum).value_or(QString()));
-                m_confirm->setMessage(m_confirm->message());  // the match is judged again
+                m_password->setMessage(lengthMessage(text, kMaximum, kMinimum));
+                m_confirm->refreshMessage();  // the match is judged again
             },
             password, this);
         passwordField->setObjectName(QStringLiteral("passwordField"));
@@ -136,15 +136,15 @@ private:
 
         if (m_form.role != AccountRole::admin) return;
         QStringList labels;
-        for (SettingPermission p : enumValues<SettingPermission>()) labels << settingPermissionLabel(p);
+        for (SettingPermission p : enumValues<SettingPermission>()) labels << settingPermissionLabel(p).text();
         QStringList selected;
-        for (SettingPermission p : m_form.permissions.value_or(QList<SettingPermission>{})) selected << settingPermissionLabel(p);
+        for (SettingPermission p : m_form.permissions.value_or(QList<SettingPermission>{})) selected << settingPermissionLabel(p).text();
         auto* permissions = multiSelectField(
             t("取消", "Hủy", "Cancel"), selected, true, t("許可", "Quyền", "Permission"), labels,
             [this, labels](const QStringList& texts) {
                 QList<SettingPermission> chosenPermissions;
                 for (SettingPermission p : enumValues<SettingPermission>())
-                    if (texts.contains(settingPermissionLabel(p))) chosenPermissions << p;
+                    if (texts.contains(settingPermissionLabel(p).text())) chosenPermissions << p;
                 m_form.permissions = chosenPermissions;
             },
             // The check judges the chosen list itself: the form learns it only after the check.

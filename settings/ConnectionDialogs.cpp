@@ -182,7 +182,7 @@ QCoro::Task<std::optional<SerialSettings>> openSerialSettingsDialog(QWidget* con
     QPointer<QWidget> searchOwner(content);
     QObject::connect(search, &QToolButton::clicked, content, [searchOwner, form, portField, portMessage, scan] {
         [](QPointer<QWidget> owner, std::shared_ptr<SerialSettingsForm> form,
-           std::shared_ptr<QPointer<AppTextField>> field, std::function<QString()> message,
+           std::shared_ptr<QPointer<AppTextField>> field, std::function<LocalText()> message,
            SerialPortScan scan) -> QCoro::Task<> {
             const std::optional<QString> path = co_await pickAvailablePort(owner, scan);
             if (!path || !owner || !*field) co_return;

@@ -419,8 +419,7 @@ std::optional<Device> DeviceEditorForm::toDevice(const ConfigRepository& reposit
 }
 
 LocalText nameLengthMessage(const std::optional<QString>& text) {
-    const std::optional<Tr3Text> wording = lengthWording(text, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
-    return wording ? LocalText(*wording) : LocalText();
+    return lengthMessage(text, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
 }
 
 Tr3Text deviceAddressMessage() {

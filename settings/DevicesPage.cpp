@@ -14,6 +14,7 @@
 #include "settings/DeviceEditor.h"
 #include "settings/SettingsChanges.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/GateController.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
@@ -42,14 +43,10 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-QString unknownText() { return t("未知", "Không xác định", "Unknown"); }
+LocalText unknownText() { return t("未知", "Không xác định", "Unknown"); }
 
-QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
+QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent) {
+    return plainTextLabel(std::move(text), style, parent, LabelWrap::words);
 }
 
 QFrame* divider(QWidget* parent) {
@@ -215,13 +212,14 @@ void DeviceCard::build() {
     name->setFont(bold);
     name->setObjectName(QStringLiteral("deviceCardName"));
     lines->addWidget(name);
-    m_rows << textLabel(t("數據庫ID", "ID cơ sở dữ liệu", "Database ID") + QStringLiteral(": ") +
-                            QString::number(m_device.deviceId),
+    m_rows << textLabel(labelledText(t("數據庫ID", "ID cơ sở dữ liệu", "Database ID"), QString::number(m_device.deviceId)),
                         theme.darkLabelStyle(), m_header);
     lines->addWidget(m_rows.last());
-    m_rows << textLabel(t("類型", "Loại", "Type") + QStringLiteral(": ") +
-                            (model ? modelTypeLabel(model->type, currentLanguage()) : unknownText()),
-                        theme.darkLabelStyle(), m_header);
+    const LocalText typeText = model ? LocalText([type = model->type](const KVLocalizations& language) {
+        return modelTypeLabel(type, language);
+    })
+                                     : unknownText();
+    m_rows << textLabel(labelledText(t("類型", "Loại", "Type"), typeText), theme.darkLabelStyle(), m_header);
     lines->addWidget(m_rows.last());
     headerRow->addLayout(lines, 1);
     if (m_valid) {
@@ -241,7 +239,7 @@ void DeviceCard::build() {
     auto* modelLayout = new QHBoxLayout(modelRow);
     modelLayout->setContentsMargins(0, 0, 0, 0);
     modelLayout->setSpacing(0);
-    m_rows << textLabel(t("模型", "Loại thiết bị", "Model") + QStringLiteral(": ") + (model ? model->name : unknownText()),
+    m_rows << textLabel(labelledText(t("模型", "Loại thiết bị", "Model"), model ? LocalText(model->name) : unknownText()),
                         theme.darkLabelStyle(), modelRow);
     if (!model) {
         m_rows.last()->setStyleSheet(QStringLiteral("color: rgb(198,40,40);"));
@@ -257,21 +255,23 @@ void DeviceCard::build() {
     } else if (m_device.tcp) {
         connection = m_device.tcp->label();
     }
-    m_rows << textLabel(t("連接", "Kết nối", "Connection") + QStringLiteral(": ") + connection, theme.darkLabelStyle(), body);
+    m_rows << textLabel(labelledText(t("連接", "Kết nối", "Connection"), connection), theme.darkLabelStyle(), body);
     column->addWidget(m_rows.last());
     column->addWidget(divider(body));
-    m_rows << textLabel(t("地址", "Địa chỉ", "Address") + QStringLiteral(": ") + QString::number(m_device.address),
+    m_rows << textLabel(labelledText(t("地址", "Địa chỉ", "Address"), QString::number(m_device.address)),
                         theme.darkLabelStyle(), body);
     column->addWidget(m_rows.last());
     column->addWidget(divider(body));
-    m_rows << textLabel(t("存儲間隔", "Khoảng thời gian lưu trữ", "Store interval") + QStringLiteral(": ") +
-                            formatDuration(m_device.interval, currentLanguage()),
+    m_rows << textLabel(labelledText(t("存儲間隔", "Khoảng thời gian lưu trữ", "Store interval"),
+                                     LocalText([interval = m_device.interval](const KVLocalizations& language) {
+                                         return formatDuration(interval, language);
+                                     })),
                         theme.darkLabelStyle(), body);
     column->addWidget(m_rows.last());
     column->addWidget(divider(body));
 
     // Parameters: chips, the first five while collapsed, and the link that flips it.
-    m_rows << textLabel(t("參數", "Tham số", "Parameter") + QStringLiteral(":"), theme.darkLabelStyle(), body);
+    m_rows << textLabel(t("參數:", "Tham số:", "Parameter:"), theme.darkLabelStyle(), body);
     column->addWidget(m_rows.last());
     column->addSpacing(8);
     auto* chips = new ChipFlow(body);
@@ -316,8 +316,8 @@ DeviceSummaryRow::DeviceSummaryRow(const Device& device, QWidget* parent) : QFra
     if (QLabel* picture = modelPictureLabel(device.icon, 32)) row->addWidget(picture);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_title = textLabel({}, theme.darkLabelStyle(), this);
-    m_subtitle = textLabel({}, theme.darkBodyStyle(), this);
+    m_title = textLabel(QString(), theme.darkLabelStyle(), this);
+    m_subtitle = textLabel(QString(), theme.darkBodyStyle(), this);
     lines->addWidget(m_title);
     lines->addWidget(m_subtitle);
     row->addLayout(lines, 1);

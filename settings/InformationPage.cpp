@@ -7,6 +7,7 @@
 #include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/TextFields.h"
@@ -34,11 +35,8 @@ QWidget* namedWidget(const QString& name) {
 
 Tr3Text titleWord() { return t("標題", "Tiêu đề", "Title"); }
 
-QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
+QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent) {
+    return plainTextLabel(std::move(text), style, parent);
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ QCoro::Task<void> setAppTitle(QString title) {
     postNotification(notifications::kAppWindowBarDataChanged);
 }
 
-AppTitleDialog::AppTitleDialog(QWidget* context, const QString& title, const QString& initialTitle,
+AppTitleDialog::AppTitleDialog(QWidget* context, const LocalText& title, const QString& initialTitle,
                                std::function<QCoro::Task<bool>(QString)> onSave, std::function<void()> onCancel)
     : EditorDialog(context, namedWidget(QStringLiteral("appTitleContent")), Options{.title = title, .sizeLimit = QSize(400, 200)}, [this] { save(); },
                    std::move(onCancel)),
@@ -76,7 +74,7 @@ AppTitleDialog::AppTitleDialog(QWidget* context, const QString& title, const QSt
 }
 
 void AppTitleDialog::showMessage() {
-    m_field->setMessage(lengthMessage(m_title, kTitleMaximum, kTitleMinimum).value_or(QString()));
+    m_field->setMessage(lengthMessage(m_title, kTitleMaximum, kTitleMinimum));
 }
 
 void AppTitleDialog::save() {
@@ -117,7 +115,7 @@ void InformationPage::rebuild() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(0);
-    column->addWidget(textLabel(titleWord() + QStringLiteral(": "), theme.darkLabelStyle(), this));
+    column->addWidget(textLabel(labelledText(titleWord(), QString()), theme.darkLabelStyle(), this));
     column->addSpacing(4);
     const QString title = configRepository.isSet() ? configRepository->appTitle().value_or(QString()) : QString();
     QLabel* titleLabel = textLabel(title, theme.darkTitleStyle(), this);
@@ -131,9 +129,9 @@ void InformationPage::rebuild() {
     column->addStretch(1);
     column->addWidget(textLabel(t("應用信息", "Thông tin ứng dụng", "Application information"), theme.darkLabelStyle(), this));
     column->addSpacing(4);
-    column->addWidget(textLabel(t("名稱", "Tên", "Name") + QStringLiteral(": ") + QStringLiteral("Korvana"),
+    column->addWidget(textLabel(labelledText(t("名稱", "Tên", "Name"), QStringLiteral("Korvana")),
                                 theme.darkBodyStyle(), this));
-    auto* version = textLabel(t("版本", "Phiên bản", "Version") + QStringLiteral(": ") + appVersionText(),
+    auto* version = textLabel(labelledText(t("版本", "Phiên bản", "Version"), appVersionText()),
                               theme.darkBodyStyle(), this);
     version->setObjectName(QStringLiteral("appVersion"));
     column->addWidget(version);

@@ -28,7 +28,7 @@ bool isValidAppTitle(const QString& title);
 class AppTitleDialog : public EditorDialog {
     Q_OBJECT
 public:
-    AppTitleDialog(QWidget* context, const QString& title, const QString& initialTitle,
+    AppTitleDialog(QWidget* context, const LocalText& title, const QString& initialTitle,
                    std::function<QCoro::Task<bool>(QString)> onSave, std::function<void()> onCancel);
 
     AppTextField* field() const { return m_field; }

@@ -13,9 +13,11 @@
 #include "settings/RegisterEditor.h"
 #include "settings/SettingsChanges.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/LocalTexts.h"
@@ -40,12 +42,8 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
+QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent = nullptr) {
+    return plainTextLabel(std::move(text), style, parent, LabelWrap::words);
 }
 
 QStringList configuredTexts(QStringList (AppConfigHolder::*list)() const, const char* key) {
@@ -59,8 +57,8 @@ QStringList configuredTexts(QStringList (AppConfigHolder::*list)() const, const 
     }
 }
 
-QString numberOrNotSet(const std::optional<qint64>& value) {
-    return value ? QString::number(*value) : QString(t("未設置", "Chưa đặt", "Not set"));
+LocalText numberOrNotSet(const std::optional<qint64>& value) {
+    return value ? LocalText(QString::number(*value)) : LocalText(t("未設置", "Chưa đặt", "Not set"));
 }
 
 // The model editor's fields and its register list over a form.
@@ -156,10 +154,10 @@ public:
 
         column->addSpacing(20);
         const AppTheme& theme = appThemeOf(this);
-        auto* heading = textLabel({}, theme.darkSubtitleStyle(), this);
-        setLocalText(heading, LocalText(t("寄存器", "Đăng ký", "Registers")).mapped([](const QString& s) { return s + QStringLiteral(" *"); }));
+        auto* heading = textLabel(QString(), theme.darkSubtitleStyle(), this);
+        setLocalText(heading, requiredHeading(t("寄存器", "Đăng ký", "Registers")));
         column->addWidget(heading);
-        m_registersMessage = textLabel({}, theme.dangerBodyStyle(), this);
+        m_registersMessage = textLabel(QString(), theme.dangerBodyStyle(), this);
         m_registersMessage->setObjectName(QStringLiteral("registersMessage"));
         setLocalText(m_registersMessage, required);
         column->addWidget(m_registersMessage);
@@ -400,23 +398,26 @@ void ModelCard::build() {
     QLabel* name = textLabel(m_model.name, theme.darkTitleStyle());
     name->setObjectName(QStringLiteral("modelCardName"));
     lines->addWidget(name);
-    m_rows << textLabel(t("類型", "Loại", "Type") + QStringLiteral(": ") + modelTypeLabel(m_model.type, currentLanguage()),
+    m_rows << textLabel(labelledText(t("類型", "Loại", "Type"),
+                                     LocalText([type = m_model.type](const KVLocalizations& language) {
+                                         return modelTypeLabel(type, language);
+                                     })),
                         theme.darkLabelStyle());
     lines->addWidget(m_rows.last());
     header->addLayout(lines, 1);
     column->addLayout(header);
 
-    m_rows << textLabel(t("供應商", "Hãng sản xuất", "Vendor") + QStringLiteral(": ") + m_model.vendor, theme.darkLabelStyle());
-    m_rows << textLabel(t("超時", "Hết giờ", "Timeout") + QStringLiteral(": ") + numberOrNotSet(m_model.timeout),
+    m_rows << textLabel(labelledText(t("供應商", "Hãng sản xuất", "Vendor"), m_model.vendor), theme.darkLabelStyle());
+    m_rows << textLabel(labelledText(t("超時", "Hết giờ", "Timeout"), numberOrNotSet(m_model.timeout)),
                         theme.darkLabelStyle());
-    m_rows << textLabel(t("延遲掃描間隔", "Khoảng thời gian quét trễ", "Delay scan interval") + QStringLiteral(": ") +
-                            numberOrNotSet(m_model.delayScanInterval),
+    m_rows << textLabel(labelledText(t("延遲掃描間隔", "Khoảng thời gian quét trễ", "Delay scan interval"),
+                                     numberOrNotSet(m_model.delayScanInterval)),
                         theme.darkLabelStyle());
     QStringList params;
     for (const Register& reg : m_model.listRegisters) params << reg.param;
     const bool many = params.size() > kCollapsedParams;
     if (many && !m_showAll) params = params.mid(0, kCollapsedParams);
-    m_rows << textLabel(t("參數", "Tham số", "Parameter") + QStringLiteral(": ") + params.join(QStringLiteral(", ")),
+    m_rows << textLabel(labelledText(t("參數", "Tham số", "Parameter"), params.join(QStringLiteral(", "))),
                         theme.darkLabelStyle());
     m_rows.last()->setObjectName(QStringLiteral("modelCardParams"));
     for (int i = 1; i < m_rows.size(); ++i) column->addWidget(m_rows[i]);

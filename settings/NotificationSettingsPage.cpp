@@ -10,6 +10,7 @@
 #include "core/model/Failure.h"
 #include "core/model/LocalSettingsStore.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/FilePickers.h"
@@ -36,7 +37,7 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
 
-QString sectionTitle(AlarmType type) {
+Tr3Text sectionTitle(AlarmType type) {
     switch (type) {
     case AlarmType::high: return t("危險警報", "Báo động nguy hiểm", "Emergency alarm");
     case AlarmType::mid: return t("緊急警報", "Báo động nghiêm trọng", "Critical alarm");
@@ -44,14 +45,11 @@ QString sectionTitle(AlarmType type) {
     case AlarmType::info: return t("信息警報", "Báo động thông tin", "Information alarm");
     case AlarmType::connection: return t("連接警報", "Báo động kết nối", "Connection Alarm");
     }
-    return {};
+    return Tr3Text(QString());
 }
 
-QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
+QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent) {
+    return plainTextLabel(std::move(text), style, parent);
 }
 
 void clearLayout(QLayout* layout) {
@@ -127,7 +125,7 @@ void AlarmSoundField::rebuild() {
 
     auto* volumeRow = new QHBoxLayout;
     volumeRow->setSpacing(8);
-    volumeRow->addWidget(textLabel(t("體積", "Âm lượng", "Volume") + u' ', theme.darkBodyStyle(), this));
+    volumeRow->addWidget(textLabel(t("體積 ", "Âm lượng ", "Volume "), theme.darkBodyStyle(), this));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("volumeSlider"));
     m_slider->setRange(0, 100 * kSliderSteps);
@@ -146,9 +144,9 @@ void AlarmSoundField::rebuild() {
 
     auto* soundRow = new QHBoxLayout;
     soundRow->setSpacing(8);
-    soundRow->addWidget(textLabel(t("聲音", "Âm thanh", "Sound") + QStringLiteral(" :"), theme.darkBodyStyle(), this));
+    soundRow->addWidget(textLabel(t("聲音 :", "Âm thanh :", "Sound :"), theme.darkBodyStyle(), this));
     const std::optional<QString> name = m_soundPath.isEmpty() ? std::nullopt : fileNameOfPath(m_soundPath);
-    m_soundName = textLabel(name.value_or(t("無", "Không", "None")),
+    m_soundName = textLabel(name ? LocalText(*name) : LocalText(t("無", "Không", "None")),
                             name || !m_soundPath.isEmpty() ? theme.darkBodyStyle() : theme.dangerBodyStyle(), this);
     m_soundName->setObjectName(QStringLiteral("soundName"));
     m_soundName->setWordWrap(true);

@@ -5,10 +5,12 @@
 #include "core/model/RemoteConfigStore.h"
 #include "core/service/RemoteOperations.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/FilePickers.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Toast.h"
 
@@ -30,17 +32,14 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
 Tr3Text hostWord() { return tr3(QStringLiteral("主機"), QStringLiteral("Máy chủ"), QStringLiteral("Host")); }
 Tr3Text portWord() { return tr3(QStringLiteral("端口"), QStringLiteral("Cổng"), QStringLiteral("Port")); }
 QString sslWord() { return QStringLiteral("SSL"); }
-QString unknownWord() { return t("未知", "Không xác định", "Unknown"); }
-QString notSetWord() { return t("未設置", "Chưa đặt", "Not set"); }
+LocalText unknownWord() { return t("未知", "Không xác định", "Unknown"); }
+LocalText notSetWord() { return t("未設置", "Chưa đặt", "Not set"); }
 
 const QColor kMissingRed(198, 40, 40);
 const QColor kChosenGreen(67, 160, 71);
 
-QLabel* textLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
+QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent) {
+    return plainTextLabel(std::move(text), style, parent);
 }
 
 QWidget* namedWidget(const QString& name) {
@@ -235,7 +234,7 @@ SslFilesDialog::SslFilesDialog(QWidget* context, const std::optional<SslSetting>
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     const AppTheme& theme = appThemeOf(this);
-    auto fileRow = [&](const QString& label, QLabel** name, const char* buttonName, std::function<void()> browse) {
+    auto fileRow = [&](const LocalText& label, QLabel** name, const char* buttonName, std::function<void()> browse) {
         rows->addWidget(textLabel(label, theme.darkLabelStyle(), m_rows));
         auto* line = new QWidget(m_rows);
         auto* lineLayout = new QHBoxLayout(line);
@@ -259,7 +258,7 @@ SslFilesDialog::SslFilesDialog(QWidget* context, const std::optional<SslSetting>
 void SslFilesDialog::refreshRows() {
     const AppTheme& theme = appThemeOf(this);
     auto show = [&](QLabel* label, const std::optional<NamedFile>& file) {
-        label->setText(file ? file->name : notSetWord());
+        setLocalText(label, file ? LocalText(file->name) : notSetWord());
         applyTextStyle(label, theme.bodyStyleWithColor(file ? kChosenGreen : kMissingRed));
     };
     show(m_keyName, m_key);
@@ -345,7 +344,7 @@ void RemoteAccessPage::rebuild() {
     column->setContentsMargins(20, 16, 20, 16);
     const AppTheme& theme = appThemeOf(this);
     const std::optional<RemoteAccessSetting> setting = heldSetting();
-    auto entry = [&](const QString& label, QWidget* value, const char* editName, std::function<void()> onEdit) {
+    auto entry = [&](const LocalText& label, QWidget* value, const char* editName, std::function<void()> onEdit) {
         column->addWidget(textLabel(label, theme.darkLabelStyle(), this));
         column->addSpacing(4);
         auto* row = new LabelWithEditButton(value, setting ? std::move(onEdit) : std::function<void()>(), 18, this);
@@ -353,11 +352,14 @@ void RemoteAccessPage::rebuild() {
         column->addWidget(row, 0, Qt::AlignLeft);
         column->addSpacing(16);
     };
-    QLabel* host = textLabel(!setting ? unknownWord() : setting->host.value_or(notSetWord()), theme.darkTitleStyle(), this);
+    const LocalText hostText = !setting        ? unknownWord()
+                               : setting->host ? LocalText(*setting->host)
+                                               : notSetWord();
+    QLabel* host = textLabel(hostText, theme.darkTitleStyle(), this);
     host->setObjectName(QStringLiteral("remoteHost"));
     m_host = host;
     entry(hostWord(), host, "editRemoteHost", [this] { editRemoteHost(); });
-    QLabel* port = textLabel(setting ? QString::number(setting->localPort) : unknownWord(), theme.darkTitleStyle(), this);
+    QLabel* port = textLabel(setting ? LocalText(QString::number(setting->localPort)) : unknownWord(), theme.darkTitleStyle(), this);
     port->setObjectName(QStringLiteral("remotePort"));
     m_port = port;
     entry(portWord(), port, "editRemotePort", [this] { editRemotePort(); });

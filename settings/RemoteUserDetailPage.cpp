@@ -8,6 +8,7 @@
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/TextFields.h"
 #include "shell/ui/Validators.h"
 
@@ -137,8 +138,7 @@ RemoteUserForm::RemoteUserForm(RemoteUserInfo* info, ShowErrors* showErrors, std
     auto nameMessage = [nameField, this] {
         EditorForm form;
         form.name = m_info->name;
-        nameField->setMessage(lengthWording(m_info->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum)
-                                  .value_or(Tr3Text(QString())));
+        nameField->setMessage(lengthMessage(m_info->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum));
     };
     nameMessage();
     connect(nameField->lineEdit(), &QLineEdit::textChanged, nameField, nameMessage);
@@ -157,9 +157,9 @@ RemoteUserForm::RemoteUserForm(RemoteUserInfo* info, ShowErrors* showErrors, std
     phone.formatters = {phoneInputFilter};
     auto* hint = new IconLabel(Glyph::info, 12, appThemeOf(this).palette().grey());
     hint->setObjectName(QStringLiteral("phoneHint"));
-    hint->setToolTip(t("請輸入包括國家代碼的電話號碼(例如，+1xxxxxxxxxx)",
-                       "Vui lòng nhập số điện thoại của bạn bao gồm mã quốc gia (ví dụ: +1xxxxxxxxxx)",
-                       "Please enter your phone number including the country code (e.g., +1xxxxxxxxxx)"));
+    setLocalToolTip(hint, t("請輸入包括國家代碼的電話號碼(例如，+1xxxxxxxxxx)",
+                            "Vui lòng nhập số điện thoại của bạn bao gồm mã quốc gia (ví dụ: +1xxxxxxxxxx)",
+                            "Please enter your phone number including the country code (e.g., +1xxxxxxxxxx)"));
     hint->setToolTipDuration(-1);
     phone.suffix = hint;
     phone.check = [](const QString& typed) { return isValidPhoneNumber(typed.trimmed(), false); };

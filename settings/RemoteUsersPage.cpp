@@ -9,12 +9,14 @@
 #include "core/service/RemoteOperations.h"
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/SettingsSections.h"
+#include "settings/TextLabels.h"
 #include "shell/GateController.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 #include "shell/ui/Toast.h"
 
@@ -34,14 +36,11 @@ Tr3Text t(const char* zh, const char* vi, const char* en) {
 const QColor kSelectableBlue(2, 136, 209);
 const QColor kUnusableRed(198, 40, 40);
 
-QString cancelWord() { return t("取消", "Hủy", "Cancel"); }
-QString submitWord() { return t("提交", "Gửi", "Submit"); }
+LocalText cancelWord() { return t("取消", "Hủy", "Cancel"); }
+LocalText submitWord() { return t("提交", "Gửi", "Submit"); }
 
-QLabel* cardLine(const QString& text, const QColor& color, bool selectable, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, appThemeOf(parent).labelStyleWithColor(color));
+QLabel* cardLine(LocalText text, const QColor& color, bool selectable, QWidget* parent) {
+    QLabel* label = plainTextLabel(std::move(text), appThemeOf(parent).labelStyleWithColor(color), parent, LabelWrap::words);
     if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -94,29 +93,31 @@ RemoteUserCard::RemoteUserCard(const RemoteUser& user, const std::optional<QStri
 
     // A name too long for the card ends in "…" (the whole name as tooltip): the buttons stay on it.
     auto* title = new ElidedLabel(this);
-    title->setText(t("名稱", "Tên", "Name") + QStringLiteral(":  ") + user.name);
     applyTextStyle(title, theme.darkTitleStyle());
+    setLocalText(title, labelledText(t("名稱", "Tên", "Name"), user.name, QStringLiteral(":  ")));
     auto* titleRow = new LabelWithEditButton(title, std::move(actions.edit), 18, this);
     if (titleRow->editButton()) titleRow->editButton()->setObjectName(QStringLiteral("editRemoteUser"));
     column->addWidget(titleRow);
 
     const QColor dark = theme.palette().darkText();
     const bool inviteUsable = user.inviteCode && isUsable(*user.inviteCode, now);
-    QString linked = t("URL", "URL", "URL") + QStringLiteral(": ") +
-                     url.value_or(t("缺失或無效的域名", "Thiếu hoặc tên miền không hợp lệ", "Missing or bad domain"));
-    linked += u'\n' + t("電子郵件", "Email", "Email") + QStringLiteral(":  ") + user.email;
-    const QString inviteWord = t("邀請碼", "Mã mời", "Invitation code");
-    if (inviteUsable) linked += u'\n' + inviteWord + QStringLiteral(": ") + user.inviteCode->code;
-    column->addWidget(cardLine(linked, kSelectableBlue, true, this));
+    QList<LocalText> linked{
+        labelledText(t("URL", "URL", "URL"),
+                     url ? LocalText(*url) : LocalText(t("缺失或無效的域名", "Thiếu hoặc tên miền không hợp lệ", "Missing or bad domain"))),
+        labelledText(t("電子郵件", "Email", "Email"), user.email, QStringLiteral(":  "))};
+    const LocalText inviteWord = t("邀請碼", "Mã mời", "Invitation code");
+    if (inviteUsable) linked << labelledText(inviteWord, user.inviteCode->code);
+    column->addWidget(cardLine(LocalText::joined(linked, QStringLiteral("\n")), kSelectableBlue, true, this));
     if (user.inviteCode && !inviteUsable)
-        column->addWidget(cardLine(inviteWord + QStringLiteral(": ") + user.inviteCode->code, kUnusableRed, false, this));
+        column->addWidget(cardLine(labelledText(inviteWord, user.inviteCode->code), kUnusableRed, false, this));
     if (user.confirmCode) {
         const bool usable = isUsable(*user.confirmCode, now);
-        column->addWidget(cardLine(t("確認碼", "Mã xác nhận", "Confirmation code") + QStringLiteral(": ") + user.confirmCode->code,
+        column->addWidget(cardLine(labelledText(t("確認碼", "Mã xác nhận", "Confirmation code"), user.confirmCode->code),
                                    usable ? kSelectableBlue : kUnusableRed, usable, this));
     }
-    auto optionalLine = [&](const std::optional<QString>& value, const QString& label) {
-        if (value && !value->isEmpty()) column->addWidget(cardLine(label + QStringLiteral(":  ") + *value, dark, false, this));
+    auto optionalLine = [&](const std::optional<QString>& value, const LocalText& label) {
+        if (value && !value->isEmpty())
+            column->addWidget(cardLine(labelledText(label, *value, QStringLiteral(":  ")), dark, false, this));
     };
     optionalLine(user.phone, t("電話", "Điện thoại", "Phone"));
     optionalLine(user.company, t("公司", "Công ty", "Company"));
@@ -124,10 +125,10 @@ RemoteUserCard::RemoteUserCard(const RemoteUser& user, const std::optional<QStri
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(10);
-    auto button = [&](char32_t glyph, const QColor& color, std::function<void()> onPressed, const char* name, const QString& tip) {
+    auto button = [&](char32_t glyph, const QColor& color, std::function<void()> onPressed, const char* name, LocalText tip) {
         auto* b = new IconButton(glyph, 20, color, std::move(onPressed), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
+        setLocalToolTip(b, std::move(tip));
         buttons->addWidget(b);
         return b;
     };
@@ -218,9 +219,9 @@ void RemoteUsersPage::rebuild() {
 namespace {
 // Confirmation, then the busy overlay around the call; "Successfully" and a rebuild, or the
 // failure's toast.
-QCoro::Task<> confirmAndRun(QPointer<RemoteUsersPage> self, QString title, std::optional<QString> content, QString confirm,
-                            std::function<QCoro::Task<void>()> operation,
-                            std::function<std::optional<QString>(std::exception_ptr)> failureMessage,
+QCoro::Task<> confirmAndRun(QPointer<RemoteUsersPage> self, LocalText title, std::optional<LocalText> content,
+                            LocalText confirm, std::function<QCoro::Task<void>()> operation,
+                            std::function<std::optional<LocalText>(std::exception_ptr)> failureMessage,
                             std::function<void()> onSuccess) {
     const std::optional<bool> answer = co_await showConfirmDialog(self, cancelWord(), confirm, title, content);
     if (!answer.value_or(false) || !self) co_return;
@@ -233,16 +234,13 @@ QCoro::Task<> confirmAndRun(QPointer<RemoteUsersPage> self, QString title, std::
             showSuccessToast(self);
         }
     } catch (...) {
-        const std::optional<QString> message = failureMessage(std::current_exception());
-        if (self) {
-            if (message) showFailureToast(self, *message);
-            else showFailureToast(self);
-        }
+        const std::optional<LocalText> message = failureMessage(std::current_exception());
+        if (self) showFailureToast(self, message);
     }
     if (self) hideBusyOverlay(self);
 }
 
-std::optional<QString> plainFailure(std::exception_ptr) { return std::nullopt; }
+std::optional<LocalText> plainFailure(std::exception_ptr) { return std::nullopt; }
 }  // namespace
 
 void RemoteUsersPage::deleteRemoteUserAction(const RemoteUser& user) {
@@ -259,11 +257,10 @@ void RemoteUsersPage::resetRemoteUserAction(const RemoteUser& user) {
     std::function<QCoro::Task<void>()> operation = [user]() {
         return loggedAs(QStringLiteral("ResetUserError: "), resetRemoteUser(user));
     };
-    const QString content = tr3(QStringLiteral("使用者 ") + user.email + QStringLiteral(" 將被註銷，您可以再次邀請他們。是否繼續"),
-                                QStringLiteral("Người dùng ") + user.email +
-                                    QStringLiteral(" sẽ bị đăng xuất và bạn có thể mời họ lại. Bạn có muốn tiếp tục không?"),
-                                QStringLiteral("User ") + user.email +
-                                    QStringLiteral(" will be logged out and you can invite them again. Do you want to continue?"));
+    const LocalText content = t("使用者 %1 將被註銷，您可以再次邀請他們。是否繼續",
+                                "Người dùng %1 sẽ bị đăng xuất và bạn có thể mời họ lại. Bạn có muốn tiếp tục không?",
+                                "User %1 will be logged out and you can invite them again. Do you want to continue?")
+                                  .arg(user.email);
     confirmAndRun(self, t("重置用戶", "Đặt lại người dùng", "Reset user"), content, submitWord(), std::move(operation),
                   plainFailure, [self] { if (self) self->rebuild(); });
 }
@@ -273,10 +270,10 @@ void RemoteUsersPage::sendInvitationAction(const RemoteUser& user) {
     std::function<QCoro::Task<void>()> operation = [user]() {
         return loggedAs(QStringLiteral("sendInviteEmail: "), sendRemoteInvitation(user));
     };
-    const QString content = tr3(QStringLiteral("您確定要將邀請碼傳送給") + user.email + QStringLiteral("嗎？"),
-                                QStringLiteral("Bạn có muốn gửi email mời đến ") + user.email + QStringLiteral(" không?"),
-                                QStringLiteral("Are you sure you want to send invitation code to ") + user.email + u'?');
-    auto failureMessage = [](std::exception_ptr failure) -> std::optional<QString> {
+    const LocalText content = t("您確定要將邀請碼傳送給%1嗎？", "Bạn có muốn gửi email mời đến %1 không?",
+                                "Are you sure you want to send invitation code to %1?")
+                                  .arg(user.email);
+    auto failureMessage = [](std::exception_ptr failure) -> std::optional<LocalText> {
         if (restfulCodeOf(failure) == RestfulCode::notAcceptable)
             return t("發送邀請郵件失敗", "Gửi email mời thất bại", "Failed to send invitation email");
         return std::nullopt;

@@ -61,13 +61,13 @@ QList<SettingsPaneEntry> settingsPaneEntries(SettingsTabKind tab, const std::opt
     return entries;
 }
 
-QString settingsTabLabel(SettingsTabKind tab) {
+Tr3Text settingsTabLabel(SettingsTabKind tab) {
     switch (tab) {
     case SettingsTabKind::deviceModel: return t("設備和模型", "Thiết bị và loại thiết bị", "Device & model");
     case SettingsTabKind::gatewayUser: return t("閘道和用戶", "Cổng và người dùng", "Gateway & user");
     case SettingsTabKind::other: return t("其他", "Khác", "Other");
     }
-    return {};
+    return Tr3Text(QString());
 }
 
 char32_t settingsTabGlyph(SettingsTabKind tab) {
@@ -79,7 +79,7 @@ char32_t settingsTabGlyph(SettingsTabKind tab) {
     return Glyph::settings;
 }
 
-QString settingsItemLabel(SettingsItem item) {
+Tr3Text settingsItemLabel(SettingsItem item) {
     switch (item) {
     case SettingsItem::device: return t("設備", "Thiết bị", "Device");
     case SettingsItem::model: return t("模型", "Loại thiết bị", "Model");
@@ -91,7 +91,7 @@ QString settingsItemLabel(SettingsItem item) {
     case SettingsItem::backup: return t("備份", "Sao lưu", "Backup");
     case SettingsItem::restore: return t("恢復", "Khôi phục", "Restore");
     }
-    return {};
+    return Tr3Text(QString());
 }
 
 char32_t settingsItemGlyph(SettingsItem item) {
@@ -109,7 +109,7 @@ char32_t settingsItemGlyph(SettingsItem item) {
     return Glyph::settings;
 }
 
-QString settingPermissionLabel(SettingPermission permission) {
+Tr3Text settingPermissionLabel(SettingPermission permission) {
     switch (permission) {
     case SettingPermission::information: return t("信息", "Thông tin", "Information");
     case SettingPermission::device: return t("設備", "Thiết bị", "Device");
@@ -124,7 +124,7 @@ QString settingPermissionLabel(SettingPermission permission) {
     case SettingPermission::account: return t("帳戶", "Tài khoản", "Account");
     case SettingPermission::user: return t("用戶", "Người dùng", "User");
     }
-    return {};
+    return Tr3Text(QString());
 }
 
 bool registerSettingsItemPage(SettingsItem item, SettingsItemPageFactory factory) {

@@ -3,6 +3,7 @@
 // with the section each needs, the labels of sections and roles, and the registry through which
 // the pages and actions of the settings subsystem put themselves into the panes.
 
+#include "core/app/Localization.h"
 #include "core/model/DeviceRecords.h"
 #include "core/model/Enums.h"
 
@@ -42,13 +43,13 @@ QList<SettingsItemSpec> settingsPaneItems(SettingsTabKind tab);
 // The items of a pane for the account.
 QList<SettingsPaneEntry> settingsPaneEntries(SettingsTabKind tab, const std::optional<Account>& account);
 
-QString settingsTabLabel(SettingsTabKind tab);
+Tr3Text settingsTabLabel(SettingsTabKind tab);
 char32_t settingsTabGlyph(SettingsTabKind tab);
-QString settingsItemLabel(SettingsItem item);
+Tr3Text settingsItemLabel(SettingsItem item);
 char32_t settingsItemGlyph(SettingsItem item);
 
 // The label of a section in the current language.
-QString settingPermissionLabel(SettingPermission permission);
+Tr3Text settingPermissionLabel(SettingPermission permission);
 
 // Pages and actions of the panes. The settings feature registers each page and action once, when
 // the application is composed (registerSettingsFeature); an item with nothing registered shows an

@@ -4,6 +4,7 @@
 // current tab's page exists; switching tabs discards the page that was shown. A strip left with
 // no entries shows the no-permission view.
 
+#include "core/app/Localization.h"
 #include "shell/ui/AppTheme.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ class QVBoxLayout;
 
 struct SettingsTab {
     QString key;  // identifies the tab across rebuilds: its page is kept while it stays current
-    QString label;
+    LocalText label;
     char32_t glyph = 0;
     std::function<QWidget*(QWidget* parent)> trailing;  // optional small view after the label
     std::function<QWidget*(QWidget* parent)> page;

@@ -25,10 +25,10 @@ bool SignUpFormState::confirmationAccepted() const {
 }
 
 LocalText SignUpFormState::userNameMessage() const {
-    return lengthWording(userName, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+    return lengthMessage(userName, kMaximum, kMinimum);
 }
 LocalText SignUpFormState::passwordMessage() const {
-    return lengthWording(password, kMaximum, kMinimum).value_or(Tr3Text(QString()));
+    return lengthMessage(password, kMaximum, kMinimum);
 }
 LocalText SignUpFormState::confirmationMessage() {
     return tr3(QStringLiteral("密碼不一致"), QStringLiteral("Mật khẩu không khớp"), QStringLiteral("Password not match"));

@@ -299,8 +299,8 @@ void MainShell::openUserMenu() {
     const QColor dark = appThemeOf(this).palette().darkText();
     QAction* settings = nullptr;
     if (configRepository.isSet() && canOpenSettings(*configRepository))
-        settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設置", "Cài đặt", "Setting"));
-    QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout"));
+        settings = menu.addAction(iconOf(Glyph::settings, 16, dark), t("設置", "Cài đặt", "Setting").text());
+    QAction* logout = menu.addAction(iconOf(Glyph::signOut, 16, dark), t("登出", "Đăng xuất", "Logout").text());
     // Centred under the avatar, but never past the window's edge (the avatar sits at its right).
     const QPoint wanted = avatar ? avatar->mapToGlobal(QPoint(avatar->width() / 2 - 59, avatar->height())) : QCursor::pos();
     const QPoint at = popupPointInside(window(), wanted, menu.sizeHint());

@@ -132,7 +132,7 @@ AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErro
     options.check = [name](const QString&) { return nameValid(*name); };
     // The message follows the name: too short or too long.
     const auto messageOf = [name] {
-        return LocalText(lengthWording(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum).value_or(Tr3Text(QString())));
+        return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
     };
     auto field = std::make_shared<QPointer<AppTextField>>();
     auto* nameField = new AppTextField(
@@ -236,11 +236,11 @@ ItemActionMenu::ItemActionMenu(LocalText title, std::function<void()> edit, std:
     if (!m_edit && !m_remove && !m_duplicate) hide();
     connect(this, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Chỉnh sửa", "Edit")) : nullptr;
+        QAction* edit = m_edit ? menu.addAction(iconOf(Glyph::edit, 16, QColor(33, 33, 33)), t("編輯", "Chỉnh sửa", "Edit").text()) : nullptr;
         QAction* remove =
-            m_remove ? menu.addAction(iconOf(Glyph::remove, 16, QColor(33, 33, 33)), t("刪除", "Xóa", "Delete")) : nullptr;
+            m_remove ? menu.addAction(iconOf(Glyph::remove, 16, QColor(33, 33, 33)), t("刪除", "Xóa", "Delete").text()) : nullptr;
         QAction* duplicate = m_duplicate ? menu.addAction(iconOf(Glyph::duplicate, 16, QColor(33, 33, 33)),
-                                                          t("複製", "Nhân bản", "Duplicate"))
+                                                          t("複製", "Nhân bản", "Duplicate").text())
                                          : nullptr;
         QAction* chosen = menu.exec(mapToGlobal(QPoint(width() / 2, 0)) - QPoint(0, menu.sizeHint().height()));
         if (!chosen) return;

@@ -290,7 +290,7 @@ void TrendChartCard::updateEmptyState() {
     const bool plottable = hasPlottableSeries();
     m_yAxis->setLabelsVisible(plottable);
     applyTimeLabels();
-    m_empty->setText(emptyText());
+    m_empty->setText(emptyText().text());
     m_empty->setVisible(!plottable);
     m_empty->setGeometry(m_chartView->rect());
 }
@@ -387,7 +387,7 @@ bool TrendChartCard::eventFilter(QObject* watched, QEvent* event) {
 
 void TrendChartCard::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
-        m_empty->setText(emptyText());
+        m_empty->setText(emptyText().text());
         rebuildLegend();
     }
     QWidget::changeEvent(event);

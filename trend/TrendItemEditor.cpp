@@ -9,6 +9,7 @@
 #include "core/app/AppGlobals.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Dialogs.h"
+#include "shell/ui/FormFieldFrame.h"
 #include "shell/ui/IconFont.h"
 #include "shell/ui/LayoutViews.h"
 #include "shell/ui/SelectFields.h"
@@ -68,7 +69,7 @@ public:
         interval->attachShowErrors(m_showErrors);
         // The check reads the form, which the choice writes after the field worked out its
         // message: work it out again once the form holds the choice.
-        connect(interval, &SelectFieldBase::chosen, interval, [interval] { interval->setMessage(interval->message()); });
+        connect(interval, &SelectFieldBase::chosen, interval, [interval] { interval->refreshMessage(); });
         column->addWidget(interval);
 
         auto* digits = intSelectField(m_form->fractionDigits, fractionDigitOptions(),
@@ -79,7 +80,7 @@ public:
         column->addWidget(digits);
 
         auto* heading = new QLabel(this);
-        setLocalText(heading, LocalText(monitoringText()).mapped([](const QString& word) { return word + QStringLiteral(" *"); }));
+        setLocalText(heading, requiredHeading(monitoringText()));
         heading->setObjectName(QStringLiteral("trendItemMonitoring"));
         applyTextStyle(heading, theme.darkLabelStyle());
         column->addWidget(heading);

@@ -1,6 +1,9 @@
 #include "core/app/Localization.h"
 
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -94,5 +97,15 @@ LocalText LocalText::mapped(std::function<QString(const QString&)> change) const
     });
 }
 
-Tr3Text::Tr3Text(const QString& zhHant, const QString& vi, const QString& en)
-    : QString(localText(currentLanguage(), zhHant, vi, en)), m_zhHant(zhHant), m_vi(vi), m_en(en) {}
+LocalText LocalText::joined(QList<LocalText> parts, const QString& separator) {
+    const bool follows = std::any_of(parts.cbegin(), parts.cend(), [](const LocalText& part) { return part.followsLanguage(); });
+    const auto compose = [parts = std::move(parts), separator](const KVLocalizations& language) {
+        QStringList texts;
+        texts.reserve(parts.size());
+        for (const LocalText& part : parts) texts << part.in(language);
+        return texts.join(separator);
+    };
+    return follows ? LocalText(compose) : LocalText(compose(KVLocalizations()));
+}
+
+Tr3Text::Tr3Text(const QString& zhHant, const QString& vi, const QString& en) : m_zhHant(zhHant), m_vi(vi), m_en(en) {}

@@ -67,21 +67,35 @@ public:
     bool followsLanguage() const { return bool(m_compose); }
     // The text with a change applied to its wording in each language (a suffix, an argument).
     LocalText mapped(std::function<QString(const QString&)> change) const;
+    // The parts in each language, joined by the separator ("Username" and a name joined by ": ").
+    static LocalText joined(QList<LocalText> parts, const QString& separator);
 
 private:
     QString m_fixed;
     Compose m_compose;
 };
 
-// What tr3 gives: the wording of the current language, which keeps its three wordings, so a view
-// that takes it as a LocalText shows it again in the next language. Used as a QString it is the
-// finished text of today's language.
-class Tr3Text : public QString {
+// What tr3 gives: the three wordings of a text. A view takes it as a LocalText, so it shows the
+// text again in the next language. It never turns into a QString by itself (a sum such as
+// tr3(…) + ": " would freeze the text in today's language): texts with values in them are
+// composed with arg() or as a LocalText, and text() is asked for explicitly where the wording of
+// the current language is used once and not kept (a file written now, a modal question).
+class Tr3Text {
 public:
     Tr3Text(const QString& zhHant, const QString& vi, const QString& en);
     // A text that reads the same in every language.
     explicit Tr3Text(const QString& fixed) : Tr3Text(fixed, fixed, fixed) {}
     LocalText wordings() const { return LocalText(m_zhHant, m_vi, m_en); }
+
+    QString in(const KVLocalizations& language) const { return localText(language, m_zhHant, m_vi, m_en); }
+    // In the current language.
+    QString text() const { return in(currentLanguage()); }
+
+    // Each wording with its %1, %2, … filled in (as QString::arg does).
+    template <typename... Args>
+    Tr3Text arg(const Args&... args) const {
+        return Tr3Text(m_zhHant.arg(args...), m_vi.arg(args...), m_en.arg(args...));
+    }
 
 private:
     QString m_zhHant, m_vi, m_en;

@@ -30,13 +30,15 @@ FileDialogs platformDialogs() {
     d.confirmOverwrite = [](const QString& path) {
         QMessageBox box(QMessageBox::Warning, QString(),
                         tr3(QStringLiteral("檔案已存在。要取代它嗎？"), QStringLiteral("Tệp đã tồn tại. Thay thế tệp?"),
-                            QStringLiteral("The file already exists. Replace it?")),
+                            QStringLiteral("The file already exists. Replace it?"))
+                            .text(),
                         QMessageBox::NoButton, QApplication::activeWindow());
         box.setInformativeText(path);
         box.setTextFormat(Qt::PlainText);
         QPushButton* replace =
-            box.addButton(tr3(QStringLiteral("取代"), QStringLiteral("Thay thế"), QStringLiteral("Replace")), QMessageBox::AcceptRole);
-        box.addButton(tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+            box.addButton(tr3(QStringLiteral("取代"), QStringLiteral("Thay thế"), QStringLiteral("Replace")).text(),
+                          QMessageBox::AcceptRole);
+        box.addButton(tr3(QStringLiteral("取消"), QStringLiteral("Hủy"), QStringLiteral("Cancel")).text(), QMessageBox::RejectRole);
         box.exec();
         return box.clickedButton() == replace;
     };
@@ -49,15 +51,16 @@ FileDialogs& fileDialogs() {
     return dialogs;
 }
 
+// The filter of a file dialog opened now, in the current language.
 QString fileFilter(FileType type, const QStringList& extensions) {
     const QString allFiles =
-        tr3(QStringLiteral("所有檔案"), QStringLiteral("Tất cả tệp"), QStringLiteral("All files")) + QStringLiteral(" (*)");
+        tr3(QStringLiteral("所有檔案"), QStringLiteral("Tất cả tệp"), QStringLiteral("All files")).text() + QStringLiteral(" (*)");
     switch (type) {
     case FileType::any: return allFiles;
     case FileType::image: {
         QStringList patterns;
         for (const QByteArray& f : QImageReader::supportedImageFormats()) patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-        return tr3(QStringLiteral("圖片"), QStringLiteral("Hình ảnh"), QStringLiteral("Images")) + QStringLiteral(" (") +
+        return tr3(QStringLiteral("圖片"), QStringLiteral("Hình ảnh"), QStringLiteral("Images")).text() + QStringLiteral(" (") +
                patterns.join(u' ') + u')';
     }
     case FileType::custom: {
@@ -154,8 +157,8 @@ PickedImage readPickedImage(const QString& path, const ImageLimits& limits) {
 }
 }  // namespace
 
-QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,
-                                                           QString submitText, ImageConfirmation confirm,
+QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, LocalText cancelText, LocalText errorText,
+                                                           LocalText submitText, ImageConfirmation confirm,
                                                            ImageLimits limits) {
     QPointer<QWidget> view(context);
     const std::optional<QString> path = co_await pickFile(QStringList(), FileType::image);
@@ -164,7 +167,7 @@ QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QSt
     if (!picked.bytes) {
         writeLog(QStringLiteral("Image refused: ") + *path + QStringLiteral(": ") + picked.reason);
         if (view && view->isVisible())
-            showToast(view, picked.refusalTitle.value_or(LocalText(errorText)), MessageType::error, picked.refusalText);
+            showToast(view, picked.refusalTitle.value_or(errorText), MessageType::error, picked.refusalText);
         co_return std::nullopt;
     }
     // Nothing is taken unconfirmed: without a confirmation the answer is none.

@@ -1,6 +1,7 @@
 #pragma once
 // Files asked of the user through the platform's open and save dialogs.
 
+#include "core/app/Localization.h"
 #include "shell/ui/ImageChecks.h"
 
 #include <QByteArray>
@@ -44,8 +45,8 @@ QString withExtension(const QString& path, const QString& extension);
 // a picture over the pixel limit is refused from its header, before it is decoded), when the
 // view has gone, or when the confirmation is refused. Every refusal is logged with its reason.
 // The confirmation is required: with none nothing is accepted.
-using ImageConfirmation = std::function<QCoro::Task<bool>(QWidget* context, const QString& cancelText,
-                                                          const QString& submitText, const QByteArray& bytes)>;
-QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, QString cancelText, QString errorText,
-                                                           QString submitText, ImageConfirmation confirm,
+using ImageConfirmation = std::function<QCoro::Task<bool>(QWidget* context, const LocalText& cancelText,
+                                                          const LocalText& submitText, const QByteArray& bytes)>;
+QCoro::Task<std::optional<QByteArray>> pickAndConfirmImage(QWidget* context, LocalText cancelText, LocalText errorText,
+                                                           LocalText submitText, ImageConfirmation confirm,
                                                            ImageLimits limits);

@@ -47,6 +47,10 @@ void FormFieldFrame::setNote(const LocalText& note) {
     m_noteLabel->setVisible(!note.isEmpty());
 }
 
+LocalText requiredHeading(const LocalText& heading) {
+    return heading.mapped([](const QString& text) { return text + QStringLiteral(" *"); });
+}
+
 QString FormFieldFrame::labelText() const {
     if (m_label->text().isEmpty()) return {};
     return m_requiredMark ? m_label->text() + QStringLiteral(" *") : m_label->text();

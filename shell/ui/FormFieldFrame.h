@@ -38,6 +38,10 @@ private:
     LocalText m_note;
 };
 
+// The heading over a part of a form that must not stay empty (its registers, its items): the
+// text and " *" after it, in every language.
+LocalText requiredHeading(const LocalText& heading);
+
 // The editors' switch that turns on the fields' messages: off while a form is fresh, on for
 // good after the first failed save.
 class ShowErrors : public QObject {
@@ -72,6 +76,8 @@ public:
     // Whether the message shows now.
     bool messageShown() const;
     FormFieldFrame* frame() const { return m_frame; }
+    // Works out again whether the message shows (the check reads what changed elsewhere).
+    void refreshMessage();
 
 protected:
     // Puts the field inside its frame; call once from the constructor.
@@ -79,7 +85,6 @@ protected:
                     std::optional<AppTextStyle> labelStyle = std::nullopt);
     // The check over the current value; none: no check.
     void setCurrentCheck(std::function<bool()> accepts);
-    void refreshMessage();
     // A note shown in place of the message, whatever the switch, until cleared with an empty one
     // (the field's refusal of what was typed).
     void setOverridingNote(const LocalText& note);

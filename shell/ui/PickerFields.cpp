@@ -354,7 +354,7 @@ DateTimeField::DateTimeField(const LocalText& label, std::optional<QDateTime> va
         time->setTime(start.time());
         auto* weekday = new EnumComboBox<int>(
             days, m_value ? std::optional<int>(start.date().dayOfWeek()) : std::nullopt,
-            [](const int& d) { return weekdayName(d); },
+            [](const int& d) { return weekdayName(d).text(); },
             [this, time](const int& d) { pick(QDateTime(weekReference().addDays(d - 1), time->time())); }, std::nullopt, row);
         if (!m_value) setHint(time, true);
         connect(time, &QDateTimeEdit::timeChanged, this, [this, weekday, time](QTime t) {

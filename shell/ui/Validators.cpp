@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-std::optional<Tr3Text> lengthWording(const std::optional<QString>& text, int maximum, int minimum) {
+LocalText lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
     const qsizetype length = text ? text->size() : 0;
     if (!text || length < minimum) {
         const QString n = QString::number(minimum);
@@ -19,11 +19,7 @@ std::optional<Tr3Text> lengthWording(const std::optional<QString>& text, int max
                    QStringLiteral("Vượt quá độ dài tối đa ") + n + QStringLiteral(" ký tự"),
                    QStringLiteral("Exceeds the maximum length of ") + n + QStringLiteral(" characters"));
     }
-    return std::nullopt;
-}
-
-std::optional<QString> lengthMessage(const std::optional<QString>& text, int maximum, int minimum) {
-    return lengthWording(text, maximum, minimum);
+    return {};
 }
 
 bool isValidPhoneNumber(const std::optional<QString>& text, bool required) {

@@ -8,10 +8,8 @@
 #include <optional>
 
 // "At least <minimum> characters" for a missing or too short text, "Exceeds the maximum length
-// of <maximum> characters" for a too long one, none otherwise (current language).
-std::optional<QString> lengthMessage(const std::optional<QString>& text, int maximum, int minimum);
-// The same message keeping its three wordings, for a view that shows it across language changes.
-std::optional<Tr3Text> lengthWording(const std::optional<QString>& text, int maximum, int minimum);
+// of <maximum> characters" for a too long one, empty otherwise. A field shows it in each language.
+LocalText lengthMessage(const std::optional<QString>& text, int maximum, int minimum);
 
 // An empty or missing text is valid exactly when not required. Otherwise "+" is put in front
 // when missing and the text must parse as an international number that the phone-number
@@ -36,6 +34,6 @@ public:
     static Tr3Text requiredMessage();
     static Tr3Text invalidPhoneMessage();
     static Tr3Text invalidEmailMessage();
-    std::optional<QString> nameLengthMessage() const { return lengthMessage(name, kNameMaximum, kNameMinimum); }
+    LocalText nameLengthMessage() const { return lengthMessage(name, kNameMaximum, kNameMinimum); }
     bool isNameValid() const;
 };

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isAction");
         for (const SettingsTabKind tab : {SettingsTabKind::deviceModel, SettingsTabKind::gatewayUser, SettingsTabKind::other})
             for (const SettingsItemSpec& spec : settingsPaneItems(tab))
-                QTest::newRow(qPrintable(settingsItemLabel(spec.item))) << spec.item << spec.isAction;
+                QTest::newRow(qPrintable(settingsItemLabel(spec.item).text())) << spec.item << spec.isAction;
     }
     void everySettingsItemHasItsPageOrAction() {
         QFETCH(SettingsItem, item);

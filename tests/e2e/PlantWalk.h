@@ -295,10 +295,10 @@ public:
         for (const SettingsTabKind tab : tabs)
             for (const SettingsPaneEntry& entry : settingsPaneEntries(tab, configRepository->currentAccount()))
                 if (!entry.isAction && entry.permitted)
-                    out << Page{QStringLiteral("settings/") + settingsItemLabel(entry.item),
+                    out << Page{QStringLiteral("settings/") + settingsItemLabel(entry.item).text(),
                                 [this, tab, item = entry.item] { return openSettingsItem(tab, item); }};
         for (const AlarmType type : {AlarmType::connection, AlarmType::high, AlarmType::mid, AlarmType::low, AlarmType::info})
-            out << Page{QStringLiteral("alarm flyout/") + AlarmIndicator::flyoutTitle(type), [this, type] { return openFlyout(type); }};
+            out << Page{QStringLiteral("alarm flyout/") + AlarmIndicator::flyoutTitle(type).text(), [this, type] { return openFlyout(type); }};
         return out;
     }
 

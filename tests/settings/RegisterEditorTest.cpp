@@ -137,11 +137,11 @@ private Q_SLOTS:
 
     void messages() {
         QCOMPARE(maxAddressHex(), QStringLiteral("0xFFFF"));
-        QCOMPARE(QString(registerAddressMessage()), QStringLiteral("Max value is 65535 (or 0xFFFF)"));
+        QCOMPARE(registerAddressMessage().text(), QStringLiteral("Max value is 65535 (or 0xFFFF)"));
         QCOMPARE(LocalText(registerAddressMessage()).in(KVLocalizations(KVLocalizations::Kind::Vi)),
                  QStringLiteral("Giá trị tối đa là 65535 (hoặc 0xFFFF)"));
         QCOMPARE(LocalText(registerAddressMessage()).in(KVLocalizations(KVLocalizations::Kind::ZhHant)), QStringLiteral("最大值為65535或0xFFFF"));
-        QCOMPARE(QString(registerLengthMessage()), QStringLiteral("Max value is 8"));
+        QCOMPARE(registerLengthMessage().text(), QStringLiteral("Max value is 8"));
     }
 
     // The address box refuses the keystroke that breaks the shape or passes 65535.

@@ -8,16 +8,20 @@
 #include "settings/RemoteUserDetailPage.h"
 #include "settings/RemoteUsersPage.h"
 #include "settings/SettingsTabStrip.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/SmallViews.h"
 #include "shell/ui/TextFields.h"
 #include "tests/settings/RemoteFixture.h"
 #include "tests/shell/PopupDriver.h"
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+
+Q_DECLARE_METATYPE(KVLocalizations::Kind)
 
 using testsupport::answerDialog;
 using testsupport::openDialogs;
@@ -188,6 +192,50 @@ private Q_SLOTS:
         usable = again.card(QStringLiteral("a@example.com"));
         QVERIFY(usable->lines().contains(QStringLiteral("URL: Missing or bad domain")));
         for (RemoteUserCard* card : again.page->cards()) QVERIFY(!card->inviteButton());
+    }
+
+    // The card's lines join a label and a value: a language switch rewrites them in place, the
+    // label in the new language and the value as it was; the confirmation names the user.
+    void cardLinesFollowALanguageSwitch_data() {
+        QTest::addColumn<KVLocalizations::Kind>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("vi") << KVLocalizations::Kind::Vi
+                            << QStringList{"Tên:  Lan", "URL: Thiếu hoặc tên miền không hợp lệ", "Email:  a@example.com",
+                                           "Mã mời: INV1", "Mã xác nhận: CNF1", "Điện thoại:  +84912345678",
+                                           "Công ty:  Hydro Co"};
+        QTest::newRow("zh_Hant") << KVLocalizations::Kind::ZhHant
+                                 << QStringList{"名稱:  Lan", "URL: 缺失或無效的域名", "電子郵件:  a@example.com",
+                                                "邀請碼: INV1", "確認碼: CNF1", "電話:  +84912345678", "公司:  Hydro Co"};
+    }
+    void cardLinesFollowALanguageSwitch() {
+        QFETCH(KVLocalizations::Kind, language);
+        QFETCH(QStringList, lines);
+        const testsupport::ScopedLanguage restored(KVLocalizations::Kind::En);
+        RemoteFixture fixture(testsupport::remotePlant());
+        fixture.login(QStringLiteral("root"));
+        fixture.changeRemote(Json{{"setting", setting(nullptr)},
+                                  {"user", Json::array({user("u1", "Lan", "a@example.com", code("INV1", inDays(1), 1),
+                                                             code("CNF1", inDays(-1), 1), "+84912345678", "Hydro Co")})}});
+        Shown shown;
+        QCOMPARE(shown.card(QStringLiteral("a@example.com"))->lines(),
+                 (QStringList{"Name:  Lan", "URL: Missing or bad domain", "Email:  a@example.com", "Invitation code: INV1",
+                              "Confirmation code: CNF1", "Phone:  +84912345678", "Company:  Hydro Co"}));
+        // The question before a reset stays open through the switch; it names the user.
+        QTest::mouseClick(shown.card(QStringLiteral("a@example.com"))->resetButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
+        switchLanguage(KVLocalizations(language));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.card(QStringLiteral("a@example.com"))->lines(), lines);
+        QStringList dialogTexts;
+        for (QLabel* label : openDialogs().first()->findChildren<QLabel*>()) dialogTexts << label->text();
+        const QString question =
+            localText(KVLocalizations(language), QStringLiteral("使用者 a@example.com 將被註銷，您可以再次邀請他們。是否繼續"),
+                      QStringLiteral("Người dùng a@example.com sẽ bị đăng xuất và bạn có thể mời họ lại. Bạn có muốn tiếp tục không?"),
+                      QString());
+        QVERIFY2(dialogTexts.contains(question), qPrintable(dialogTexts.join(u'\n')));
+        answerDialog(localText(KVLocalizations(language), QStringLiteral("取消"), QStringLiteral("Hủy"), QString()));
+        QCOMPARE(fixture.requestsTo(QStringLiteral("/user/reset")).size(), size_t(0));
+        switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 
     // A 20,000-character name: cut with "…" and whole in the tooltip; every button of the

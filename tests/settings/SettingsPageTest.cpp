@@ -271,14 +271,10 @@ private Q_SLOTS:
     void permissionLabelsInEveryLanguage() {
         QStringList en, vi, zh;
         for (SettingPermission p : enumValues<SettingPermission>()) {
-            setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
-            en << settingPermissionLabel(p);
-            setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
-            vi << settingPermissionLabel(p);
-            setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::ZhHant));
-            zh << settingPermissionLabel(p);
+            en << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::En));
+            vi << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::Vi));
+            zh << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::ZhHant));
         }
-        setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
         QCOMPARE(en, (QStringList{"Information", "Device", "Model", "Dashboard", "Diagram", "Control", "Trend", "Alarm",
                                   "Report", "Backup", "Account", "User"}));
         QCOMPARE(vi, (QStringList{"Thông tin", "Thiết bị", "Loại thiết bị", "Bảng điều khiển", "Sơ đồ", "Điều khiển",

@@ -96,7 +96,7 @@ void buildGallery(Gallery& g) {
         ShowErrors& showErrors = *g.showErrors;
         auto* name = new AppTextField({}, {.initialText = QStringLiteral("P"), .label = t3("名稱", "Tên", "Name"),
                                            .check = [](const QString& t) { return EditorForm{t}.isNameValid(); },
-                                           .message = *lengthWording(QStringLiteral("P"), 20, 2), .required = true});
+                                           .message = lengthMessage(QStringLiteral("P"), 20, 2), .required = true});
         name->attachShowErrors(&showErrors);
         showErrors.turnOn();
         auto* phone = new AppTextField({}, {.initialText = QStringLiteral("+84 912"), .label = t3("電話", "Số điện thoại", "Phone"),

@@ -122,13 +122,13 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         const auto refused = QCoro::waitFor(pickAndConfirmImage(
-            &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+            &window, {}, {}, {}, [](QWidget*, const LocalText&, const LocalText&, const QByteArray&) -> QCoro::Task<bool> {
                 co_return false;
             },
             kLimits));
         QVERIFY(!refused);
         const auto accepted = QCoro::waitFor(pickAndConfirmImage(
-            &window, {}, {}, {}, [](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+            &window, {}, {}, {}, [](QWidget*, const LocalText&, const LocalText&, const QByteArray&) -> QCoro::Task<bool> {
                 co_return true;
             },
             kLimits));
@@ -187,7 +187,7 @@ private Q_SLOTS:
         bool asked = false;
         const auto result = QCoro::waitFor(pickAndConfirmImage(
             &window, QStringLiteral("Cancel"), QStringLiteral("Invalid image format"), QStringLiteral("Submit"),
-            [&asked](QWidget*, const QString&, const QString&, const QByteArray&) -> QCoro::Task<bool> {
+            [&asked](QWidget*, const LocalText&, const LocalText&, const QByteArray&) -> QCoro::Task<bool> {
                 asked = true;
                 co_return true;
             },
@@ -367,9 +367,9 @@ private Q_SLOTS:
     }
 
     void noPermissionTexts() {
-        QCOMPARE(NoPermissionView::text(), QStringLiteral("You do not have permission to access this feature"));
+        QCOMPARE(NoPermissionView::text().text(), QStringLiteral("You do not have permission to access this feature"));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
-        QCOMPARE(NoPermissionView::text(), QStringLiteral("Bạn không có quyền truy cập vào trang này."));
+        QCOMPARE(NoPermissionView::text().text(), QStringLiteral("Bạn không có quyền truy cập vào trang này."));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 };

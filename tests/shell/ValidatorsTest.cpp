@@ -37,24 +37,24 @@ private Q_SLOTS:
         QFETCH(bool, missing);
         QFETCH(QString, message);
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind(language)));
-        const auto result = lengthMessage(missing ? std::nullopt : std::optional<QString>(text), 20, 2);
-        QCOMPARE(result.value_or(QStringLiteral("<none>")), message);
+        const QString result = lengthMessage(missing ? std::nullopt : std::optional<QString>(text), 20, 2).text();
+        QCOMPARE(result.isEmpty() ? QStringLiteral("<none>") : result, message);
         EditorForm form;
         if (!missing) form.name = text;
-        QCOMPARE(form.isNameValid(), !result.has_value());
-        QCOMPARE(form.nameLengthMessage(), result);
+        QCOMPARE(form.isNameValid(), result.isEmpty());
+        QCOMPARE(form.nameLengthMessage().text(), result);
     }
 
     void formMessages() {
-        QCOMPARE(EditorForm::requiredMessage(), QStringLiteral("Required"));
-        QCOMPARE(EditorForm::invalidPhoneMessage(), QStringLiteral("Invalid phone number"));
-        QCOMPARE(EditorForm::invalidEmailMessage(), QStringLiteral("Invalid email address"));
+        QCOMPARE(EditorForm::requiredMessage().text(), QStringLiteral("Required"));
+        QCOMPARE(EditorForm::invalidPhoneMessage().text(), QStringLiteral("Invalid phone number"));
+        QCOMPARE(EditorForm::invalidEmailMessage().text(), QStringLiteral("Invalid email address"));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Vi));
-        QCOMPARE(EditorForm::requiredMessage(), QStringLiteral("Bắt buộc"));
+        QCOMPARE(EditorForm::requiredMessage().text(), QStringLiteral("Bắt buộc"));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::ZhHant));
-        QCOMPARE(EditorForm::requiredMessage(), QStringLiteral("必填"));
+        QCOMPARE(EditorForm::requiredMessage().text(), QStringLiteral("必填"));
         setCurrentLanguage(KVLocalizations(KVLocalizations::Kind::Zh));
-        QCOMPARE(EditorForm::requiredMessage(), QStringLiteral("Required"));
+        QCOMPARE(EditorForm::requiredMessage().text(), QStringLiteral("Required"));
     }
 
     void phoneNumbers_data() {
