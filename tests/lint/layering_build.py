@@ -17,19 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-
-def usable(libraries, name):
-    """The libraries whose headers `name` sees: its own, those it links, and on through what each
-    of those links publicly."""
-    seen = {name}
-    todo = list(libraries[name]["public"]) + list(libraries[name]["private"])
-    while todo:
-        other = todo.pop()
-        if other in seen or other not in libraries:
-            continue
-        seen.add(other)
-        todo.extend(libraries[other]["public"])
-    return seen
+from layering import visible_to
 
 
 def first_header(source_root, folder):
@@ -100,7 +88,7 @@ def main():
         own = first_header(source_root, library["folders"][0])
         if own:
             cases.append((name, found, own, True))
-        allowed = usable(libraries, name)
+        allowed = visible_to(libraries, name, header=False)
         # The libraries declared right after it (the layers just above) come first: they are the
         # likeliest mistakes.
         order = list(libraries)
