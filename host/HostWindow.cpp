@@ -60,3 +60,18 @@ std::unique_ptr<HostWindow> createHostWindow() {
 #endif
     return window;
 }
+
+std::optional<NativeWindowAreas> nativeWindowAreas(QWidget* window) {
+#ifdef _WIN32
+    if (!window || !window->windowHandle()) return std::nullopt;
+    void* hwnd = reinterpret_cast<void*>(window->winId());
+    const auto shown = win32::windowAreaOnMonitor(hwnd);
+    const auto client = win32::clientAreaOnScreen(hwnd);
+    if (!shown || !client) return std::nullopt;
+    return NativeWindowAreas{QRect(shown->x, shown->y, shown->width, shown->height),
+                             QRect(client->x, client->y, client->width, client->height)};
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}

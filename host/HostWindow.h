@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include <QRect>
+
 #include <memory>
+#include <optional>
 
 class HostWindow : public QWidget {
     Q_OBJECT
@@ -30,3 +33,12 @@ private:
 // pixels, scaled for the monitor nearest to that origin. Null when the toolkit cannot create the
 // native window.
 std::unique_ptr<HostWindow> createHostWindow();
+
+// What the window system reports of the window, in physical pixels: the part of the window on its
+// monitor (what the user sees of it) and its client area (where the toolkit draws). Only the
+// Windows layer reports them; elsewhere they are empty.
+struct NativeWindowAreas {
+    QRect shown;
+    QRect client;
+};
+std::optional<NativeWindowAreas> nativeWindowAreas(QWidget* window);

@@ -13,13 +13,15 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace host {
 
 namespace {
 
 const QStringList kVerbs{QStringLiteral("timeout"), QStringLiteral("expect"), QStringLiteral("type"),
                          QStringLiteral("key"),     QStringLiteral("click"),  QStringLiteral("choose"),
-                         QStringLiteral("focus"),   QStringLiteral("pause")};
+                         QStringLiteral("focus"),   QStringLiteral("pause"),  QStringLiteral("frame")};
 
 // The texts an item view shows, its top levels and their children.
 bool modelShows(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text, int depth) {
@@ -85,7 +87,11 @@ void UiScript::startFromEnvironment(QWidget* window) {
 }
 
 UiScript::UiScript(QWidget* window, QString scriptPath, QObject* parent)
-    : QObject(parent), m_window(window), m_scriptPath(std::move(scriptPath)), m_report(m_scriptPath + QStringLiteral(".log")) {
+    : QObject(parent),
+      m_window(window),
+      m_scriptPath(std::move(scriptPath)),
+      m_report(m_scriptPath + QStringLiteral(".log")),
+      m_windowAreas(nativeWindowAreas) {
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &UiScript::tick);
 }
@@ -133,6 +139,7 @@ void UiScript::tick() {
     if (!m_stepStarted) {
         m_stepStarted = true;
         m_deadline = QDeadlineTimer(m_timeoutMs);
+        m_waitingFor.clear();
     }
     if (runStep(line.section(u' ', 0, 0), line.section(u' ', 1))) {
         report(QStringLiteral("ok %1: %2").arg(m_lineNumbers[m_next]).arg(line));
@@ -145,7 +152,9 @@ void UiScript::tick() {
             Q_EMIT finished();
         }
     } else if (m_deadline.hasExpired()) {
-        fail(QStringLiteral("line %1 timed out after %2 ms: %3").arg(m_lineNumbers[m_next]).arg(m_timeoutMs).arg(line));
+        QString reason = QStringLiteral("line %1 timed out after %2 ms: %3").arg(m_lineNumbers[m_next]).arg(m_timeoutMs).arg(line);
+        if (!m_waitingFor.isEmpty()) reason += QStringLiteral(" (%1)").arg(m_waitingFor);
+        fail(reason);
     }
 }
 
@@ -228,7 +237,36 @@ bool UiScript::runStep(const QString& verb, const QString& argument) {
         m_paused = false;
         return true;
     }
+    if (verb == u"frame") {
+        for (QWidget* widget : visibleWidgets()) {
+            if (widget->objectName() != argument) continue;
+            m_waitingFor = frameMismatch(widget);
+            return m_waitingFor.isEmpty();
+        }
+        m_waitingFor = QStringLiteral("no visible widget %1").arg(argument);
+        return false;
+    }
     return false;
+}
+
+QString UiScript::frameMismatch(QWidget* widget) const {
+    if (widget->window() != m_window) return QStringLiteral("%1 is not in the window").arg(widget->objectName());
+    const std::optional<NativeWindowAreas> areas = m_windowAreas ? m_windowAreas(m_window) : std::nullopt;
+    if (!areas) return QStringLiteral("the window system reports no window areas");
+    // The toolkit's logical pixels scaled to the physical ones the window system counts.
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
+    const QRect drawn(qRound(topLeft.x() * ratio), qRound(topLeft.y() * ratio), qRound(widget->width() * ratio),
+                      qRound(widget->height() * ratio));
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    const auto describe = [](const QRect& r) { return QStringLiteral("%1,%2, %3 wide").arg(r.left()).arg(r.top()).arg(r.width()); };
+    const QRect& client = areas->client;
+    const QRect& shown = areas->shown;
+    if (!near(drawn.left(), client.left()) || !near(drawn.top(), client.top()) || !near(drawn.width(), client.width()))
+        return QStringLiteral("%1 at %2; the client area at %3").arg(widget->objectName(), describe(drawn), describe(client));
+    if (!near(client.left(), shown.left()) || !near(client.top(), shown.top()) || !near(client.width(), shown.width()))
+        return QStringLiteral("the client area at %1; the window shows at %2").arg(describe(client), describe(shown));
+    return {};
 }
 
 void UiScript::fail(const QString& reason) {

@@ -16,9 +16,16 @@
 //                     the focus on a click (a field inside its frame)
 //   pause NAME        writes "pause NAME" and waits until the file NAME.done appears beside the
 //                     script (the test takes its screenshot meanwhile)
+//   frame NAME        waits until the visible widget whose object name is NAME starts at the
+//                     top-left corner of the window's client area as the window system reports
+//                     it and spans its width, and that client area is all the window shows of
+//                     itself (nativeWindowAreas; physical pixels, ±1 for scaling); where the
+//                     window system reports nothing, the step fails
 // Each step's outcome goes to a line of the report, the script's path with ".log" appended, and
 // "done" after the last. A step that fails writes "fail" with its line and reason; started from
 // the environment, that ends the program with exit code 3.
+
+#include "host/HostWindow.h"
 
 #include <QObject>
 #include <QDeadlineTimer>
@@ -27,6 +34,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -46,6 +54,11 @@ public:
 
     UiScript(QWidget* window, QString scriptPath, QObject* parent = nullptr);
 
+    // Where the "frame" step reads what the window system reports of the window (nativeWindowAreas
+    // unless set).
+    using WindowAreas = std::function<std::optional<NativeWindowAreas>(QWidget* window)>;
+    void setWindowAreas(WindowAreas windowAreas) { m_windowAreas = std::move(windowAreas); }
+
     // Reads the script and starts its first step; false (failed() emitted, the reason in the
     // report and the log) when the script cannot be read or holds a line that is no step.
     bool start();
@@ -58,6 +71,8 @@ private:
     void tick();
     // Runs the current step once: true when it is over, false to try again at the next tick.
     bool runStep(const QString& verb, const QString& argument);
+    // The "frame" step's comparison: empty when the widget lies where the client area starts.
+    QString frameMismatch(QWidget* widget) const;
     void fail(const QString& reason);
     void report(const QString& line);
 
@@ -72,6 +87,9 @@ private:
     bool m_stepStarted = false;
     bool m_paused = false;
     QTimer m_timer;
+    WindowAreas m_windowAreas;
+    // Why the current step has not succeeded yet, named when it times out.
+    QString m_waitingFor;
 };
 
 }  // namespace host

@@ -99,6 +99,24 @@ void placeWindow(void* window, const host::PixelRect& physical) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+std::optional<host::PixelRect> clientAreaOnScreen(void* window) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(hwndOf(window), &client) || !ClientToScreen(hwndOf(window), &origin)) return std::nullopt;
+    return host::PixelRect{origin.x, origin.y, client.right - client.left, client.bottom - client.top};
+}
+
+std::optional<host::PixelRect> windowAreaOnMonitor(void* window) {
+    RECT bounds{};
+    if (!GetWindowRect(hwndOf(window), &bounds)) return std::nullopt;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT shown = bounds;
+    if (GetMonitorInfoW(MonitorFromRect(&bounds, MONITOR_DEFAULTTONEAREST), &monitor))
+        IntersectRect(&shown, &bounds, &monitor.rcMonitor);
+    return host::PixelRect{shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top};
+}
+
 void useApplicationIcon(void* window) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const auto load = [instance](int size) {
@@ -143,15 +161,20 @@ bool handleFrameMessage(void* window, unsigned message, std::uintptr_t wParam, s
     switch (message) {
     case WM_NCCALCSIZE: {
         if (wParam == FALSE) return false;
-        // The whole window is client area. A maximised window reaches past the monitor by its
-        // frame thickness, so its client area is pulled in by that much.
+        // The whole window is client area, except that a maximised window's client area is kept to
+        // its monitor's work area: Windows places a maximised window past the monitor by its frame
+        // thickness, while the toolkit places a frameless one on the work area exactly (its
+        // WM_GETMINMAXINFO), so a fixed inset by the frame would cut into the second and leave a
+        // strip around it that nothing paints.
         if (isMaximized(hwnd)) {
             auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
-            const int border = resizeBorderOf(hwnd);
-            params->rgrc[0].left += border;
-            params->rgrc[0].top += border;
-            params->rgrc[0].right -= border;
-            params->rgrc[0].bottom -= border;
+            const RECT proposed = params->rgrc[0];
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof(monitor);
+            RECT kept{};
+            if (GetMonitorInfoW(MonitorFromRect(&proposed, MONITOR_DEFAULTTONEAREST), &monitor) &&
+                IntersectRect(&kept, &proposed, &monitor.rcWork))
+                params->rgrc[0] = kept;
         }
         *result = 0;
         return true;

@@ -33,6 +33,14 @@ unsigned monitorDpiAt(int x, int y);
 // Moves and sizes a window in physical pixels without activating it or changing its z-order.
 void placeWindow(void* window, const host::PixelRect& physical);
 
+// The window's client area on the screen in physical pixels, as the system reports it; empty when
+// the window is gone.
+std::optional<host::PixelRect> clientAreaOnScreen(void* window);
+
+// The part of the window (frame included) on its monitor, in physical pixels: what of it the user
+// can see when it lies on one monitor. Empty when the window is gone.
+std::optional<host::PixelRect> windowAreaOnMonitor(void* window);
+
 // Gives the window's class the program's icon (icon group resource kApplicationIconId), so the
 // title bar, the task bar and the window switcher show it.
 inline constexpr int kApplicationIconId = 101;
@@ -50,8 +58,9 @@ void applyTitleBarTheme(void* window);
 // while the whole window stays client area.
 void enableCustomFrame(void* window);
 
-// The custom frame's share of a window message: no non-client area, resize borders through the
-// hit test, and the title bar theme again when the colour settings change. Answers true with the
+// The custom frame's share of a window message: no non-client area (a maximised window's client
+// area is kept to its monitor's work area), resize borders through the hit test, and the title
+// bar theme again when the colour settings change. Answers true with the
 // message's result when it handled the message.
 bool handleFrameMessage(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                         std::intptr_t* result);

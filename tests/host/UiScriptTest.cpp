@@ -1,6 +1,7 @@
 // The script of user steps that smoke tests play against a built korvana: a small form filled
 // from its first field by keyboard, a button clicked, an entry chosen from a button's menu, a
-// pause held until its file appears; scripts that are no scripts refused with their line, and a
+// pause held until its file appears, a widget's place checked against the client area the window
+// system reports (a shifted or narrower client area fails, naming both); scripts that are no scripts refused with their line, and a
 // wait that never ends failing by its time.
 
 #include "host/UiScript.h"
@@ -32,7 +33,9 @@ struct FormWindow {
 
     FormWindow() {
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new QLabel(QStringLiteral("Sign up")));
+        auto* title = new QLabel(QStringLiteral("Sign up"));
+        title->setObjectName(QStringLiteral("formTitle"));
+        layout->addWidget(title);
         search = new QLineEdit;
         layout->addWidget(search);
         auto* frame = new QFrame;
@@ -178,6 +181,58 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("line 3 timed out after 1000 ms: expect Welcome"));
         QVERIFY(reportLines(path).contains(QStringLiteral("ok 2: expect Sign up")));
+    }
+
+    // What a window system would report, relative to where the title is drawn (physical pixels):
+    // the client area moved by `moved` and wider by `wider`, the window shown around it grown by
+    // `frame` on every side.
+    void framesAWidgetAgainstTheWindowAreas_data() {
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QPoint>("moved");
+        QTest::addColumn<int>("wider");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("where it is drawn") << true << QPoint(0, 0) << 0 << 0 << QString();
+        QTest::newRow("a pixel off from scaling") << true << QPoint(1, -1) << 1 << 0 << QString();
+        QTest::newRow("client area inset in the window shown")
+            << true << QPoint(0, 0) << 0 << 4 << QStringLiteral("the client area at 13,13, 378 wide; the window shows at 9,9, 386 wide");
+        QTest::newRow("client area lower than drawn") << true << QPoint(0, 19) << 0 << 0 << QStringLiteral("the client area at 13,32,");
+        QTest::newRow("client area narrower") << true << QPoint(0, 0) << -320 << 0 << QStringLiteral("the client area at 13,13, 58 wide");
+        QTest::newRow("none reported") << false << QPoint(0, 0) << 0 << 0 << QStringLiteral("reports no window areas");
+    }
+    void framesAWidgetAgainstTheWindowAreas() {
+        QFETCH(bool, reported);
+        QFETCH(QPoint, moved);
+        QFETCH(int, wider);
+        QFETCH(int, frame);
+        QFETCH(QString, failure);
+        FormWindow form;
+        QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+        auto* title = form.window.findChild<QLabel*>(QStringLiteral("formTitle"));
+        QTemporaryDir dir;
+        const QString path = writeScript(dir, "timeout 1\nframe formTitle\n");
+        host::UiScript script(&form.window, path);
+        form.window.move(0, 0);  // the places named in the expected texts
+        script.setWindowAreas([&](QWidget* window) -> std::optional<NativeWindowAreas> {
+            if (!reported || window != &form.window) return std::nullopt;
+            const qreal ratio = title->devicePixelRatioF();
+            const QPoint topLeft = title->mapToGlobal(QPoint(0, 0));
+            const QRect client(qRound(topLeft.x() * ratio) + moved.x(), qRound(topLeft.y() * ratio) + moved.y(),
+                               qRound(title->width() * ratio) + wider, qRound(title->height() * ratio));
+            return NativeWindowAreas{client.adjusted(-frame, -frame, frame, frame), client};
+        });
+        QSignalSpy finished(&script, &host::UiScript::finished);
+        QSignalSpy failed(&script, &host::UiScript::failed);
+        QVERIFY(script.start());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 5000);
+        if (failure.isEmpty()) {
+            QVERIFY2(failed.isEmpty(), qPrintable(reportLines(path).join(u'\n')));
+        } else {
+            QCOMPARE(failed.size(), 1);
+            const QString reason = failed.first().first().toString();
+            QVERIFY2(reason.startsWith(QStringLiteral("line 2 timed out after 1000 ms: frame formTitle (")), qPrintable(reason));
+            QVERIFY2(reason.contains(failure), qPrintable(reason));
+        }
     }
 
     void aPauseLastsUntilItsFileAppears() {

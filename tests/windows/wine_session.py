@@ -65,13 +65,18 @@ def wine_environment(prefix, display):
 
 
 def ensure_prefix(prefix, env):
-    if os.path.exists(os.path.join(prefix, "system.reg")):
-        return
-    log(f"creating the Wine prefix {prefix}")
-    os.makedirs(prefix, exist_ok=True)
-    subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "--wait"], env=env, timeout=600)
+    if not os.path.exists(os.path.join(prefix, "system.reg")):
+        log(f"creating the Wine prefix {prefix}")
+        os.makedirs(prefix, exist_ok=True)
+        subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "--wait"], env=env, timeout=600)
+    # The private display has no window manager. Wine leaves a window it lets a window manager
+    # manage (any with a caption) to that manager when it is maximised, so its X window would keep
+    # its earlier size while Windows' view of it fills the screen. Unmanaged, Wine places and sizes
+    # the X windows itself, as Windows does.
+    subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
+                   env=env, check=True, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def windows_path(path):
@@ -115,12 +120,14 @@ class Peer:
 
 
 # The user's steps: the sign-up page comes first on a service without accounts; the form is
-# filled by keyboard from its first field on and sent with Enter.
+# filled by keyboard from its first field on and sent with Enter. On every page the window's title
+# bar must start where Windows says the client area starts and span it ("frame").
 SCRIPT = """\
 timeout 240
 expect Sign up
 timeout 60
 pause signup
+frame windowTitleBar
 focus signUpUserName
 type admin
 key Tab
@@ -131,11 +138,13 @@ key Return
 expect ENG
 expect {plant_text}
 pause shell
+frame windowTitleBar
 click languageMenu
 choose VN
 expect VN
 expect {vietnamese_text}
 pause shell-vi
+frame windowTitleBar
 click closeButton
 """
 
@@ -159,8 +168,12 @@ def run_smoke(args, display, env):
         for stale in [report] + [os.path.join(args.work, n) for n in os.listdir(args.work) if n.endswith(".done")]:
             if os.path.exists(stale):
                 os.remove(stale)
+        steps = SCRIPT.format(plant_text=args.plant_text, vietnamese_text=args.vietnamese_text)
+        if args.native:
+            # Only the Windows layer reports a client area to compare with.
+            steps = "".join(line for line in steps.splitlines(True) if not line.startswith("frame "))
         with open(script, "w", encoding="utf-8") as file:
-            file.write(SCRIPT.format(plant_text=args.plant_text, vietnamese_text=args.vietnamese_text))
+            file.write(steps)
 
         # A user who never signed in: no preferences from an earlier run.
         if args.native:

@@ -109,6 +109,59 @@ void checkCustomFrame() {
     DestroyWindow(window);
 }
 
+// Whether the window procedure below places a maximised window on its monitor's work area, as the
+// toolkit does for a frameless window, instead of leaving the place to Windows (past the monitor
+// by the frame thickness).
+bool maximizeOntoWorkArea = false;
+
+LRESULT CALLBACK customFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETMINMAXINFO && maximizeOntoWorkArea) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMaxPosition = POINT{monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
+            info->ptMaxSize = POINT{monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+        }
+        return 0;
+    }
+    std::intptr_t result = 0;
+    if (win32::handleFrameMessage(window, message, wParam, lParam, &result)) return result;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A maximised window with the custom frame shows its client area exactly on the monitor's work
+// area, wherever the maximised window itself was placed.
+void checkMaximizedClientArea(bool ontoWorkArea, const char* what) {
+    maximizeOntoWorkArea = ontoWorkArea;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = customFrameWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KorvanaLayerCheckMaximized";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Korvana", WS_POPUP, 100, 100, 640, 480, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    check(window != nullptr, "maximised window created");
+    if (!window) return;
+    win32::enableCustomFrame(window);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    check(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) != 0, "monitor of the window");
+    const RECT& work = monitor.rcWork;
+    const auto client = win32::clientAreaOnScreen(window);
+    check(IsZoomed(window) && client.has_value(), what);
+    if (client) {
+        std::fprintf(stderr, "%s: client area %d,%d %dx%d, work area %ld,%ld %ldx%ld\n", what, client->x, client->y,
+                     client->width, client->height, work.left, work.top, work.right - work.left, work.bottom - work.top);
+        check(client->x == work.left && client->y == work.top && client->width == work.right - work.left &&
+                  client->height == work.bottom - work.top,
+              what);
+    }
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -117,6 +170,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     checkUtf8AgreesWithSystem();
     checkCommandLine();
     checkCustomFrame();
+    checkMaximizedClientArea(false, "maximised by Windows: the client area is the work area");
+    checkMaximizedClientArea(true, "maximised onto the work area: the client area is the work area");
     const auto theme = win32::readAppsUseLightTheme();
     check(host::darkModeForAppsUseLightTheme(theme).has_value() == theme.has_value(), "dark mode from theme value");
     check(versionString(L"FileVersion") == KORVANA_EXPECTED_FILE_VERSION, "FileVersion");
