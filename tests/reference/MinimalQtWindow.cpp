@@ -1,7 +1,11 @@
 // The smallest Qt Widgets application the client can be compared with: one window of the size
 // given ("minimal_qt_window 1600 900"), shown and painted, then its resident memory in kB on one
-// line of standard output ("VmRSS <kB> RssAnon <kB> RssFile <kB>"), and it ends. Benchmarks start it as a child process on
+// line of standard output ("VmRSS <kB> RssAnon <kB> RssFile <kB>"), then what each mapped file
+// or anonymous kind holds of it, one line each ("MAP <Rss kB> <Private_Dirty kB> <Shared kB>
+// <name>", largest first), and it ends. Benchmarks start it as a child process on
 // the platform they run on and compare the client's memory with it.
+
+#include "tests/support/ProcessStatus.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,6 +39,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, &app, [&window] {
         window.repaint();
         std::printf("%s\n", residentKb().constData());
+        for (const testsupport::MappedResident& mapped : testsupport::residentByMapping(QCoreApplication::applicationPid()))
+            std::printf("MAP %lld %lld %lld %s\n", static_cast<long long>(mapped.rssKb), static_cast<long long>(mapped.privateDirtyKb),
+                        static_cast<long long>(mapped.sharedKb), mapped.name.toUtf8().constData());
         std::fflush(stdout);
         QCoreApplication::quit();
     });
