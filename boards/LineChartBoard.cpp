@@ -59,7 +59,7 @@ QList<ChartPoint> boardChartPoints(const BoardHistory& records, MonitorType moni
 
 QList<int> LineBoardView::runCounts() const {
     QList<int> counts;
-    for (const Line& line : m_lines) counts.append(int(line.runs.size()));
+    for (const Line& line : m_lines) counts.append(int(line.runsShown));
     return counts;
 }
 
@@ -154,7 +154,7 @@ void LineBoardView::selectRange(AllFilterEnum preset) {
             m_loaders.append(std::move(loader));
         }
     }
-    rebuildSeries(splitIntoRuns(loadedLines()));
+    showLines(splitIntoRuns(loadedLines()));
     startChain(generation, m_format.has_value());
 }
 
@@ -196,49 +196,64 @@ void LineBoardView::seriesLoaded(bool) {
 }
 
 void LineBoardView::showLines(std::vector<LineData> lines) {
-    const bool sameRuns = lines.size() == m_lines.size() &&
-                          std::equal(lines.cbegin(), lines.cend(), m_lines.cbegin(), [](const LineData& data, const Line& line) {
-                              return data.item.id == line.item.id && size_t(data.runs.size()) == line.runs.size();
-                          });
-    if (!sameRuns) {
+    const bool sameLines = lines.size() == m_lines.size() &&
+                           std::equal(lines.cbegin(), lines.cend(), m_lines.cbegin(),
+                                      [](const LineData& data, const Line& line) { return data.item.id == line.item.id; });
+    if (!sameLines) {
         rebuildSeries(std::move(lines));
         return;
     }
+    // The same lines: their series take the new runs in place, the chart keeps its objects.
     m_plot->hideTrackball();
     for (size_t i = 0; i < lines.size(); ++i) {
         Line& line = m_lines[i];
         line.records = std::move(lines[i].records);
         line.points = std::move(lines[i].points);
-        for (size_t r = 0; r < line.runs.size(); ++r) line.runs[r]->setPoints(std::move(lines[i].runs[qsizetype(r)]));
+        fillRuns(line, std::move(lines[i].runs));
     }
     m_plot->redraw();
     rebuildLegend();
+}
+
+void LineBoardView::fillRuns(Line& line, QList<QList<ChartPoint>> runs) {
+    for (qsizetype r = qsizetype(line.runs.size()); r < runs.size(); ++r) {
+        auto* series = new QLineSeries;
+        if (line.runs.empty()) {
+            const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
+            QPen pen(chartSeriesColour(line.item, this));
+            pen.setWidthF(2);
+            series->setName(labelWithUnit(line.item));
+            series->setPen(pen);
+            series->setPointsVisible(markers.isVisible);
+            series->setMarkerSize(std::max(markers.width, markers.height));
+        } else {
+            const QLineSeries* model = line.runs.front()->series();
+            series->setName(model->name());
+            series->setPen(model->pen());
+            series->setPointsVisible(model->pointsVisible());
+            series->setMarkerSize(model->markerSize());
+        }
+        m_chart->addSeries(series);
+        series->attachAxis(m_xAxis);
+        series->attachAxis(m_yAxis);
+        line.runs.push_back(std::make_unique<ThinnedLineSeries>(series));
+    }
+    line.runsShown = size_t(runs.size());
+    // Spares keep no points: the next redraw hands their series nothing to draw.
+    for (size_t r = 0; r < line.runs.size(); ++r)
+        line.runs[r]->setPoints(r < line.runsShown ? std::move(runs[qsizetype(r)]) : QList<ChartPoint>());
 }
 
 void LineBoardView::rebuildSeries(std::vector<LineData> lines) {
     m_plot->hideTrackball();
     m_chart->removeAllSeries();
     m_lines.clear();
-    const MarkerConfig markers = m_board.markerConfig.value_or(MarkerConfig{false, 8, 8, 2});
     for (LineData& data : lines) {
         Line line;
         line.item = std::move(data.item);
         line.records = std::move(data.records);
         line.points = std::move(data.points);
-        QPen pen(chartSeriesColour(line.item, this));
-        pen.setWidthF(2);
-        for (QList<ChartPoint>& run : data.runs) {
-            auto* series = new QLineSeries;
-            series->setName(labelWithUnit(line.item));
-            series->setPen(pen);
-            series->setPointsVisible(markers.isVisible);
-            series->setMarkerSize(std::max(markers.width, markers.height));
-            m_chart->addSeries(series);
-            series->attachAxis(m_xAxis);
-            series->attachAxis(m_yAxis);
-            line.runs.push_back(std::make_unique<ThinnedLineSeries>(series));
-            line.runs.back()->setPoints(std::move(run));
-        }
+        fillRuns(line, std::move(data.runs));
         m_lines.push_back(std::move(line));
     }
     m_plot->redraw();

@@ -54,7 +54,7 @@ public:
     const QList<std::shared_ptr<ParamSeriesLoader>>& loaders() const { return m_loaders; }
     bool hasData() const;
     bool zoomEnabled() const { return m_plot->zoomEnabled(); }
-    // The series drawn for each line (one per run of values), for tests.
+    // The runs of values each line draws (one series each; spare series left out), for tests.
     QList<int> runCounts() const;
     // The time labels under the plot: their times (epoch milliseconds) and texts.
     QList<qint64> timeLabelTimes() const { return m_timeLabels->times(); }
@@ -92,7 +92,11 @@ private:
         ParamItem item;
         BoardHistory records;
         QList<ChartPoint> points;  // one per record, NaN where the record lacks the value
+        // One series per run of values; those from runsShown on are spares an earlier round
+        // needed, kept empty for a later one (a round that changes the number of runs makes no
+        // chart objects while it has spares enough).
         std::vector<std::unique_ptr<ThinnedLineSeries>> runs;
+        size_t runsShown = 0;
     };
     QList<std::shared_ptr<ParamSeriesLoader>> roundLoaders() const override { return m_loaders; }
     QList<std::shared_ptr<ParamSeriesLoader>> exportLoaders() const override { return m_loaders; }
@@ -101,8 +105,12 @@ private:
     // The board's lines with what the loaders hold now (runs not split yet).
     std::vector<LineData> loadedLines() const;
     static std::vector<LineData> splitIntoRuns(std::vector<LineData> lines);
-    // Swaps in the lines: in place when every line keeps its number of runs (the series stay,
-    // their points are replaced), else through rebuildSeries.
+    // Hands each line its runs, reusing its series in order; only a run beyond every series the
+    // line has gets a new one.
+    void fillRuns(Line& line, QList<QList<ChartPoint>> runs);
+    // Swaps in the lines: in place while the board draws the same lines (a refresh or a range
+    // change: the series stay, whatever the number of runs, and take the new points), else
+    // through rebuildSeries.
     void showLines(std::vector<LineData> lines);
     // Removes every series and draws the lines anew, one series a run.
     void rebuildSeries(std::vector<LineData> lines);

@@ -317,6 +317,56 @@ private Q_SLOTS:
                  qPrintable(view.tooltip()->texts().join(u" | ")));
     }
 
+    // Runs that come and go (a meter that did not answer, then did) reuse the line's series: a
+    // range chosen again and a refresh that changes the number of runs keep the chart's objects,
+    // a spare draws nothing, and the lines are cut where values are missing.
+    void theRunsChangeAndTheSeriesStay() {
+        const qint64 now = timeRangeNow().toMSecsSinceEpoch();
+        const qint64 start = std::max(presetWindow(AllFilterEnum::today).start->toMSecsSinceEpoch() + 1000, now - 40 * 60'000);
+        const qint64 step = std::min<qint64>(60'000, (now - start) / 40);
+        const auto history = [&](int count, int blankEvery) {
+            m_peer->control("POST", QStringLiteral("/_control/history"),
+                            Json{{"kind", "value"}, {"count", count}, {"start", start}, {"step", step}, {"blankEvery", blankEvery}});
+        };
+        const auto drawnRuns = [](const QList<QAbstractSeries*>& series) {
+            int drawn = 0;
+            for (QAbstractSeries* s : series) drawn += qobject_cast<QLineSeries*>(s)->count() > 0 ? 1 : 0;
+            return drawn;
+        };
+        // Every tenth record holds no values: three runs a line (the last record is one of them).
+        history(30, 10);
+        LineBoardView view(lineBoard({item("k", 1, "kWh"), item("v", 1, "V")}), {});
+        view.resize(600, 360);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
+        QCOMPARE(view.runCounts(), QList<int>({3, 3}));
+        const QList<QAbstractSeries*> series = view.chartView()->chart()->series();
+        QCOMPARE(series.size(), 6);
+        QCOMPARE(drawnRuns(series), 6);
+
+        // The range chosen again reads every value: one run a line, the other series stay empty.
+        history(30, 0);
+        view.selectRange(AllFilterEnum::today);
+        QTRY_COMPARE_WITH_TIMEOUT(view.roundsFinished(), 2, 5000);
+        QCOMPARE(view.runCounts(), QList<int>({1, 1}));
+        QCOMPARE(view.chartView()->chart()->series(), series);
+        QCOMPARE(drawnRuns(series), 2);
+
+        // A refresh brings records 31 to 36, the 33rd without values: two runs a line, drawn by
+        // series the chart already had.
+        history(36, 33);
+        view.refreshNow();
+        QTRY_COMPARE_WITH_TIMEOUT(view.roundsFinished(), 3, 5000);
+        QCOMPARE(view.runCounts(), QList<int>({2, 2}));
+        QCOMPARE(view.chartView()->chart()->series(), series);
+        QCOMPARE(drawnRuns(series), 4);
+        for (const qsizetype s : {0, 3}) {  // each line's second run ends at the newest record
+            const auto* run = qobject_cast<QLineSeries*>(series.at(s + 1));
+            QCOMPARE(run->points().first().x(), double(start + 33 * step));
+            QCOMPARE(run->points().last().x(), double(start + 35 * step));
+        }
+    }
+
     void aMissingFormatIsAConfigurationError() {
         // A user file whose formats for "today" all lack a mode, for a consumption board, with a
         // default file that has none for consumption either.

@@ -70,7 +70,7 @@ def add_routes(app, state, hubs):
             raise web.HTTPBadRequest(text="unknown history kind")
         state.series[kind] = history.Series(spec.get("count", 0), spec.get("start"),
                                             spec.get("step", 60000), spec.get("live", False),
-                                            spec.get("orphanEvery", 0))
+                                            spec.get("orphanEvery", 0), spec.get("blankEvery", 0))
         if kind == "aggregated":
             state.aggregates.clear()  # the series set here serves every time mode
         return reply(state.series[kind].to_json())

@@ -72,11 +72,14 @@ def interval_of(ms: int, mode: str):
 class Series:
     """A live series keeps growing: a record is added at every step until now, so a client
     that refreshes sees new records arrive (count is then the number recorded so far). Alarm
-    series name a rule that no longer exists on every orphan_every-th record (0: never)."""
+    series name a rule that no longer exists on every orphan_every-th record (0: never). Value
+    series leave the values out of every blank_every-th record (0: never): the meter did not
+    answer at that time, the record holds no data."""
 
-    def __init__(self, count=0, start=None, step=60000, live=False, orphan_every=0):
+    def __init__(self, count=0, start=None, step=60000, live=False, orphan_every=0, blank_every=0):
         self.step = int(step)
         self.orphan_every = max(0, int(orphan_every))
+        self.blank_every = max(0, int(blank_every))
         self.start = int(start if start is not None else _now_ms() - int(count) * self.step)
         self.live = bool(live) and self.step > 0
         self._count = int(count)
@@ -89,10 +92,13 @@ class Series:
 
     def to_json(self):
         return {"count": self.count, "start": self.start, "step": self.step, "live": self.live,
-                "orphanEvery": self.orphan_every}
+                "orphanEvery": self.orphan_every, "blankEvery": self.blank_every}
 
     def is_orphan(self, index: int) -> bool:
         return self.orphan_every > 0 and index % self.orphan_every == self.orphan_every - 1
+
+    def is_blank(self, index: int) -> bool:
+        return self.blank_every > 0 and index % self.blank_every == self.blank_every - 1
 
     def time_of(self, index: int) -> int:
         return self.start + index * self.step
@@ -161,11 +167,15 @@ def _data_texts(params):
 def value_page_text(series, indexes, device_id, params, meters=None):
     """The JSON text of the value records of the indexes (as value_record builds them)."""
     if any(_reads(meters, device_id, p) for p in params):
-        return json.dumps([value_record(i, series.time_of(i), int(device_id), params, meters) for i in indexes],
-                          ensure_ascii=False, separators=(",", ":"))
+        records = [value_record(i, series.time_of(i), int(device_id), params, meters) for i in indexes]
+        for i, record in zip(indexes, records):
+            if series.is_blank(i):
+                record["data"] = {}
+        return json.dumps(records, ensure_ascii=False, separators=(",", ":"))
     data = _data_texts(params)
     middle = ',"deviceId":%d,"data":' % int(device_id)
-    return "[" + ",".join('{"time":%d%s%s}' % (series.time_of(i), middle, data[i % 1000]) for i in indexes) + "]"
+    return "[" + ",".join('{"time":%d%s%s}' % (series.time_of(i), middle, "{}" if series.is_blank(i) else data[i % 1000])
+                          for i in indexes) + "]"
 
 
 def aggregated_record(index, t, device_id, params, mode, meters=None):
