@@ -134,17 +134,6 @@ QString chartTooltipPattern() {
 }
 
 namespace {
-// A legend entry's name: its whole text while it fits, else cut with an ellipsis (its tooltip
-// holds the whole text); it narrows down to a few letters before the row has to scroll.
-class LegendName : public ElidedLabel {
-public:
-    LegendName(const QString& text, QWidget* parent) : ElidedLabel(parent) { setText(text); }
-    QSize minimumSizeHint() const override {
-        const QString least = text().left(3) + QChar(0x2026);
-        return {std::min(fontMetrics().horizontalAdvance(least), sizeHint().width()), ElidedLabel::minimumSizeHint().height()};
-    }
-};
-
 // Hides the legend while the body it shares with a chart is too short for both, so that the
 // chart keeps its least height: the legend gives way first.
 class LegendGivesWay : public QObject {
@@ -234,7 +223,11 @@ void ChartLegend::setEntries(const QList<ChartLegendEntry>& entries, int iconSiz
             icon->setPixmap(bar);
         }
         row->addWidget(icon);
-        auto* name = new LegendName(e.name, entry);
+        // The name is cut short (whole in its tooltip) down to a few letters before the row has
+        // to scroll.
+        auto* name = new ElidedLabel(entry);
+        name->setText(e.name);
+        name->setLeastLetters(3);
         name->setObjectName(m_prefix + QStringLiteral("LegendName"));
         name->setTextFormat(Qt::PlainText);
         applyTextStyle(name, style);

@@ -7,6 +7,7 @@
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/service/BackendOperations.h"
+#include "shell/ui/SmallViews.h"
 #include "shell/ui/TurningWidget.h"
 
 #include <QHBoxLayout>
@@ -49,31 +50,45 @@ TextBoardValueRow::TextBoardValueRow(ParamItem item, int fractionDigits, QWidget
     setObjectName(QStringLiteral("textBoardRow"));
     const AppTextStyle base = appThemeOf(this).darkTitleStyle();
     const AppTextStyle style = scaledItemTextStyle(m_item, base);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(0);
-    const qreal spaceWidth = measureText(QStringLiteral(" "), style).width();
+    // Icon, name, value and ring on one line; the second line takes the value and ring when the
+    // first cannot hold them.
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    m_firstLine = new QHBoxLayout;
+    m_firstLine->setSpacing(0);
+    m_secondLine = new QHBoxLayout;
+    m_secondLine->setSpacing(0);
+    lines->addLayout(m_firstLine);
+    lines->addLayout(m_secondLine);
+    m_space = int(std::ceil(measureText(QStringLiteral(" "), style).width()));
     if (m_item.icon) {
         m_icon = new QLabel(this);
         if (const auto icon = buildMonitorIcon(m_item, base)) m_icon->setPixmap(*icon);
-        row->addWidget(m_icon);
-        row->addSpacing(int(std::ceil(spaceWidth)));
+        m_firstLine->addWidget(m_icon);
+        m_firstLine->addSpacing(m_space);
+        m_iconRoom = m_icon->sizeHint().width() + m_space;
     }
-    m_name = new QLabel(this);
+    // A line short of room cuts the name (whole in its tooltip) down to its first letter, never
+    // the value.
+    auto* name = new ElidedLabel(this);
+    name->setLeastLetters(1);
+    m_name = name;
     m_name->setObjectName(QStringLiteral("textBoardName"));
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setText(m_item.name.value_or(QString()) + u' ');
+    m_name->setText(m_item.name.value_or(QString()));
     applyTextStyle(m_name, style);
-    row->addWidget(m_name);
+    m_firstLine->addWidget(m_name);
+    if (!m_name->text().isEmpty()) m_firstLine->addSpacing(m_space);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("textBoardValue"));
     m_text->setTextFormat(Qt::PlainText);
     applyTextStyle(m_text, style);
-    row->addWidget(m_text);
-    const int side = std::max(4, int(std::lround(0.75 * measureText(m_name->text(), style).height())));
+    m_firstLine->addWidget(m_text);
+    const int side = std::max(4, int(std::lround(0.75 * measureText(QStringLiteral("0"), style).height())));
     m_ring = new SmallRing(side, this);
-    row->addWidget(m_ring, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    m_firstLine->addWidget(m_ring, 0, Qt::AlignVCenter);
+    m_firstLine->addStretch(1);
+    m_secondLine->addStretch(1);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -87,6 +102,55 @@ TextBoardValueRow::~TextBoardValueRow() {
     m_timer->stop();
 }
 
+QSize TextBoardValueRow::sizeHint() const { return QWidget::sizeHint() + QSize(0, kTextRowGap); }
+
+int TextBoardValueRow::nameRoom() const {
+    return m_name->minimumSizeHint().width() + (m_name->text().isEmpty() ? 0 : m_space);
+}
+
+int TextBoardValueRow::valueRoom() const {
+    return (m_text->isHidden() ? 0 : m_text->sizeHint().width()) + (m_ring->isHidden() ? 0 : m_ring->width());
+}
+
+QSize TextBoardValueRow::minimumSizeHint() const {
+    // On two lines the row is as narrow as the name's first letter or the value, whichever is
+    // wider; its height is that of the lines it shows now.
+    return {std::max(nameRoom(), valueRoom()), QWidget::minimumSizeHint().height()};
+}
+
+void TextBoardValueRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitLine();
+}
+
+void TextBoardValueRow::fitLine() {
+    // What gives way, in turn: the name down to its first letter, the icon, then the line (the
+    // value goes under the name).
+    const int oneLine = nameRoom() + valueRoom();
+    const bool twoLines = width() < oneLine;
+    bool changed = false;
+    if (twoLines != m_twoLines) {
+        m_twoLines = twoLines;
+        QHBoxLayout* from = twoLines ? m_firstLine : m_secondLine;
+        QHBoxLayout* to = twoLines ? m_secondLine : m_firstLine;
+        from->removeWidget(m_text);
+        from->removeWidget(m_ring);
+        const int at = to->count() - 1;  // before the stretch
+        to->insertWidget(at, m_text);
+        to->insertWidget(at + 1, m_ring, 0, Qt::AlignVCenter);
+        changed = true;
+    }
+    if (m_icon) {
+        const bool hidden = width() < (twoLines ? nameRoom() : oneLine) + m_iconRoom;
+        changed = changed || hidden != m_icon->isHidden();
+        m_icon->setHidden(hidden);
+    }
+    // The value's line stands under the name, after the icon, where it has room for that.
+    const bool indent = m_icon && !m_icon->isHidden() && width() >= valueRoom() + m_iconRoom;
+    m_secondLine->setContentsMargins(indent ? m_iconRoom : 0, 0, 0, 0);
+    if (changed) updateGeometry();
+}
+
 QString TextBoardValueRow::nameText() const { return m_name->text(); }
 QString TextBoardValueRow::valueText() const { return m_text->isHidden() ? QString() : m_text->text(); }
 bool TextBoardValueRow::showsProgress() const { return !m_ring->isHidden(); }
@@ -96,6 +160,11 @@ std::optional<int> TextBoardValueRow::nextReadInMs() const {
 }
 
 void TextBoardValueRow::redraw() {
+    showValue();
+    fitLine();  // a longer value may need another line
+}
+
+void TextBoardValueRow::showValue() {
     const AppTextStyle style = scaledItemTextStyle(m_item, appThemeOf(this).darkTitleStyle());
     if (!itemUsable(m_item)) {
         m_ring->hide();
@@ -169,7 +238,7 @@ TextBoardView::TextBoardView(TextBoard board, BoardActions actions, QWidget* par
         list->setAutoFillBackground(false);
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
+        column->setSpacing(0);
         const int digits = boardFractionDigits(m_board.fractionDigits);
         for (const ParamItem& item : std::as_const(m_board.params)) {
             auto* row = new TextBoardValueRow(item, digits, list);

@@ -335,7 +335,21 @@ ElidedLabel::ElidedLabel(QWidget* parent, QWidget* tooltipHolder)
     setWordWrap(false);
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+void ElidedLabel::setLeastLetters(int letters) {
+    m_leastLetters = letters;
+    updateGeometry();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    int width = 0;
+    if (m_leastLetters > 0) {
+        const QMargins margins = contentsMargins();
+        const int whole = fontMetrics().horizontalAdvance(text());
+        const int least = fontMetrics().horizontalAdvance(text().left(m_leastLetters) + QChar(0x2026));
+        width = std::min(whole, least) + margins.left() + margins.right();
+    }
+    return QSize(width, QLabel::minimumSizeHint().height());
+}
 
 QSize ElidedLabel::sizeHint() const {
     // The whole text's width is what it would like; a bounded wish keeps a huge text from

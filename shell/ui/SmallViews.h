@@ -30,11 +30,15 @@ QString oneLineName(const QString& name, const QFont& font, int width);
 
 // A text on one line that gives way: too long for its width it ends in "…", and the whole text
 // is the tooltip of the tooltip holder (the label itself unless set) while it is cut. It asks for
-// no width of its own, so the actions beside it stay where they are.
+// no width of its own, so the actions beside it stay where they are, unless it is told to keep
+// its first letters.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(QWidget* parent = nullptr, QWidget* tooltipHolder = nullptr);
+    // Asks for the width of the text's first letters and "…" (of the whole text when shorter):
+    // a layout short of room cuts it that far and no further.
+    void setLeastLetters(int letters);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
     // The text as drawn now.
@@ -48,6 +52,7 @@ protected:
 private:
     void updateTooltip();
     QWidget* m_tooltipHolder;
+    int m_leastLetters = 0;
 };
 
 // Where a popup of the size opens so that it lies inside the window: the wanted top-left corner

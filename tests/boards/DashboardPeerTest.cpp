@@ -17,7 +17,9 @@
 #include "shell/CollapsiblePanel.h"
 #include "shell/PageTreePanel.h"
 #include "shell/PageTreeUiState.h"
+#include "shell/WindowTitleBar.h"
 #include "shell/ui/LocalTexts.h"
+#include "tests/boards/DrawnTextBoard.h"
 #include "tests/boards/EditorDriver.h"
 #include "tests/boards/GridDriver.h"
 #include "tests/boards/PeerItems.h"
@@ -286,6 +288,44 @@ private Q_SLOTS:
             QVERIFY(title->width() > 0);
             if (title->width() < title->sizeHint().width()) QCOMPARE(title->toolTip(), title->text());
         }
+    }
+
+    // The text boards of the sample dashboards in the room the main shell leaves for a page at
+    // common window sizes: every line stands whole in its card, its value and unit never cut, its
+    // name cut short only with the whole name as tooltip; no scroll bar across a card, and from
+    // 1100x700 on none at all.
+    void textBoardsFitAtWindowSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("mayScroll");
+        QTest::newRow("1024x640") << QSize(1024, 640) << true;
+        QTest::newRow("1100x700") << QSize(1100, 700) << false;
+        QTest::newRow("1366x768") << QSize(1366, 768) << false;
+        QTest::newRow("1600x900") << QSize(1600, 900) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+    }
+    void textBoardsFitAtWindowSizes() {
+        QFETCH(QSize, size);
+        QFETCH(bool, mayScroll);
+        startClient();
+        // The main shell's title bar and navigation bar (56 px) stand above the page tree panel.
+        m_window->resize(size - QSize(0, WindowTitleBar::kHeight + 56));
+        m_panel->resize(m_window->size());
+        QStringList faults;
+        for (const QString& id : {u"dash-energy"_qs, u"dash-water"_qs}) {
+            DashboardPage* page = openPage(id);
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(energyLoaded(page), 10000);
+            QTest::qWait(50);  // the rows' new values laid out
+            const QList<TextBoardView*> boards = page->findChildren<TextBoardView*>();
+            QVERIFY(!boards.isEmpty());
+            for (TextBoardView* board : boards) {
+                for (TextBoardValueRow* row : board->rows()) QVERIFY(!row->valueText().isEmpty());
+                for (const QString& fault : textBoardFaults(board, mayScroll)) faults << id + u' ' + fault;
+            }
+            QVERIFY(m_window->grab().save(QStringLiteral(KORVANA_BINARY_DIR "/screenshots/dashboard-text-") + id + u'-' +
+                                          QString::fromLatin1(QTest::currentDataTag()) + u".png"_qs));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // Organise mode: a card dragged down and another resized by its corner snap into place, each

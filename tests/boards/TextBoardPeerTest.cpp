@@ -64,7 +64,7 @@ private Q_SLOTS:
         view.show();
         QCOMPARE(view.rows().size(), 1);
         TextBoardValueRow* row = view.rows().first();
-        QCOMPARE(row->nameText(), u"Item k "_qs);
+        QCOMPARE(row->nameText(), u"Item k"_qs);
         QVERIFY(row->showsProgress() || !row->valueText().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(row->value().has_value(), 5000);
         QVERIFY(!row->showsProgress());

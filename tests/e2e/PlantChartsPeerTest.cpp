@@ -2,11 +2,14 @@
 // application's window at 1100x700 and 1600x900, in the three languages. Each picture is written
 // to <build>/screenshots for a look, and on each, every chart that has data draws its axis
 // labels whole, two value and two time labels at least, beside a plot that can be read
-// (tests/charts/DrawnAxes.h); the board titles are cut only where their header is full.
+// (tests/charts/DrawnAxes.h); the board titles are cut only where their header is full; every
+// text board line stands whole in its card without a scroll bar (tests/boards/DrawnTextBoard.h).
 
 #include "boards/BoardCard.h"
 #include "boards/ColumnChartBoard.h"
 #include "boards/LineChartBoard.h"
+#include "boards/TextBoard.h"
+#include "tests/boards/DrawnTextBoard.h"
 #include "tests/charts/DrawnAxes.h"
 #include "tests/e2e/PlantWalk.h"
 #include "tests/support/TestRegistry.h"
@@ -39,6 +42,8 @@ bool loaded(QWidget* window) {
         if (board->isVisible() && board->isLoading()) return false;
     for (TrendChartCard* card : window->findChildren<TrendChartCard*>())
         if (card->isVisible() && card->isBusy()) return false;
+    for (TextBoardValueRow* row : window->findChildren<TextBoardValueRow*>())
+        if (row->isVisible() && !row->value()) return false;
     return true;
 }
 }  // namespace
@@ -79,6 +84,10 @@ private Q_SLOTS:
             for (QChartView* view : views)
                 if (const QString fault = chartstests::faultsOf(view); !fault.isEmpty())
                     faults << page.name + u' ' + view->objectName() + QStringLiteral(": ") + fault;
+            // Text boards: every line whole in its card, no scroll bar.
+            for (TextBoardView* board : m_app.window()->findChildren<TextBoardView*>())
+                if (board->isVisible())
+                    for (const QString& fault : boardtests::textBoardFaults(board, false)) faults << page.name + u' ' + fault;
             // A title is cut only where the selector beside it holds its current choice alone.
             for (BoardCard* card : m_app.window()->findChildren<BoardCard*>()) {
                 QLabel* title = card->titleLabel();
