@@ -10,6 +10,7 @@
 #include "shell/ui/SmallViews.h"
 #include "shell/ui/LocalTexts.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -253,15 +254,16 @@ QStringList ChartLegend::texts() const {
 }
 
 namespace {
-// The boards waiting for their turn to draw, first come first served, and whether a turn is
-// given out (from the moment it is granted until its holder is done).
+// The boards waiting for their turn, first come first served, whether a turn is given out
+// (from the moment it is granted until its holder is done), and when the last turn ended.
 struct DrawTurns {
     std::deque<std::shared_ptr<QPromise<void>>> waiting;
     bool granted = false;
+    QElapsedTimer sinceLastTurn;  // started as a turn ends
 
-    // The next waiter draws after a turn of the event loop: a timer of 1 ms fires in a later
-    // pass of the loop than the one that granted it, so timers and input due meanwhile run
-    // between two boards' draws.
+    // The next waiter's turn comes a frame after the last turn ended: the timers, input and
+    // painting due meanwhile run between two boards' work. At least 1 ms: a later pass of the
+    // loop than the one that granted it.
     void grantNext() {
         if (waiting.empty()) {
             granted = false;
@@ -270,7 +272,9 @@ struct DrawTurns {
         granted = true;
         std::shared_ptr<QPromise<void>> next = std::move(waiting.front());
         waiting.pop_front();
-        QTimer::singleShot(1, Qt::PreciseTimer, [next] { next->finish(); });
+        const qint64 sinceLast = sinceLastTurn.isValid() ? sinceLastTurn.elapsed() : kBoardTurnGapMs;
+        const int wait = int(std::clamp<qint64>(kBoardTurnGapMs - sinceLast, 1, kBoardTurnGapMs));
+        QTimer::singleShot(wait, Qt::PreciseTimer, [next] { next->finish(); });
     }
 };
 
@@ -280,7 +284,11 @@ DrawTurns& drawTurns() {
 }
 }  // namespace
 
-BoardDrawTurn::~BoardDrawTurn() { drawTurns().grantNext(); }
+BoardDrawTurn::~BoardDrawTurn() {
+    DrawTurns& turns = drawTurns();
+    turns.sinceLastTurn.start();
+    turns.grantNext();
+}
 
 QCoro::Task<std::unique_ptr<BoardDrawTurn>> takeBoardDrawTurn() {
     auto promise = std::make_shared<QPromise<void>>();

@@ -43,9 +43,12 @@ int chartWaitMs(int periodMs);
 // is false (the board went, or a newer choice started) the round stops with false.
 QCoro::Task<bool> loadSeriesInOrder(QList<std::shared_ptr<ParamSeriesLoader>> loaders, std::function<bool()> stillWanted);
 
-// Chart boards draw what they loaded one board at a time, each in an event-loop turn of its
-// own: when the loads of many boards end together (a dashboard opening, a refresh wave), the UI
-// thread still answers between two boards' draws. The turn is held until the object goes.
+// Boards take turns for their work on the UI thread: a dashboard's card is built, and a chart
+// board draws what it loaded, each in a turn of its own, and a frame (kBoardTurnGapMs) passes
+// between the end of one turn and the start of the next: when many boards are built or their
+// loads end together (a dashboard opening, a refresh wave), the UI thread still paints and
+// answers between two boards' work. The turn is held until the object goes.
+constexpr int kBoardTurnGapMs = 16;
 class BoardDrawTurn {
 public:
     BoardDrawTurn() = default;
@@ -53,7 +56,8 @@ public:
     BoardDrawTurn& operator=(const BoardDrawTurn&) = delete;
     ~BoardDrawTurn();
 };
-// Resolves when the boards that asked before have drawn and a turn of the event loop has passed.
+// Resolves when the boards that asked before are done and a frame has passed since the last
+// turn ended (at once, in a later pass of the event loop, after a quiet frame).
 QCoro::Task<std::unique_ptr<BoardDrawTurn>> takeBoardDrawTurn();
 
 // The format the lookup gives, or none when it fails; the failure is logged once per board and

@@ -1,10 +1,12 @@
 #include "boards/DashboardGrid.h"
 
+#include "boards/ChartBoardParts.h"
 #include "shell/ui/AppTheme.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,7 +16,6 @@
 #include <tuple>
 
 namespace {
-constexpr int kCardPaceMs = 16;  // one frame between two cards
 
 // The cover of a card in edit mode: takes the pointer, shows a dashed outline and a grip.
 class EditCover : public QWidget {
@@ -76,26 +77,18 @@ DashboardGrid::DashboardGrid(const QList<GridItem>& items, ItemBuilder build, It
         m_built.append(false);
     }
     layoutCards(false);
-    if (!m_items.isEmpty()) scheduleNextCard();
+    if (!m_items.isEmpty()) buildCardsInTurns();
 }
 
-void DashboardGrid::scheduleNextCard() {
-    // A timer, not a posted call: a chain of posted calls keeps the event loop's timers (the
-    // boards' own among them) waiting until it ends. The first card comes in the next turn, the
-    // others one a frame, so a frame holds at most one card's building besides its painting.
-    if (!m_cardTimer) {
-        m_cardTimer = new QTimer(this);
-        m_cardTimer->setSingleShot(true);
-        connect(m_cardTimer, &QTimer::timeout, this, [this] {
-            const qsizetype next = nextCard();
-            if (next < 0) return;
-            buildCard(next);
-            if (unbuiltCards() > 0) scheduleNextCard();
-        });
-        m_cardTimer->start(0);
-        return;
+QCoro::Task<> DashboardGrid::buildCardsInTurns() {
+    QPointer<DashboardGrid> self(this);
+    while (true) {
+        const std::unique_ptr<BoardDrawTurn> turn = co_await takeBoardDrawTurn();
+        if (!self) co_return;
+        const qsizetype next = nextCard();
+        if (next < 0) co_return;
+        buildCard(next);
     }
-    m_cardTimer->start(kCardPaceMs);
 }
 
 qsizetype DashboardGrid::nextCard() const {

@@ -1,7 +1,8 @@
 #pragma once
-// The dashboard's grid of cards: each card is built in an event-loop turn of its own, one a
-// frame in grid order, so a page of many boards never holds the UI thread for more than one
-// board and paints between them (cardOf builds a card still waiting at once). Twelve slots a
+// The dashboard's grid of cards: each card is built in a board's turn of its own (the turns
+// chart boards draw in, a frame apart: takeBoardDrawTurn), those in sight first, so a page of
+// many boards never holds the UI thread for more than one board's work and paints between them
+// (cardOf builds a card still waiting at once). Twelve slots a
 // row, slots as tall as the visible height allows for twelve rows (slot aspect = visible width
 // / visible height), 20 px padding left and right, 8 px at the bottom and 8 px between slots. In edit mode every card can be dragged by its body
 // and resized by its lower right corner; on release it snaps to the nearest slots with a 200 ms
@@ -10,6 +11,8 @@
 #include "boards/DashboardLayout.h"
 
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -65,7 +68,8 @@ protected:
 
 private:
     struct Cell;
-    void scheduleNextCard();
+    // Builds the waiting cards, each in a turn of its own, until none is left or the grid goes.
+    QCoro::Task<> buildCardsInTurns();
     // The unbuilt card to build next (-1 for none): those in sight first, then from the top.
     qsizetype nextCard() const;
     void buildCard(qsizetype index);
@@ -77,7 +81,6 @@ private:
     QList<PlacedGridItem> m_items;
     QList<PlacedGridItem> m_startMoves;
     QList<bool> m_built;
-    QTimer* m_cardTimer = nullptr;  // the next card's turn
     QList<QWidget*> m_frames;    // one per item, holding the card
     QList<QWidget*> m_handles;   // the edit-mode cover of each frame
     ItemsChanged m_onItemsChanged;

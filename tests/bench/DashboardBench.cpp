@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <QThread>
 #include <QtCharts/QChart>
@@ -46,8 +47,13 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace {
 constexpr int kChartBoards = 12;
@@ -73,11 +79,66 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The part of the UI thread's processor time spent in the kernel (page faults, system calls),
+// in milliseconds; 0 where the system does not tell it per thread.
+double threadKernelMs() {
+#if defined(RUSAGE_THREAD)
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
+#else
+    return 0;
+#endif
+}
+
 using testsupport::loadAverage;
+
+// The events the UI thread delivered between two ticks of the heartbeat, each with the
+// processor time until the next one began (a nested event, such as a widget's paint inside its
+// window's, takes its own share out of its parent's).
+class EventTrace : public QObject {
+public:
+    struct Entry {
+        const char* className = nullptr;  // the receiver's
+        QString objectName;
+        int type = 0;  // the event's
+        double cpuMs = 0;
+        QString what() const { return QStringLiteral("%1 \"%2\" %3").arg(QString::fromLatin1(className), objectName).arg(type); }
+    };
+    EventTrace() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventTrace() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Starts a new stretch (at a tick); the stretch before it is handed back.
+    QList<Entry> restart(double cpuNow) {
+        close(cpuNow);
+        return std::exchange(m_entries, {});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (QThread::currentThread() != thread()) return false;
+        const double now = threadCpuMs();
+        close(now);
+        m_open = Entry{watched->metaObject()->className(), watched->objectName(), int(event->type()), now};
+        return false;
+    }
+
+private:
+    // Ends the open event's share at now (its cpuMs held its start until then).
+    void close(double now) {
+        if (!m_open) return;
+        m_open->cpuMs = now - m_open->cpuMs;
+        m_entries.append(std::move(*m_open));
+        m_open.reset();
+    }
+    QList<Entry> m_entries;
+    std::optional<Entry> m_open;
+};
 
 // The longest gap between the ticks of a 16 ms heartbeat, from start() until read; and the
 // longest stretch the UI thread spent working between two ticks (its processor time in a
-// gap): a gap also grows while other processes hold the processors, the work does not.
+// gap): a gap also grows while other processes hold the processors, the work does not. What
+// the longest stretch was made of is kept: the events that took most of it.
 class Heartbeat {
 public:
     Heartbeat() {
@@ -91,7 +152,40 @@ public:
         m_lastCpu = threadCpuMs();
         m_longest = 0;
         m_longestBusy = 0;
+        m_lastKernel = threadKernelMs();
+        m_longestKernel = 0;
+        m_longestEvents.clear();
+        m_trace.restart(m_lastCpu);
         m_timer.start();
+    }
+    // Of the longest stretch, the milliseconds spent in the kernel.
+    double longestBusyInKernel() const { return m_longestKernel; }
+    // What the longest stretch was made of: the kinds of event (receiver's class and name, event
+    // type) that took most of it, with their number ("12.5 ms 40x QChartView \"\" 12"), at most
+    // count, and the rest summed.
+    QStringList longestBusyEvents(int count) const {
+        QHash<QString, std::pair<double, int>> byKind;
+        for (const EventTrace::Entry& entry : m_longestEvents) {
+            auto& [ms, n] = byKind[entry.what()];
+            ms += entry.cpuMs;
+            ++n;
+        }
+        QList<std::pair<QString, std::pair<double, int>>> sorted;
+        for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) sorted.append({it.key(), it.value()});
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+        QStringList out;
+        double rest = 0;
+        int restCount = 0;
+        for (qsizetype i = 0; i < sorted.size(); ++i) {
+            if (i < count) {
+                out << QStringLiteral("%1 ms %2x %3").arg(sorted[i].second.first, 0, 'f', 1).arg(sorted[i].second.second).arg(sorted[i].first);
+            } else {
+                rest += sorted[i].second.first;
+                restCount += sorted[i].second.second;
+            }
+        }
+        if (restCount > 0) out << QStringLiteral("%1 ms in %2 other events").arg(rest, 0, 'f', 1).arg(restCount);
+        return out;
     }
     qint64 longest() {
         tick();
@@ -106,10 +200,17 @@ private:
     void tick() {
         const qint64 now = m_clock.elapsed();
         const double cpu = threadCpuMs();
+        const double kernel = threadKernelMs();
+        QList<EventTrace::Entry> events = m_trace.restart(cpu);
         m_longest = std::max(m_longest, now - m_last);
-        m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+        if (cpu - m_lastCpu > m_longestBusy) {
+            m_longestBusy = cpu - m_lastCpu;
+            m_longestKernel = kernel - m_lastKernel;
+            m_longestEvents = std::move(events);
+        }
         m_last = now;
         m_lastCpu = cpu;
+        m_lastKernel = kernel;
     }
 
     QTimer m_timer;
@@ -118,6 +219,10 @@ private:
     double m_lastCpu = 0;
     qint64 m_longest = 0;
     double m_longestBusy = 0;
+    double m_lastKernel = 0;
+    double m_longestKernel = 0;
+    EventTrace m_trace;
+    QList<EventTrace::Entry> m_longestEvents;
 };
 
 // Runs the event loop until done() holds (false after timeoutMs).
@@ -329,6 +434,8 @@ private Q_SLOTS:
         const qint64 openMs = open.elapsed();
         const qint64 openStall = heartbeat.longest();
         const qint64 openBusy = heartbeat.longestBusy();
+        const QStringList openEvents = heartbeat.longestBusyEvents(8);
+        const double openKernel = heartbeat.longestBusyInKernel();
         for (const LineBoardView* line : std::as_const(lines)) QVERIFY(line->hasData());
         for (const ColumnBoardView* column : std::as_const(columns)) QVERIFY(column->chart()->hasData());
         qsizetype records = 0;
@@ -352,6 +459,8 @@ private Q_SLOTS:
         const qint64 changesMs = changes.elapsed();
         const qint64 changeStall = heartbeat.longest();
         const qint64 changeBusy = heartbeat.longestBusy();
+        const QStringList changeEvents = heartbeat.longestBusyEvents(6);
+        const double changeKernel = heartbeat.longestBusyInKernel();
 
         // Steady state: 140 s, with two refresh waves of every chart board.
         QTest::qWait(5000);  // loads of older choices still in flight have ended
@@ -362,6 +471,8 @@ private Q_SLOTS:
         const qint64 windowTo = QDateTime::currentMSecsSinceEpoch();
         const qint64 steadyStall = heartbeat.longest();
         const qint64 steadyBusy = heartbeat.longestBusy();
+        const QStringList steadyEvents = heartbeat.longestBusyEvents(6);
+        const double steadyKernel = heartbeat.longestBusyInKernel();
 
         std::map<std::pair<qint64, QString>, QList<qint64>> chartAsks;  // (device, param) → request times
         int rowReads = 0;
@@ -402,11 +513,13 @@ private Q_SLOTS:
             const char* name;
             qint64 busy;
             double load;
+            QStringList events;
+            double kernelMs;
             qint64 limit() const { return load < kQuietLoad ? 30 : 50; }
         };
-        const Phase phases[] = {{"first loads", openBusy, openLoad},
-                                {"range changes", changeBusy, changeLoad},
-                                {"steady state with two refresh waves", steadyBusy, steadyLoad}};
+        const Phase phases[] = {{"first loads", openBusy, openLoad, openEvents, openKernel},
+                                {"range changes", changeBusy, changeLoad, changeEvents, changeKernel},
+                                {"steady state with two refresh waves", steadyBusy, steadyLoad, steadyEvents, steadyKernel}};
         qInfo().noquote() << QStringLiteral("dashboard, %1 chart boards x %2 parameters (%3 raw values loaded by the line boards) "
                                             "and %4 text boards x %5 rows, %6 requests to open")
                                  .arg(kChartBoards).arg(kChartParams).arg(records).arg(kTextBoards).arg(kTextRows).arg(openRequests);
@@ -421,6 +534,8 @@ private Q_SLOTS:
             qInfo().noquote() << QStringLiteral("    %1: %2 ms (limit %3 ms at a load average of %4); ratio to the baseline %5")
                                      .arg(QString::fromLatin1(phase.name)).arg(phase.busy).arg(phase.limit())
                                      .arg(phase.load, 0, 'f', 2).arg(ratio(phase.busy, idleBusy));
+            qInfo().noquote() << QStringLiteral("        of it %1 ms in the kernel; its heaviest events (receiver, event type): %2")
+                                     .arg(phase.kernelMs, 0, 'f', 1).arg(phase.events.join(u"; "));
             if (phase.busy > phase.limit()) over << QStringLiteral("%1 %2 ms").arg(QString::fromLatin1(phase.name)).arg(phase.busy);
         }
         qInfo().noquote() << QStringLiteral("longest gaps between two ticks (they also hold what other processes took): first loads "

@@ -1,6 +1,6 @@
-// Chart boards whose loads end together draw one at a time: a board asking for its turn while
-// another holds one waits until that one is done, and then for a later turn of the event loop,
-// so a timer due meanwhile runs between the two draws. Turns are granted in the order asked.
+// Boards take turns for their work (a card built, a chart drawn): a board asking for its turn
+// while another holds one waits until that one is done, and then a frame more, so timers and
+// painting due meanwhile run between the two. Turns are granted in the order asked.
 #include "boards/ChartBoardParts.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
@@ -37,6 +37,19 @@ private Q_SLOTS:
         // With nothing held, a turn comes by itself.
         std::unique_ptr<BoardDrawTurn> again = testsupport::awaitTask(takeBoardDrawTurn());
         QVERIFY(again);
+    }
+
+    // A frame passes between the end of one turn and the next: a timer of almost a frame,
+    // started as the held turn ends, runs before the next board's turn.
+    void aFramePassesBetweenTwoTurns() {
+        std::unique_ptr<BoardDrawTurn> held = testsupport::awaitTask(takeBoardDrawTurn());
+        QList<int> drawn;
+        drawWhenGranted(&drawn, 1);
+        bool frameBeforeNext = false;
+        QTimer::singleShot(kBoardTurnGapMs - 2, Qt::PreciseTimer, [&] { frameBeforeNext = drawn.isEmpty(); });
+        held.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(drawn, QList<int>({1}), 2000);
+        QVERIFY(frameBeforeNext);
     }
 };
 

@@ -1,8 +1,10 @@
 // The grid without pixels: percent to slots and back, clamping of stored geometry, where a
 // starting grid places its items (and which it reports as moved), and how a drop makes room;
 // and the turns in which the grid builds its cards.
+#include "boards/ChartBoardParts.h"
 #include "boards/DashboardGrid.h"
 #include "boards/DashboardLayout.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QLabel>
@@ -204,6 +206,25 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->unbuiltCards(), qsizetype(0));
         QVERIFY(!grid->visibleRegion().boundingRect().intersects(grid->cardOf(QStringLiteral("below"))->parentWidget()->geometry()));
         QCOMPARE(built, (QStringList{"top", "below", "middle", "lowest"}));
+    }
+
+    // A card is built in a board's turn: while a chart board holds one (drawing what it
+    // loaded), the grid waits, and builds once the turn is done.
+    void cardsWaitForTheBoardsTurn() {
+        std::unique_ptr<BoardDrawTurn> held = testsupport::awaitTask(takeBoardDrawTurn());
+        QStringList built;
+        DashboardGrid grid({item("a", 0, 0, 6, 4), item("b", 6, 0, 6, 4)},
+                           [&built](const QString& id, QWidget* parent) {
+                               built << id;
+                               return new QLabel(id, parent);
+                           },
+                           {});
+        grid.resize(800, 600);
+        grid.show();
+        QTest::qWait(3 * kBoardTurnGapMs);
+        QVERIFY(built.isEmpty());
+        held.reset();
+        QTRY_COMPARE(built, (QStringList{"a", "b"}));
     }
 
     // A grid closed before every card had its turn builds nothing more.
