@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(line && line->hasData());
         QCOMPARE(line->loaders().size(), 2);
         for (const auto& loader : line->loaders()) QVERIFY(recordCount(*loader) > 1);
-        QCOMPARE(line->legendTexts(), (QStringList{u"Main kW (kW)"_qs, u"Chiller kW (kW)"_qs}));
+        QCOMPARE(line->legendTexts(), (QStringList{u"Main (kW)"_qs, u"Chiller (kW)"_qs}));
         // One parameter: today over yesterday, hourly, yesterday's columns faded beside today's.
         auto* compare = boardView<ColumnBoardView>(page, "dash-compare");
         QVERIFY(compare && compare->isComparison());

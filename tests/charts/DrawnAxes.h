@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+#include <QtCharts/QXYSeries>
+
+#include <algorithm>
 
 namespace chartstests {
 
@@ -78,5 +82,25 @@ inline void settle(const QList<QChartView*>& views) {
     }
 }
 
+// The line series a chart draws flat along the bottom of its plot: all their values within a
+// twentieth of the value axis's span above its least value, beside a series that sets the span,
+// so that an operator reads them as zero (a 30 % pump speed beside an energy counter in the
+// hundred thousands).
+inline QStringList seriesFlatAtTheFloor(QChartView* view) {
+    QStringList flat;
+    QChart* chart = view->chart();
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Vertical);
+    auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    if (!axis || axis->max() <= axis->min()) return flat;
+    const double floor = axis->min() + (axis->max() - axis->min()) / 20;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(series);
+        if (!line || !line->isVisible() || line->count() == 0) continue;
+        const QList<QPointF> points = line->points();
+        const bool low = std::all_of(points.cbegin(), points.cend(), [floor](const QPointF& p) { return p.y() < floor; });
+        if (low) flat << line->name();
+    }
+    return flat;
+}
 
 }  // namespace chartstests

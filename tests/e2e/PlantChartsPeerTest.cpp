@@ -2,7 +2,8 @@
 // application's window at 1100x700 and 1600x900, in the three languages. Each picture is written
 // to <build>/screenshots for a look, and on each, every chart that has data draws its axis
 // labels whole, two value and two time labels at least, beside a plot that can be read
-// (tests/charts/DrawnAxes.h); the board titles are cut only where their header is full; every
+// (tests/charts/DrawnAxes.h), and no line of the sample lies flat along the bottom of its plot
+// beside another that sets the scale; the board titles are cut only where their header is full; every
 // text board line stands whole in its card without a scroll bar (tests/boards/DrawnTextBoard.h).
 
 #include "boards/BoardCard.h"
@@ -81,9 +82,12 @@ private Q_SLOTS:
             const QList<QChartView*> views = chartsWithData(m_app.window());
             QVERIFY2(!views.isEmpty(), qPrintable(page.name));
             chartstests::settle(views);
-            for (QChartView* view : views)
+            for (QChartView* view : views) {
                 if (const QString fault = chartstests::faultsOf(view); !fault.isEmpty())
                     faults << page.name + u' ' + view->objectName() + QStringLiteral(": ") + fault;
+                for (const QString& series : chartstests::seriesFlatAtTheFloor(view))
+                    faults << page.name + QStringLiteral(": \"%1\" drawn flat along the bottom of its plot").arg(series);
+            }
             // Text boards: every line whole in its card, no scroll bar.
             for (TextBoardView* board : m_app.window()->findChildren<TextBoardView*>())
                 if (board->isVisible())
@@ -107,7 +111,7 @@ private Q_SLOTS:
                                                              .arg(size.height())
                                                              .arg(language)));
         }
-        QCOMPARE(pages, 5);  // the Energy dashboard and the plant's four trend pages
+        QCOMPARE(pages, 6);  // the Energy dashboard and the plant's five trend pages
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };

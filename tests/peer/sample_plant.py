@@ -129,7 +129,7 @@ def dashboard_pages():
             _item("t3", "Điện năng", 11, "kWh", show_unit=True, icon="gauge.png"),
         ], 100 * 4 / 12, 100 * 3 / 12, 0.0, 0.0, style=TITLE),
         _chart("line", "dash-trend", "Load today", [
-            _item("l1", "Main kW", 11, "kW", style=_style(0xFF1565C0)), _item("l2", "Chiller kW", 12, "kW", style=_style(0xFFEF6C00)),
+            _item("l1", "Main", 11, "kW", style=_style(0xFF1565C0)), _item("l2", "Chiller", 12, "kW", style=_style(0xFFEF6C00)),
         ], 100 * 8 / 12, 100 * 3 / 12, 100 * 4 / 12, 0.0, monitor="value",
             marker={"isVisible": False, "width": 6.0, "height": 6.0, "borderWidth": 1.0}),
         _chart("column", "dash-compare", "Energy vs yesterday", [
@@ -319,27 +319,34 @@ def _trend_board(name, params, interval, digits, style=None):
 
 
 def trend_pages():
-    board = _trend_board("Load 負載", [_item("r1", "Main kW", 11, "kW", style=_style(0xFF1565C0)),
-                                       _item("r2", "Chiller kW", 12, "kW", style=_style(0xFFEF6C00))], 10, 1)
+    board = _trend_board("Load 負載", [_item("r1", "Main", 11, "kW", style=_style(0xFF1565C0)),
+                                       _item("r2", "Chiller", 12, "kW", style=_style(0xFFEF6C00))], 10, 1)
     water = _trend_board("Nước tòa A", [
         _item("r3", "Lưu lượng", 21, "Flow", show_unit=True, style=_style(0xFF0277BD)),
         _item("r4", "Áp suất", 21, "Pressure", show_unit=True, style=_style(0xFF6A1B9A)),
     ], 30, 2, style=TITLE)
+    # Each card holds values of one scale: a power factor or a voltage beside currents in the
+    # hundreds, or a speed in % beside an energy counter, would be drawn as a flat line along the
+    # bottom of the plot.
     quality = _trend_board("Power quality 電能品質", [
-        _item("r5", "Volts", 11, "V", show_unit=True, style=_style(0xFFC62828)),
-        _item("r6", "Amps", 11, "A", show_unit=True, style=_style(0xFF2E7D32)),
-        _item("r7", "PF", 11, "PF", style=_style(0xFF5D4037)),
+        _item("r5", "Incoming", 1, "V", show_unit=True, style=_style(0xFFC62828)),
+        _item("r6", "Main feeder", 11, "V", show_unit=True, style=_style(0xFF2E7D32)),
     ], 60, 2)
-    # Not live: the switch is off until someone turns it on.
+    factor = _trend_board("Power factor 功率因數", [
+        _item("r7", "PF", 11, "PF", style=_style(0xFF5D4037)),
+    ], 60, 3)
+    # Not live: the switch is off until someone turns it on. The pump's speed follows the
+    # chiller's load.
     pump = _trend_board("Cooling pump 冷卻泵", [
         _item("r8", "Speed", 31, "Speed", show_unit=True, enabled=False, style=_style(0xFF00838F)),
-        _item("r9", "Energy", 31, "kWh", show_unit=True, enabled=False, style=_style(0xFFAD1457)),
+        _item("r9", "Chiller load", 12, "kW", show_unit=True, enabled=False, style=_style(0xFFEF6C00)),
     ], 60, 1)
     return [
         _page("trend-load", "Load trend", "trend", {"board": board}),
         _folder("trend-folder", "Utilities 公用設施", "trend"),
         _page("trend-water", "Nước", "trend", {"board": water}, "trend-folder"),
         _page("trend-quality", "Power quality", "trend", {"board": quality}, "trend-folder"),
+        _page("trend-factor", "Power factor", "trend", {"board": factor}, "trend-folder"),
         _page("trend-pump", "Cooling pump", "trend", {"board": pump}, "trend-folder"),
     ]
 
