@@ -215,7 +215,11 @@ private Q_SLOTS:
         // Time passes: the peer records new values; the boards' next refreshes bring them.
         const qsizetype points = recordCount(*line->loaders().first());
         const qint64 newest = lastRecordTime(*line->loaders().first());
-        const QString text = now->rows().at(0)->valueText();
+        // The energy counter's line: it rises by a tenth of a kWh every few seconds, where the
+        // plant's power may hold its hundredths for several.
+        TextBoardValueRow* counter = now->rows().at(2);
+        QCOMPARE(counter->item().param, u"kWh"_qs);
+        const QString text = counter->valueText();
         const int hourlyLoads = valueRequests("hour");
         const int compareRounds = compare->roundsFinished(), splitRounds = split->roundsFinished();
         QTest::qWait(kValueStepMs + 200);
@@ -223,7 +227,7 @@ private Q_SLOTS:
         for (TextBoardValueRow* row : now->rows()) row->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(recordCount(*line->loaders().first()) > points, 5000);
         QVERIFY(lastRecordTime(*line->loaders().first()) > newest);
-        QTRY_VERIFY_WITH_TIMEOUT(now->rows().at(0)->valueText() != text, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter->valueText() != text, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(compare->roundsFinished() > compareRounds && split->roundsFinished() > splitRounds, 5000);
         // Two loaders of the comparison and three of the range chart asked again, in hours.
         QCOMPARE(valueRequests("hour") - hourlyLoads, 5);
