@@ -356,7 +356,12 @@ void ImageBoardPage::rebuild() {
         m_scroll->setParent(this);
     }
     m_column->addWidget(m_body);
-    layoutCanvas();
+    // A page on screen is laid out at once; a hidden one builds its boards when it is shown and
+    // its panel has its real width, so that they are not built (and read) at a guess first.
+    if (isVisible()) {
+        m_column->activate();
+        layoutCanvas();
+    }
 }
 
 void ImageBoardPage::layoutCanvas() {
@@ -390,7 +395,9 @@ bool ImageBoardPage::eventFilter(QObject* watched, QEvent* event) {
                 m_canvas->setGeometry(4, 4, width, std::max(1, int(std::lround(width / *ratio))));
             }
         }
-        m_rescale.start();
+        // The first size builds the boards at once; later ones once the size settles.
+        if (m_scale == 0) layoutCanvas();
+        else m_rescale.start();
     }
     return QWidget::eventFilter(watched, event);
 }
