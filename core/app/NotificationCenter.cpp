@@ -1,6 +1,6 @@
 #include "core/app/NotificationCenter.h"
 
-#include <QDebug>
+#include "core/app/Log.h"
 
 #include <exception>
 
@@ -50,9 +50,11 @@ QCoro::Task<> NotificationCenter::pushNotification(QString name, QVariant payloa
         try {
             co_await observer.callback(payload);
         } catch (const std::exception& e) {
-            qWarning().noquote() << QStringLiteral("NotificationCenter pushNotification error: ") + QString::fromUtf8(e.what());
+            // The base knows no error model (that is the model's): an observer's failure is
+            // written as its message.
+            writeLog(QStringLiteral("NotificationCenter pushNotification error: ") + QString::fromUtf8(e.what()), true);
         } catch (...) {
-            qWarning().noquote() << QStringLiteral("NotificationCenter pushNotification error: unknown error");
+            writeLog(QStringLiteral("NotificationCenter pushNotification error: unknown error"), true);
         }
     }
 }

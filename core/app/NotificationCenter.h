@@ -81,8 +81,9 @@ public:
     }
 
     // Calls each observer of the name, in registration order, awaiting each. Observers added or
-    // removed meanwhile take effect from the next post. A failing observer is reported on the
-    // console ("NotificationCenter pushNotification error: ...") and the next one runs.
+    // removed meanwhile take effect from the next post. A failing observer is written to the
+    // application log and the console ("NotificationCenter pushNotification error: ...") and the
+    // next one runs.
     QCoro::Task<> pushNotification(QString name, QVariant payload = {});
 
     // Number of live observers under the name.

@@ -1,6 +1,9 @@
+#include "core/app/Log.h"
 #include "core/app/NotificationCenter.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +31,8 @@ public:
         *m_journal << m_tag + QStringLiteral("-end");
     }
     void fail(QVariant) { throw std::runtime_error("boom"); }
+    void failWithSecret(QVariant) { throw std::runtime_error("refused {\"password\":\"hunter22\"}"); }
+    void failWithCode(QVariant) { throw 7; }
     QCoro::Task<> failLater(QVariant) {
         QTimer timer;
         timer.start(1);
@@ -117,11 +122,32 @@ private Q_SLOTS:
         Recorder good(QStringLiteral("good"), &journal);
         center.addObserver(name, &bad, &Recorder::fail);
         center.addObserver(name, &bad, &Recorder::failLater);
+        center.addObserver(name, &bad, &Recorder::failWithSecret);
+        center.addObserver(name, &bad, &Recorder::failWithCode);
         center.addObserver(name, &good, &Recorder::onEvent);
-        QTest::ignoreMessage(QtWarningMsg, "NotificationCenter pushNotification error: boom");
-        QTest::ignoreMessage(QtWarningMsg, "NotificationCenter pushNotification error: late boom");
+        // The failures go to the application log like every other line, through its secret
+        // filter, and not through Qt's messages (a second way out).
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        initLogger(dir.path());
+        const struct PutBack {
+            ~PutBack() { resetLoggerForTests(); }
+        } putBack;
+        static QStringList qtMessages;
+        qtMessages.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { qtMessages << message; });
         post(name);
+        qInstallMessageHandler(previous);
         QCOMPARE(journal, QStringList{"good"});
+        QCOMPARE(qtMessages, QStringList());
+        const QString log = testsupport::logFolderText(dir.path());
+        QVERIFY2(log.contains(QStringLiteral(": NotificationCenter pushNotification error: boom\n")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(": NotificationCenter pushNotification error: late boom\n")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(": NotificationCenter pushNotification error: refused {\"password\":\"(hidden)\"}")),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("hunter22")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(": NotificationCenter pushNotification error: unknown error\n")), qPrintable(log));
     }
 
     void changesDuringAPostCountFromTheNextPost() {
