@@ -6,6 +6,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/Options.h"
 #include "shell/ui/AppTheme.h"
@@ -102,8 +103,9 @@ BoardSizeOptions sizeOptionsOf(BoardType type) {
     return {};
 }
 
-void logEditorFailure(const std::exception& e) {
-    writeLog(QStringLiteral("board editor: ") + QString::fromUtf8(e.what()));
+// Called in a catch: the failure being handled goes to the log.
+void logEditorFailure() {
+    writeLog(QStringLiteral("board editor: ") + failureText(std::current_exception()));
 }
 }  // namespace
 
@@ -324,8 +326,8 @@ private:
     void changeItem(const ParamItem& edited) {
         try {
             replaceItemById(m_form->params, edited, &idOfParam);
-        } catch (const std::exception& e) {
-            logEditorFailure(e);
+        } catch (const std::exception&) {
+            logEditorFailure();
         }
         rebuildItems();
     }
@@ -341,8 +343,8 @@ private:
             if (!self || !item) co_return;
             m_form->params << *item;
             rebuildItems();
-        } catch (const std::exception& e) {
-            logEditorFailure(e);
+        } catch (const std::exception&) {
+            logEditorFailure();
         }
     }
 
@@ -504,8 +506,8 @@ protected:
     void changeItem(const Item& edited, const QString& (*idOf)(const Item&)) {
         try {
             replaceItemById(m_form->items, edited, idOf);
-        } catch (const std::exception& e) {
-            logEditorFailure(e);
+        } catch (const std::exception&) {
+            logEditorFailure();
         }
         rebuildItems();
     }
@@ -557,8 +559,8 @@ private:
         try {
             const std::optional<ParamItem> item = co_await showParamItemEditor(this, devices, false, true, title);
             if (self && item) append(*item);
-        } catch (const std::exception& e) {
-            logEditorFailure(e);
+        } catch (const std::exception&) {
+            logEditorFailure();
         }
     }
 };
@@ -614,8 +616,8 @@ private:
                 const std::optional<ValueControlItem> item = co_await showValueControlEditor(this, devices, title);
                 if (self && item) append(ControlItem(*item));
             }
-        } catch (const std::exception& e) {
-            logEditorFailure(e);
+        } catch (const std::exception&) {
+            logEditorFailure();
         }
     }
 

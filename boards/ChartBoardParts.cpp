@@ -5,6 +5,7 @@
 #include "charts/ParamSeriesLoader.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "shell/ui/SmallViews.h"
@@ -68,8 +69,8 @@ std::optional<ChartFormat> chartFormatOrLog(const std::function<ChartFormat()>& 
         ChartFormat format = lookup();
         if (!requireMode || format.mode) return format;
         failure = QStringLiteral("the format of ") + choiceName + QStringLiteral(" has no time mode");
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        failure = failureText(std::current_exception());
     }
     if (loggedFormatErrors().insert(boardId + u'/' + choiceName).second)
         writeLog(QStringLiteral("chart format error: ") + failure);

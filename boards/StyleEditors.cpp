@@ -4,6 +4,7 @@
 #include "boards/BoardTexts.h"
 #include "core/app/AppGlobals.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/Options.h"
 #include "shell/ui/Dialogs.h"
@@ -25,9 +26,9 @@ QList<T> configured(const char* key, Get get) {
     if (!appConfigHolder.isSet()) return {};
     try {
         return get(*appConfigHolder);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         writeLog(QStringLiteral("configuration list ") + QString::fromUtf8(key) + QStringLiteral(": ") +
-                 QString::fromUtf8(e.what()));
+                 failureText(std::current_exception()));
         return {};
     }
 }
@@ -272,7 +273,7 @@ QCoro::Task<> BoxStyleField::openBoxStyleDialog() {
         m_value = *result;
         refresh();
         if (m_onChanged) m_onChanged(*result);
-    } catch (const std::exception& e) {
-        writeLog(QStringLiteral("box style editor failed: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        writeLog(QStringLiteral("box style editor failed: ") + failureText(std::current_exception()));
     }
 }

@@ -3,6 +3,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/Options.h"
 #include "core/model/PeriodExpression.h"
 #include "reports/PriceExpressionField.h"
@@ -54,8 +55,8 @@ bool someAllDayPrice(const QList<PriceExpression>& expressions) {
 bool overlapping(const QList<PriceExpression>& expressions) {
     try {
         return pricesOverlap(expressions);
-    } catch (const std::exception& e) {
-        writeLog(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        writeLog(failureText(std::current_exception()));
         return false;
     }
 }
@@ -261,8 +262,8 @@ void PriceListFields::rebuild() {
         if (!self) return;
         try {
             change();
-        } catch (const std::exception& e) {
-            writeLog(QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            writeLog(failureText(std::current_exception()));
         }
     };
     if (m_editable || !allDay) {

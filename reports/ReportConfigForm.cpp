@@ -4,6 +4,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
@@ -48,8 +49,8 @@ QList<qint64> configInts(QList<int> (AppConfigHolder::*list)() const) {
     if (!appConfigHolder.isSet()) return out;
     try {
         for (int v : ((*appConfigHolder).*list)()) out << v;
-    } catch (const std::exception& e) {
-        writeLog(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        writeLog(failureText(std::current_exception()));
     }
     return out;
 }

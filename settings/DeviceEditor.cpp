@@ -3,6 +3,7 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
@@ -49,9 +50,9 @@ QList<qint64> configuredChoices(QList<int> (AppConfigHolder::*list)() const, con
     if (!appConfigHolder.isSet()) return out;
     try {
         for (int v : ((*appConfigHolder).*list)()) out << v;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         writeLog(QStringLiteral("config ") + QString::fromLatin1(key) + QStringLiteral(" error: ") +
-                 QString::fromUtf8(e.what()));
+                 failureText(std::current_exception()));
     }
     return out;
 }

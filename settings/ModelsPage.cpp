@@ -50,9 +50,9 @@ QStringList configuredTexts(QStringList (AppConfigHolder::*list)() const, const 
     if (!appConfigHolder.isSet()) return {};
     try {
         return ((*appConfigHolder).*list)();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         writeLog(QStringLiteral("config ") + QString::fromLatin1(key) + QStringLiteral(" error: ") +
-                 QString::fromUtf8(e.what()));
+                 failureText(std::current_exception()));
         return {};
     }
 }

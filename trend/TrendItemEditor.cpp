@@ -5,6 +5,7 @@
 #include "shell/ui/LocalTexts.h"
 #include "core/app/Localization.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
 #include "core/app/AppGlobals.h"
 #include "shell/ui/AppTheme.h"
@@ -117,8 +118,8 @@ private:
                     if (!self) return;
                     try {
                         self->m_form->replaceParam(edited);
-                    } catch (const std::exception& e) {
-                        writeLog(QString::fromUtf8(e.what()));
+                    } catch (const std::exception&) {
+                        writeLog(failureText(std::current_exception()));
                     }
                     self->rebuildRows();
                 },

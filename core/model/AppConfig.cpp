@@ -4,6 +4,7 @@
 #include "core/app/Formatting.h"
 #include "core/app/Json.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/DeviceRecords.h"
 #include "core/model/JsonReadValue.h"
 
@@ -415,7 +416,7 @@ AppConfigHolder loadAppConfigsNow(const QString& userFilePath) {
             user = readConfigText(file.read(kMaxUserConfigBytes));
         } catch (const std::exception& e) {
             writeLog(QStringLiteral("load user pre-defined model ") + userFilePath + QStringLiteral(" error: ")
-                     + QString::fromUtf8(e.what()));
+                     + failureText(std::current_exception()));
             problem = LocalFileProblem{userFilePath, LocalFileFault::wrongContent, {}, kMaxUserConfigBytes};
             if (const auto* config = dynamic_cast<const AppConfigError*>(&e)) {
                 problem->fault = config->fault;

@@ -1,6 +1,7 @@
 #include "core/model/RemoteConfigStore.h"
 
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 
 #include <exception>
 
@@ -11,10 +12,10 @@ void RemoteConfigStore::apply(const RemoteConfigEnvelope& envelope, const std::o
         m_users = std::move(config.users);
         m_setting = std::move(config.setting);
         m_version = envelope.version;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // Into the log, where the gateway poller's swallowed failures are looked for, and on the
         // console.
-        writeLog(QStringLiteral("apply remote config error: ") + QString::fromUtf8(e.what()), true);
+        writeLog(QStringLiteral("apply remote config error: ") + failureText(std::current_exception()), true);
         throw;
     }
 }

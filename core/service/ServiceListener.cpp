@@ -5,6 +5,7 @@
 #include "core/app/JsonValue.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/service/BackendOperations.h"
 #include "core/service/ServicePollers.h"
 
@@ -63,8 +64,8 @@ void ServiceListener::onSocketConnected(QWebSocket* socket) {
     if (socket != m_channel) return;
     try {
         socket->sendTextMessage(identifyMessage());
-    } catch (const std::exception& e) {
-        onSocketFailure(socket, QStringLiteral("unable to connect to socket server: ") + QString::fromUtf8(e.what()) +
+    } catch (const std::exception&) {
+        onSocketFailure(socket, QStringLiteral("unable to connect to socket server: ") + failureText(std::current_exception()) +
                                     QStringLiteral(" (") + serviceSocketUrl(m_service).toString() + u')');
         return;
     }
@@ -129,9 +130,9 @@ void ServiceListener::onMessage(const QString& text) {
         static const Json none;
         const auto data = message.find("data");
         handleMessage(type->get<QString>(), data == message.end() ? none : *data);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         log(QStringLiteral("error parsing message: ") + cutLogText(text) + QStringLiteral(", error: ") +
-            cutLogText(QString::fromUtf8(e.what())));
+            cutLogText(failureText(std::current_exception())));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/app/Crypto.h"
 #include "core/app/Json.h"
 #include "core/app/Log.h"
+#include "core/model/Failure.h"
 #include "core/model/JsonRead.h"
 #include "core/model/RecordText.h"
 
@@ -129,7 +130,7 @@ std::optional<ServiceSession> ServiceSessionFile::load() {
         m_refusedStamp = stamp;
         const auto* known = dynamic_cast<const SessionFileError*>(&e);
         m_problem = LocalFileProblem{m_path, known ? known->fault : LocalFileFault::wrongContent, {}, kMaxFileBytes};
-        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
+        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + failureText(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -146,9 +147,9 @@ bool ServiceSessionFile::reloadIfChanged() {
         m_loaded = session;
         writeLog(QStringLiteral("session ") + m_path + QStringLiteral(" changed: read again"));
         return true;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // Missing or half-written: the session read before stays.
-        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + QString::fromUtf8(e.what()));
+        writeLog(QStringLiteral("session") + m_path + QStringLiteral("  error: ") + failureText(std::current_exception()));
         return false;
     }
 }
