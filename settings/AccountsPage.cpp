@@ -6,6 +6,7 @@
 #include "core/model/AccountAccess.h"
 #include "core/model/Failure.h"
 #include "core/model/ConfigRepository.h"
+#include "core/model/Options.h"
 #include "settings/AccountCard.h"
 #include "settings/SettingsChanges.h"
 #include "settings/SettingsSections.h"
@@ -135,20 +136,13 @@ private:
         add(Key::role, role);
 
         if (m_form.role != AccountRole::admin) return;
-        QStringList labels;
-        for (SettingPermission p : enumValues<SettingPermission>()) labels << settingPermissionLabel(p).text();
-        QStringList selected;
-        for (SettingPermission p : m_form.permissions.value_or(QList<SettingPermission>{})) selected << settingPermissionLabel(p).text();
-        auto* permissions = multiSelectField(
-            t("取消", "Hủy", "Cancel"), selected, true, t("許可", "Quyền", "Permission"), labels,
-            [this, labels](const QStringList& texts) {
-                QList<SettingPermission> chosenPermissions;
-                for (SettingPermission p : enumValues<SettingPermission>())
-                    if (texts.contains(settingPermissionLabel(p).text())) chosenPermissions << p;
-                m_form.permissions = chosenPermissions;
-            },
+        // The permissions are chosen by value: the labels follow the language, the choice does not.
+        auto* permissions = multiSelectOptionField<SettingPermission>(
+            t("取消", "Hủy", "Cancel"), optionsOf(enumValues<SettingPermission>(), &settingPermissionOption),
+            m_form.permissions.value_or(QList<SettingPermission>{}), true, t("許可", "Quyền", "Permission"),
+            [this](const QList<SettingPermission>& chosen) { m_form.permissions = chosen; },
             // The check judges the chosen list itself: the form learns it only after the check.
-            [](const QStringList& texts) { return !texts.isEmpty(); }, EditorForm::requiredMessage(),
+            [](const QList<SettingPermission>& chosen) { return !chosen.isEmpty(); }, EditorForm::requiredMessage(),
             t("完成", "Hoàn thành", "Done"));
         permissions->setObjectName(QStringLiteral("permissionField"));
         add(Key::permissions, permissions);

@@ -215,50 +215,20 @@ QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, Lo
     co_return result;
 }
 
+LocalText multiSelectConfirmText(const LocalText& confirmText) {
+    if (!confirmText.isEmpty()) return confirmText;
+    return tr3(QStringLiteral("完成"), QStringLiteral("Hoàn thành"), QStringLiteral("Done"));
+}
+
 MultiSelectField* multiSelectField(const LocalText& cancelText, const QStringList& selected, bool required,
                                    const LocalText& label, const QStringList& options,
                                    std::function<void(const QStringList&)> onChanged,
                                    std::function<bool(const QStringList&)> check, const LocalText& message,
                                    const LocalText& confirmText, bool enabled) {
-    using Value = MultiSelectOption<QString>;
-    auto textsOf = [](const std::optional<Value>& v) {
-        QStringList texts;
-        if (v)
-            for (const auto& o : v->options) texts << o.value;
-        return texts;
-    };
-    Value initial;
-    for (const QString& t : options)
-        if (selected.contains(t)) initial.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
-    const LocalText confirm =
-        confirmText.isEmpty() ? LocalText(tr3(QStringLiteral("完成"), QStringLiteral("Hoàn thành"), QStringLiteral("Done")))
-                              : confirmText;
-    const QList<LocalText> optionLabels(options.begin(), options.end());
-    MultiSelectField::Picker picker = [label, options, optionLabels, cancelText, confirm,
-                                       textsOf](QWidget* context, std::optional<Value> current) -> QCoro::Task<std::optional<Value>> {
-        QList<int> chosen;
-        for (const QString& t : textsOf(current)) chosen << int(options.indexOf(t));
-        const std::optional<QList<int>> picked =
-            co_await runMultiSelectDialog(context, label, optionLabels, chosen, cancelText, confirm);
-        if (!picked) co_return std::nullopt;
-        Value value;
-        for (int i : *picked) {
-            const QString t = options.at(i);
-            value.options << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
-        }
-        co_return value;
-    };
-    MultiSelectField::Options settings;
-    if (check) settings.check = [check, textsOf](const std::optional<Value>& v) { return check(textsOf(v)); };
-    settings.message = message;
-    settings.required = required;
-    settings.enabled = enabled;
-    return new MultiSelectField(
-        label, initial.options.isEmpty() ? std::nullopt : std::optional<Value>(initial), picker,
-        [onChanged, textsOf](const Value& v) {
-            if (onChanged) onChanged(textsOf(v));
-        },
-        settings);
+    QList<SelectOption<QString>> texts;
+    for (const QString& t : options) texts << SelectOption<QString>{t, [t](const KVLocalizations&) { return t; }};
+    return multiSelectOptionField<QString>(cancelText, texts, selected, required, label, std::move(onChanged),
+                                           std::move(check), message, confirmText, enabled);
 }
 
 // ---- date and time ----

@@ -121,10 +121,62 @@ QCoro::Task<std::optional<QList<int>>> runMultiSelectDialog(QWidget* context, Lo
                                                             QList<LocalText> labels, QList<int> selected,
                                                             LocalText cancelText, LocalText confirmText);
 
+// "Done" in each language when confirmText is empty, else confirmText.
+LocalText multiSelectConfirmText(const LocalText& confirmText);
+
+// A multi-select field over options: the dialog ticks the options' labels (in the language of
+// the moment), the box shows the chosen labels joined by " | ". onChanged and the check receive
+// the chosen values in option order (empty when nothing is chosen). A choice is known by its
+// value, never by its label, so a language change while the field is open keeps it.
+template <typename T>
+PickerFormField<MultiSelectOption<T>>* multiSelectOptionField(
+    const LocalText& cancelText, QList<SelectOption<T>> options, const QList<T>& selected, bool required,
+    const LocalText& label, std::function<void(const QList<T>&)> onChanged, std::function<bool(const QList<T>&)> check = {},
+    const LocalText& message = {}, const LocalText& confirmText = {}, bool enabled = true) {
+    using Value = MultiSelectOption<T>;
+    using Field = PickerFormField<Value>;
+    const auto valuesOf = [](const std::optional<Value>& v) {
+        QList<T> values;
+        if (v)
+            for (const SelectOption<T>& o : v->options) values << o.value;
+        return values;
+    };
+    Value initial;
+    QList<LocalText> labels;
+    for (const SelectOption<T>& o : options) {
+        if (selected.contains(o.value)) initial.options << o;
+        labels << LocalText([o](const KVLocalizations& language) { return o.label(language); });
+    }
+    typename Field::Picker picker = [label, options, labels, cancelText, confirm = multiSelectConfirmText(confirmText)](
+                                        QWidget* context, std::optional<Value> current) -> QCoro::Task<std::optional<Value>> {
+        QList<int> chosen;
+        if (current)
+            for (const SelectOption<T>& o : current->options) chosen << int(options.indexOf(o));
+        const std::optional<QList<int>> picked =
+            co_await runMultiSelectDialog(context, label, labels, chosen, cancelText, confirm);
+        if (!picked) co_return std::nullopt;
+        Value value;
+        for (int i : *picked) value.options << options.at(i);
+        co_return value;
+    };
+    typename Field::Options settings;
+    if (check) settings.check = [check, valuesOf](const std::optional<Value>& v) { return check(valuesOf(v)); };
+    settings.message = message;
+    settings.required = required;
+    settings.enabled = enabled;
+    return new Field(
+        label, initial.options.isEmpty() ? std::nullopt : std::optional<Value>(initial), picker,
+        [onChanged, valuesOf](const Value& v) {
+            if (onChanged) onChanged(valuesOf(v));
+        },
+        settings);
+}
+
 using MultiSelectField = PickerFormField<MultiSelectOption<QString>>;
 
-// A multi-select field over texts; the box shows the chosen texts joined by " | ". onChanged and
-// the check receive the chosen texts (empty when nothing is chosen).
+// A multi-select field over texts that read the same in every language (names); the box shows
+// the chosen texts joined by " | ". onChanged and the check receive the chosen texts (empty when
+// nothing is chosen).
 MultiSelectField* multiSelectField(const LocalText& cancelText, const QStringList& selected, bool required,
                                    const LocalText& label, const QStringList& options,
                                    std::function<void(const QStringList&)> onChanged,

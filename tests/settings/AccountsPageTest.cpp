@@ -3,12 +3,14 @@
 // Passwords never reach the log.
 
 #include "core/app/Log.h"
+#include "core/model/Options.h"
 #include "settings/AccountCard.h"
 #include "shell/ui/SmallViews.h"
 #include "settings/AccountsPage.h"
 #include "shell/ui/PickerFields.h"
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
+#include "shell/ui/LocalTexts.h"
 #include "shell/ui/Toast.h"
 #include "tests/settings/SettingsDriver.h"
 #include "tests/shell/ShellFixture.h"
@@ -257,6 +259,74 @@ private Q_SLOTS:
         QVERIFY(stored["password"] == "1234");
         QVERIFY(!stored["id"].get<std::string>().empty());
         QTRY_VERIFY_WITH_TIMEOUT(shown.names().contains(QStringLiteral("operator")), 3000);
+    }
+
+    // Permissions are known by their values, not by their labels: a language switch before the
+    // picker opens, or while it is open, keeps what is ticked, the picker and the field speak the
+    // new language, and what is saved is what was ticked.
+    void permissionsAfterALanguageSwitch_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("whilePicking");
+        QTest::newRow("Vietnamese, before picking") << int(KVLocalizations::Kind::Vi) << false;
+        QTest::newRow("Vietnamese, while picking") << int(KVLocalizations::Kind::Vi) << true;
+        QTest::newRow("Chinese, before picking") << int(KVLocalizations::Kind::ZhHant) << false;
+        QTest::newRow("Chinese, while picking") << int(KVLocalizations::Kind::ZhHant) << true;
+    }
+    void permissionsAfterALanguageSwitch() {
+        QFETCH(int, kind);
+        QFETCH(bool, whilePicking);
+        const KVLocalizations language{KVLocalizations::Kind(kind)};
+        const auto label = [&](SettingPermission p) { return settingPermissionLabel(p, language); };
+        const struct BackToEnglish {
+            ~BackToEnglish() { switchLanguage(KVLocalizations(KVLocalizations::Kind::En)); }
+        } backToEnglish;
+        ShellFixture fixture(Json{{"account", plant()}});
+        fixture.login(QStringLiteral("root1"));
+        Shown shown;
+        QTest::mouseClick(static_cast<QAbstractButton*>(shown.card("admin2")->editButton()), Qt::LeftButton);
+        ContentDialog* dialog = editor();
+        auto* permissions = field<PickerFieldBase>(dialog, "permissionField");
+        QVERIFY(permissions);
+        QCOMPARE(permissions->shownText(), QStringLiteral("Device | Account"));
+
+        if (!whilePicking) switchLanguage(language);
+        QTest::mouseClick(permissions->box(), Qt::LeftButton);
+        QPointer<ContentDialog> pick = topDialog(2);
+        QVERIFY(pick);
+        const auto boxes = [&] {
+            QList<QCheckBox*> out;
+            for (QCheckBox* box : pick->findChildren<QCheckBox*>())
+                if (box->objectName() != QStringLiteral("kvSelectAll")) out << box;
+            return out;
+        };
+        const auto tick = [&](const QString& text) {
+            for (QCheckBox* box : boxes())
+                if (box->text() == text) return QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QFAIL(qPrintable(QStringLiteral("no box reads ") + text));
+        };
+        if (whilePicking) {
+            tick(QStringLiteral("Backup"));
+            switchLanguage(language);
+            QCoreApplication::processEvents();
+        }
+        QStringList ticked;
+        for (QCheckBox* box : boxes())
+            if (box->isChecked()) ticked << box->text();
+        const QStringList before = whilePicking
+                                       ? QStringList{label(SettingPermission::device), label(SettingPermission::backup),
+                                                     label(SettingPermission::account)}
+                                       : QStringList{label(SettingPermission::device), label(SettingPermission::account)};
+        QCOMPARE(ticked, before);
+        if (!whilePicking) tick(label(SettingPermission::backup));
+        tick(label(SettingPermission::device));  // ticked: taken off
+        QTest::mouseClick(pick->findChild<QAbstractButton*>(QStringLiteral("kvConfirm")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!pick, 3000);
+        QCOMPARE(permissions->shownText(), label(SettingPermission::backup) + QStringLiteral(" | ") + label(SettingPermission::account));
+
+        save(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(storedAccount(fixture, "admin2")["settingPermissions"] == Json::array({"backup", "account"}), 3000);
+        QVERIFY(storedAccount(fixture, "admin2")["role"] == "admin");
     }
 
     // Switching Admin to User hides Permission; the saved user has no list; the password stays.
