@@ -20,6 +20,7 @@
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -168,9 +169,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(count(shell, AlarmType::mid) > 0, 10000);
         QWidget* bar = shell.findChild<QWidget*>(QStringLiteral("navigationBar"));
         QVERIFY(bar);
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(bar->grab().save(folder + QStringLiteral("/alarm-bar-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(bar, QStringLiteral("alarm-bar-") + suffix));
 
         QTest::mouseClick(indicatorOf(shell)->counter(AlarmType::mid), Qt::LeftButton);
         QTRY_VERIFY(indicatorOf(shell)->openList());
@@ -178,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(list->findChild<QLabel*>(QStringLiteral("alarmListTitle"))->text(), title);
         QWidget* flyout = list->window();
         QTest::qWait(50);
-        QVERIFY(flyout->grab().save(folder + QStringLiteral("/alarm-flyout-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(flyout, QStringLiteral("alarm-flyout-") + suffix));
         flyout->close();
     }
 };

@@ -28,6 +28,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
 
@@ -638,12 +639,10 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(KVLocalizations::Kind, kind);
         setCurrentLanguage(KVLocalizations(kind));
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const auto save = [&](QWidget* widget, const QString& name) {
             QTest::qWait(100);  // a dialog grows to what it shows
-            QVERIFY(widget->grab().save(folder + QStringLiteral("/alarm-") + name + u'-' + tag + QStringLiteral(".png")));
+            QVERIFY(testsupport::saveScreenshot(widget, QStringLiteral("alarm-") + name + u'-' + tag));
         };
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         series("connection", 37, now - 6 * 3'600'000, 540'000);

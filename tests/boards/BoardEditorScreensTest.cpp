@@ -9,6 +9,7 @@
 #include "core/model/Options.h"
 #include "tests/boards/BoardsFixture.h"
 #include "tests/boards/EditorDriver.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -72,10 +73,8 @@ class BoardEditorScreensTest : public QObject {
             QVERIFY2(label->width() >= label->minimumSizeHint().width(),
                      qPrintable(name + QStringLiteral(": cut label ") + label->text()));
         }
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        QVERIFY(card->grab().save(folder + QStringLiteral("/board-editor-") + name + u'-' + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(card, QStringLiteral("board-editor-") + name + u'-' + tag));
         QPointer<ContentDialog> open(dialog);
         pressCancel(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), 3000);

@@ -17,6 +17,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/LogFolder.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -617,10 +618,7 @@ private Q_SLOTS:
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(compare->nextRefreshInMs().has_value() && range->nextRefreshInMs().has_value(), 5000);
         QTest::qWait(1700);  // the grow-in has ended
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(window.grab().save(folder + QStringLiteral("/column-boards-") + QString::fromLatin1(QTest::currentDataTag()) +
-                                   QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&window, QStringLiteral("column-boards-") + QString::fromLatin1(QTest::currentDataTag())));
         switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 };

@@ -25,6 +25,7 @@
 #include "tests/boards/PeerItems.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QAbstractButton>
@@ -271,10 +272,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(energyLoaded(page), 10000);
         if (organize) QTest::mouseClick(page->organizeSwitch(), Qt::LeftButton);
         QTest::qWait(1700);  // the columns' grow-in
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(m_window->grab().save(folder + u"/dashboard-sample-"_qs + QString::fromLatin1(QTest::currentDataTag()) +
-                                      u".png"_qs));
+        QVERIFY(testsupport::saveScreenshot(m_window.get(), u"dashboard-sample-"_qs + QString::fromLatin1(QTest::currentDataTag())));
         QList<QRect> cards;
         for (const PlacedGridItem& placed : page->grid()->items()) {
             const QRect r = page->grid()->rectOf(placed);
@@ -326,8 +324,8 @@ private Q_SLOTS:
                 for (TextBoardValueRow* row : board->rows()) QVERIFY(!row->valueText().isEmpty());
                 for (const QString& fault : textBoardFaults(board, mayScroll)) faults << id + u' ' + fault;
             }
-            QVERIFY(m_window->grab().save(QStringLiteral(KORVANA_BINARY_DIR "/screenshots/dashboard-text-") + id + u'-' +
-                                          QString::fromLatin1(QTest::currentDataTag()) + u".png"_qs));
+            QVERIFY(testsupport::saveScreenshot(m_window.get(), u"dashboard-text-"_qs + id + u'-' +
+                                                                    QString::fromLatin1(QTest::currentDataTag())));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }

@@ -6,6 +6,7 @@
 #include "core/app/Localization.h"
 #include "shell/ui/LocalTexts.h"
 #include "tests/boards/BoardsFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -108,10 +109,7 @@ private Q_SLOTS:
             QLabel* title = card->titleLabel();
             QVERIFY2(title->width() >= title->sizeHint().width(), qPrintable(title->text()));
         }
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(window.grab().save(folder + QStringLiteral("/dashboard-") +
-                                   QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&window, QStringLiteral("dashboard-") + QString::fromLatin1(QTest::currentDataTag())));
     }
 };
 

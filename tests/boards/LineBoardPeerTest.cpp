@@ -18,6 +18,7 @@
 #include "tests/boards/PeerItems.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QComboBox>
@@ -127,10 +128,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view.nextRefreshInMs().has_value(), 5000);
         QVERIFY(view.hasData());
         QTest::qWait(50);
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(view.grab().save(folder + QStringLiteral("/line-board-") + QString::fromLatin1(QTest::currentDataTag()) +
-                                 QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&view, QStringLiteral("line-board-") + QString::fromLatin1(QTest::currentDataTag())));
         // Zoomed into the first data: labels on whole minutes.
         awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, true));
         const auto [from, to] = view.visibleRange();
@@ -138,8 +136,7 @@ private Q_SLOTS:
         awaitTask(NotificationCenter::instance().pushNotification(notifications::kShiftPress, false));
         QTRY_VERIFY(view.timeLabelTimes().size() >= 2);
         QTest::qWait(50);
-        QVERIFY(view.grab().save(folder + QStringLiteral("/line-board-zoomed-") +
-                                 QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&view, QStringLiteral("line-board-zoomed-") + QString::fromLatin1(QTest::currentDataTag())));
         switchLanguage(KVLocalizations(KVLocalizations::Kind::En));
     }
 

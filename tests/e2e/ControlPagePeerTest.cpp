@@ -23,6 +23,7 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PngFiles.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -464,8 +465,6 @@ private Q_SLOTS:
         QFETCH(KVLocalizations::Kind, kind);
         QFETCH(QString, suffix);
         setCurrentLanguage(KVLocalizations(kind));
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         m_window->resize(1300, 900);
         std::unique_ptr<QWidget> diagram(open(new DiagramPage(pageNode<DiagramItemNode>(FeatureType::diagram, u"diag-plant"_qs),
                                                               true, m_window.get())));
@@ -473,7 +472,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(diagramPage->canvas() && diagramPage->findChildren<DiagramValueRow*>().size() == 4 &&
                                      !diagramPage->findChildren<DiagramValueRow*>()[0]->row()->showsProgress(),
                                  5000);
-        QVERIFY(diagram->grab().save(folder + QStringLiteral("/diagram-page-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(diagram.get(), QStringLiteral("diagram-page-") + suffix));
         diagram.reset();
 
         // A picture for the control page in place of the hostile name of the test above.
@@ -492,12 +491,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->findChildren<ValueControlTile*>().size() == 2 &&
                                      page->findChildren<ValueControlTile*>()[0]->value().has_value(),
                                  5000);
-        QVERIFY(page->grab().save(folder + QStringLiteral("/control-page-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(page.get(), QStringLiteral("control-page-") + suffix));
         auto* speed = tileOf<ValueControlTile>(page.get(), "k2");
         QTest::mouseClick(speed->editButton(), Qt::LeftButton);
         ContentDialog* dialog = dialogAbove();
         QVERIFY(dialog);
-        QVERIFY(dialog->grab().save(folder + QStringLiteral("/control-write-dialog-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(dialog, QStringLiteral("control-write-dialog-") + suffix));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeCancel"_qs), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
         auto* run = tileOf<BinaryControlTile>(page.get(), "k1");
@@ -505,7 +504,7 @@ private Q_SLOTS:
         QTest::mouseClick(run->toggle(), Qt::LeftButton);
         dialog = dialogAbove();
         QVERIFY(dialog);
-        QVERIFY(dialog->grab().save(folder + QStringLiteral("/control-binary-dialog-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(dialog, QStringLiteral("control-binary-dialog-") + suffix));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"writeCancel"_qs), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
         ImagePageCanvas* canvas = static_cast<ControlPage*>(page.get())->canvas();
@@ -513,7 +512,7 @@ private Q_SLOTS:
         ContentDialog* menu = dialogAbove();
         QVERIFY(menu);
         QCOMPARE(menu->title(), localText(KVLocalizations(kind), u"控制"_qs, u"Điều khiển"_qs, u"Control"_qs));
-        QVERIFY(menu->grab().save(folder + QStringLiteral("/control-tap-menu-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(menu, QStringLiteral("control-tap-menu-") + suffix));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialogAbove(), 3000);
 
@@ -531,7 +530,7 @@ private Q_SLOTS:
                                      visibleToasts(m_window.get()).last()->title() == tooLargeTitle,
                                  5000);
         QTest::qWait(50);
-        QVERIFY(m_window->grab().save(folder + QStringLiteral("/control-image-too-large-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(m_window.get(), QStringLiteral("control-image-too-large-") + suffix));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "tests/boards/DrawnTextBoard.h"
 #include "tests/charts/DrawnAxes.h"
 #include "tests/e2e/PlantWalk.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 #include "trend/TrendChartCard.h"
 
@@ -70,8 +71,6 @@ private Q_SLOTS:
         QFETCH(QString, language);
         m_app.window()->resize(size);
         QVERIFY(m_app.chooseLanguage(language));
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         QStringList faults;
         int pages = 0;
         for (const plantwalk::PlantApp::Page& page : m_app.pages()) {
@@ -105,11 +104,9 @@ private Q_SLOTS:
             }
             QString name = page.name;
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-            QVERIFY(m_app.window()->grab().save(folder + QStringLiteral("/plant-%1-%2x%3-%4.png")
-                                                             .arg(name.toLower())
-                                                             .arg(size.width())
-                                                             .arg(size.height())
-                                                             .arg(language)));
+            QVERIFY(testsupport::saveScreenshot(
+                m_app.window(),
+                QStringLiteral("plant-%1-%2x%3-%4").arg(name.toLower()).arg(size.width()).arg(size.height()).arg(language)));
         }
         QCOMPARE(pages, 6);  // the Energy dashboard and the plant's five trend pages
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -25,6 +25,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XlsxReader.h"
 
@@ -601,8 +602,6 @@ private Q_SLOTS:
         const auto generatorAgain = qScopeGuard([this] {
             m_peer->control("POST", QStringLiteral("/_control/meters"), Json{{"counting", false}});
         });
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QList<std::pair<const char*, Json>> reports{{"cost", costConfig()},
                                                           {"usage", usageConfig()},
                                                           {"details", monitoringConfig("details")},
@@ -611,7 +610,7 @@ private Q_SLOTS:
             ReportPage page(storeReport(reportNode("s1", "Report 報告 Báo cáo", config)), false);
             page.resize(1200, 700);
             page.show();
-            QVERIFY(page.form()->grab().save(folder + QStringLiteral("/report-form-%1-%2.png").arg(QLatin1String(name), suffix)));
+            QVERIFY(testsupport::saveScreenshot(page.form(), QStringLiteral("report-form-%1-%2").arg(QLatin1String(name), suffix)));
             QComboBox* range = page.form()->findChild<QComboBox*>(QStringLiteral("reportRange"));
             range->setFocus();
             QTest::keyClick(range, Qt::Key_Down);
@@ -619,7 +618,7 @@ private Q_SLOTS:
             QTest::mouseClick(page.form()->generateButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(page.result(), 15000);
             QVERIFY(page.result()->isVisible());
-            QVERIFY(page.grab().save(folder + QStringLiteral("/report-%1-%2.png").arg(QLatin1String(name), suffix)));
+            QVERIFY(testsupport::saveScreenshot(&page, QStringLiteral("report-%1-%2").arg(QLatin1String(name), suffix)));
         }
         // The cost form with a custom range longer than its 31 days, in the two window sizes:
         // the reason stands beside "Generate" while the pickers are scrolled into view.
@@ -649,10 +648,8 @@ private Q_SLOTS:
             auto* reason = form->findChild<QLabel*>(QStringLiteral("reportGenerateReason"));
             QTRY_VERIFY(reason->isVisible());
             QVERIFY(!reason->text().isEmpty());
-            QVERIFY(page.grab().save(folder + QStringLiteral("/report-form-range-%1x%2-%3.png")
-                                                  .arg(size.width())
-                                                  .arg(size.height())
-                                                  .arg(suffix)));
+            QVERIFY(testsupport::saveScreenshot(
+                &page, QStringLiteral("report-form-range-%1x%2-%3").arg(size.width()).arg(size.height()).arg(suffix)));
         }
     }
 };

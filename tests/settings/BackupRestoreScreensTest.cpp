@@ -6,6 +6,7 @@
 #include "settings/SettingsPanes.h"
 #include "shell/ui/Buttons.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -18,9 +19,7 @@
 namespace {
 void save(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(widget, name), qPrintable(name));
 }
 
 QStringList boxTexts(const SectionChoiceDialog& dialog) {

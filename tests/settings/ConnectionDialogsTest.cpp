@@ -11,6 +11,7 @@
 #include "shell/ui/SelectFields.h"
 #include "shell/ui/TextFields.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -97,10 +98,7 @@ SerialPortInfo port(const char* path) {
 
 void saveShot(QWidget* dialog, const QString& name) {
     QTest::qWait(100);  // the dialog settles to its content
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QWidget* card = static_cast<ContentDialog*>(dialog)->card();
-    QVERIFY(card->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(static_cast<ContentDialog*>(dialog)->card(), name), qPrintable(name));
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "tests/settings/SettingsDriver.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -375,16 +376,14 @@ private Q_SLOTS:
         setCurrentLanguage(KVLocalizations(language));
         Shown shown(1300);
         QTest::qWait(50);
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        QVERIFY(shown.window.grab().save(folder + QStringLiteral("/devices-page-") + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&shown.window, QStringLiteral("devices-page-") + tag));
         click(qobject_cast<QAbstractButton*>(shown.page->findChild<QWidget*>(QStringLiteral("addDevice"))));
         ContentDialog* dialog = topDialog();
         QVERIFY(dialog);
         QTest::mouseClick(static_cast<EditorDialog*>(dialog)->saveButton(), Qt::LeftButton);
         QTest::qWait(100);
-        QVERIFY(dialog->card()->grab().save(folder + QStringLiteral("/device-editor-") + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(dialog->card(), QStringLiteral("device-editor-") + tag));
         QTest::mouseClick(static_cast<EditorDialog*>(dialog)->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(openDialogs().isEmpty(), 3000);
     }

@@ -14,6 +14,7 @@
 #include "tests/shell/PopupDriver.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/LogFolder.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -411,20 +412,18 @@ private Q_SLOTS:
         setCurrentLanguage(KVLocalizations(language));
         Shown shown;
         QTest::qWait(50);
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        QVERIFY(shown.window.grab().save(folder + QStringLiteral("/models-page-") + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(&shown.window, QStringLiteral("models-page-") + tag));
         click(shown.card("Five")->editButton());
         ContentDialog* dialog = topDialog();
         QVERIFY(dialog);
         QTest::qWait(100);
-        QVERIFY(dialog->card()->grab().save(folder + QStringLiteral("/model-editor-") + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(dialog->card(), QStringLiteral("model-editor-") + tag));
         click(registerRow(dialog, QStringLiteral("Ua (V)"))->findChild<QAbstractButton*>(QStringLiteral("registerPick")));
         ContentDialog* editor = topDialog(2);
         QVERIFY(editor);
         QTest::qWait(100);
-        QVERIFY(editor->card()->grab().save(folder + QStringLiteral("/register-editor-") + tag + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(editor->card(), QStringLiteral("register-editor-") + tag));
         click(static_cast<EditorDialog*>(editor)->cancelButton());
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, 3000);
         click(static_cast<EditorDialog*>(dialog)->cancelButton());

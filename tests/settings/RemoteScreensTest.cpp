@@ -12,6 +12,7 @@
 #include "shell/ui/TextFields.h"
 #include "tests/settings/RemoteFixture.h"
 #include "tests/shell/PopupDriver.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCheckBox>
@@ -49,9 +50,7 @@ void applyRemote() {
 
 void save(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(widget, name), qPrintable(name));
 }
 
 template <typename D>

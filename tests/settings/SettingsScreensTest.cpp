@@ -12,6 +12,7 @@
 #include "shell/ui/Buttons.h"
 #include "tests/settings/SettingsDriver.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -31,9 +32,7 @@ Json installation() {
 
 void save(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(widget, name), qPrintable(name));
 }
 }  // namespace
 

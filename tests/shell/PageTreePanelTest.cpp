@@ -8,6 +8,7 @@
 #include "shell/ui/Toast.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -253,10 +254,8 @@ private Q_SLOTS:
         ShellFixture fixture(Json{{"account", rootOnly()}, {"dashboard", nodes}});
         fixture.login(QStringLiteral("root"));
         ShownPanel shown(FeatureType::dashboard, true);
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots/long-names/") +
-                               KVLocalizations(language).localeName();
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(shown.window.grab().save(folder + QStringLiteral("/tree.png")));
+        const QString folder = QStringLiteral("long-names/") + KVLocalizations(language).localeName();
+        QVERIFY(testsupport::saveScreenshot(&shown.window, folder + QStringLiteral("/tree")));
         const QString question = languageText(language, " 將被刪除。要繼續嗎？", " sẽ bị xóa. Bạn có muốn tiếp tục không?",
                                               " will be removed. Do you want to continue?");
 
@@ -282,7 +281,7 @@ private Q_SLOTS:
             // Nothing of it is cut: its longest unbreakable piece fits, and so do its lines.
             QVERIFY(title->minimumSizeHint().width() <= title->width());
             QVERIFY(title->heightForWidth(title->width()) <= title->height());
-            QVERIFY(dialog->card()->grab().save(folder + QStringLiteral("/confirm-") + QString::fromLatin1(id) + QStringLiteral(".png")));
+            QVERIFY(testsupport::saveScreenshot(dialog->card(), folder + QStringLiteral("/confirm-") + QString::fromLatin1(id)));
             answerDialog(languageText(language, "取消", "Hủy", "Cancel"));
             QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 0, 3000);
         }
@@ -301,7 +300,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!area->verticalScrollBar()->isVisible(), 2000);
         for (QPushButton* button : editor->card()->findChildren<QPushButton*>())
             QVERIFY2(cardHolds(editor, button), qPrintable(button->text()));
-        QVERIFY(editor->card()->grab().save(folder + QStringLiteral("/folder-editor-error.png")));
+        QVERIFY(testsupport::saveScreenshot(editor->card(), folder + QStringLiteral("/folder-editor-error")));
         delete editor;
     }
 

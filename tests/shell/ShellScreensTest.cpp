@@ -9,6 +9,7 @@
 #include "shell/ui/Dialogs.h"
 #include "shell/ui/LocalTexts.h"
 #include "tests/shell/ScreenTexts.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
@@ -38,9 +39,7 @@ void save(QWidget* widget, const QString& name) {
     widget->resize(1600, 900);
     widget->show();
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(widget, name), qPrintable(name));
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "shell/WelcomePage.h"
 #include "shell/ui/AppTheme.h"
 #include "tests/support/ScopedLanguage.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 
@@ -30,9 +31,7 @@ void save(QWidget* widget, const QSize& size, const QString& name) {
     widget->resize(size);
     widget->show();
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    QVERIFY2(testsupport::saveScreenshot(widget, name), qPrintable(name));
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "shell/ui/LocalTexts.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/PeerClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 #include "trend/TrendChartCard.h"
 #include "trend/TrendPage.h"
@@ -317,9 +318,7 @@ private Q_SLOTS:
         QWidget* viewport = page->cards()[0]->chartView()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
         QVERIFY(page->cards()[0]->tooltip());
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(page->grab().save(folder + QStringLiteral("/trend-page-") + suffix + QStringLiteral(".png")));
+        QVERIFY(testsupport::saveScreenshot(page.get(), QStringLiteral("trend-page-") + suffix));
         const QString emptyText = page->cards()[1]->findChild<QLabel*>(QStringLiteral("trendEmpty"))->text();
         QCOMPARE(emptyText, localText(KVLocalizations(kind), QStringLiteral("空"), QStringLiteral("Trống"), QStringLiteral("Empty")));
     }

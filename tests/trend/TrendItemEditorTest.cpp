@@ -11,6 +11,7 @@
 #include "shell/ui/TextFields.h"
 #include "tests/shell/PopupDriver.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestRegistry.h"
 #include "trend/TrendItemEditor.h"
 
@@ -189,8 +190,6 @@ private Q_SLOTS:
         QWidget window;
         window.resize(900, 900);
         window.show();
-        const QString folder = QStringLiteral(KORVANA_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
         const QList<std::pair<QString, PageItemEditor>> editors{{QStringLiteral("trend"), pageItemEditorOf(FeatureType::trend)},
                                                                 {QStringLiteral("report"), pageItemEditorOf(FeatureType::report)}};
         for (const auto& [name, editor] : editors) {
@@ -203,7 +202,7 @@ private Q_SLOTS:
             // A new report item saved empty shows its messages.
             if (!node) QTest::mouseClick(qobject_cast<EditorDialog*>(dialog.data())->saveButton(), Qt::LeftButton);
             QTest::qWait(100);  // the dialog grows to hold the messages
-            QVERIFY(dialog->grab().save(folder + QStringLiteral("/%1-item-editor-%2.png").arg(name, suffix)));
+            QVERIFY(testsupport::saveScreenshot(dialog, QStringLiteral("%1-item-editor-%2").arg(name, suffix)));
             QTest::mouseClick(qobject_cast<EditorDialog*>(dialog.data())->cancelButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3000);
         }
