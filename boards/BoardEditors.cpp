@@ -128,11 +128,7 @@ DashboardBoardForm DashboardBoardForm::of(const std::optional<ChartBoard>& board
     return form;
 }
 
-bool DashboardBoardForm::isNameValid() const {
-    EditorForm rule;
-    rule.name = name;
-    return rule.isNameValid();
-}
+bool DashboardBoardForm::isNameValid() const { return EditorForm::isValidName(name); }
 
 bool DashboardBoardForm::isValid() const {
     return isNameValid() && width && *width > 0 && height && *height > 0 && hasParams() &&
@@ -212,9 +208,7 @@ public:
         nameOptions.initialText = m_form->name.value_or(QString());
         nameOptions.check = [form = m_form](const QString&) { return form->isNameValid(); };
         auto holder = std::make_shared<QPointer<AppTextField>>();
-        const auto nameMessage = [form = m_form] {
-            return lengthMessage(form->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
-        };
+        const auto nameMessage = [form = m_form] { return EditorForm::nameLengthMessageOf(form->name); };
         auto* name = new AppTextField(
             [form = m_form, holder, nameMessage](const QString& text) {
                 form->name = text;

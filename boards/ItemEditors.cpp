@@ -49,7 +49,7 @@ public:
         auto holder = std::make_shared<QPointer<AppTextField>>();
         const auto messageOf = [name, required] {
             if (!required) return LocalText();
-            return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
+            return EditorForm::nameLengthMessageOf(*name);
         };
         if (required) options.check = [valid](const QString&) { return valid(); };
         auto* field = new AppTextField(

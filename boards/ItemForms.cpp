@@ -76,10 +76,7 @@ ParamItemForm ParamItemForm::of(const std::optional<ParamItem>& item, QList<Devi
 }
 
 bool ParamItemForm::isNameValid() const {
-    if (!nameRequired) return true;
-    EditorForm rule;
-    rule.name = name;
-    return rule.isNameValid();
+    return !nameRequired || EditorForm::isValidName(name);
 }
 
 std::optional<ParamItem> ParamItemForm::toItem() const {

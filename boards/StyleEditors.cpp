@@ -20,19 +20,6 @@
 #include <exception>
 
 namespace {
-// A list of the configuration holder; empty (and logged) when it cannot be had.
-template <typename T, typename Get>
-QList<T> configured(const char* key, Get get) {
-    if (!appConfigHolder.isSet()) return {};
-    try {
-        return get(*appConfigHolder);
-    } catch (const std::exception&) {
-        writeLog(QStringLiteral("configuration list ") + QString::fromUtf8(key) + QStringLiteral(": ") +
-                 failureText(std::current_exception()));
-        return {};
-    }
-}
-
 QList<QColor> colorsOf(const QList<quint32>& argbs) {
     QList<QColor> colors;
     for (quint32 argb : argbs) colors << *argbToColor(qint64(argb));
@@ -41,23 +28,23 @@ QList<QColor> colorsOf(const QList<quint32>& argbs) {
 }  // namespace
 
 QList<double> fontSizeOptions() {
-    return configured<double>("fontSize", [](const AppConfigHolder& h) { return h.fontSize(); });
+    return configuredList("fontSize", &AppConfigHolder::fontSize);
 }
 QList<QColor> colorOptions() {
-    return colorsOf(configured<quint32>("color", [](const AppConfigHolder& h) { return h.color(); }));
+    return colorsOf(configuredList("color", &AppConfigHolder::color));
 }
 QList<QColor> backgroundColorOptions() {
-    return colorsOf(configured<quint32>("bgColor", [](const AppConfigHolder& h) { return h.bgColor(); }));
+    return colorsOf(configuredList("bgColor", &AppConfigHolder::bgColor));
 }
 QList<double> borderWidthOptions() {
-    return configured<double>("borderWidth", [](const AppConfigHolder& h) { return h.borderWidth(); });
+    return configuredList("borderWidth", &AppConfigHolder::borderWidth);
 }
 QList<double> borderRadiusOptions() {
-    return configured<double>("borderRadius", [](const AppConfigHolder& h) { return h.borderRadius(); });
+    return configuredList("borderRadius", &AppConfigHolder::borderRadius);
 }
 QList<qint64> fractionDigitOptions() {
     QList<qint64> digits;
-    for (int d : configured<int>("fractionDigit", [](const AppConfigHolder& h) { return h.fractionDigit(); })) {
+    for (int d : configuredList("fractionDigit", &AppConfigHolder::fractionDigit)) {
         const qint64 clamped = std::clamp(d, 0, 15);
         if (!digits.contains(clamped)) digits << clamped;
     }
@@ -65,7 +52,7 @@ QList<qint64> fractionDigitOptions() {
 }
 QList<SelectOption<qint64>> readIntervalOptions() {
     QList<SelectOption<qint64>> options;
-    for (int seconds : configured<int>("readInterval", [](const AppConfigHolder& h) { return h.readInterval(); }))
+    for (int seconds : configuredList("readInterval", &AppConfigHolder::readInterval))
         options << readIntervalOption(seconds);
     return options;
 }

@@ -3,8 +3,6 @@
 #include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
 #include "core/app/Localization.h"
-#include "core/app/Log.h"
-#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
@@ -42,17 +40,6 @@ std::optional<SelectOption<T>> optionFor(const QList<SelectOption<T>>& options, 
     for (const auto& o : options)
         if (o.value == *value) return o;
     return std::nullopt;
-}
-
-QList<qint64> configInts(QList<int> (AppConfigHolder::*list)() const) {
-    QList<qint64> out;
-    if (!appConfigHolder.isSet()) return out;
-    try {
-        for (int v : ((*appConfigHolder).*list)()) out << v;
-    } catch (const std::exception&) {
-        writeLog(failureText(std::current_exception()));
-    }
-    return out;
 }
 
 // The saved values that fix a field.
@@ -276,7 +263,7 @@ void ReportConfigForm::buildFields() {
         column->addWidget(type);
     }
     if (p.kind == ReportType::usage || p.kind == ReportType::cost) {
-        const auto options = optionsOf(configInts(&AppConfigHolder::reportTimeAccuracy), &accuracyOption);
+        const auto options = optionsOf(configuredNumbers("reportTimeAccuracy", &AppConfigHolder::reportTimeAccuracy), &accuracyOption);
         SelectField<qint64>::Options settings;
         settings.required = required;
         settings.allowEmpty = true;
@@ -339,7 +326,7 @@ void ReportConfigForm::buildFields() {
         column->addWidget(prices);
     }
 
-    const auto digitOptions = configInts(&AppConfigHolder::fractionDigit);
+    const auto digitOptions = configuredNumbers("fractionDigit", &AppConfigHolder::fractionDigit);
     auto* digits = intSelectField(
         p.fractionDigits, digitOptions, t("小數位數", "Chữ số thập phân", "Fraction digits"),
         [this](std::optional<qint64> chosen) {

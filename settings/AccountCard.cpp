@@ -1,7 +1,7 @@
 #include "settings/AccountCard.h"
 
 #include "core/app/Localization.h"
-#include "settings/SettingsSections.h"
+#include "core/model/Options.h"
 #include "settings/TextLabels.h"
 #include "shell/ui/AppTheme.h"
 #include "shell/ui/Buttons.h"
@@ -41,7 +41,8 @@ LocalText AccountCard::roleText(const Account& account) {
 std::optional<LocalText> AccountCard::permissionsText(const Account& account) {
     if (!account.settingPermissions) return std::nullopt;
     QList<LocalText> labels;
-    for (SettingPermission permission : *account.settingPermissions) labels << settingPermissionLabel(permission);
+    for (SettingPermission permission : *account.settingPermissions)
+        labels << LocalText([permission](const KVLocalizations& language) { return settingPermissionLabel(permission, language); });
     return labelledText(tr3(QStringLiteral("許可"), QStringLiteral("Quyền"), QStringLiteral("Permissions")),
                         LocalText::joined(labels, QStringLiteral(" | ")), kSeparator);
 }

@@ -2,8 +2,6 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
-#include "core/app/Log.h"
-#include "core/model/Failure.h"
 #include "core/model/AppConfig.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
@@ -43,18 +41,6 @@ QString digitsOnly(const QString& oldText, const QString& newText) {
 // No leading zero: an address never starts with 0 (0 is the bus's broadcast address).
 QString noLeadingZero(const QString& oldText, const QString& newText) {
     return newText.startsWith(u'0') ? oldText : newText;
-}
-
-QList<qint64> configuredChoices(QList<int> (AppConfigHolder::*list)() const, const char* key) {
-    QList<qint64> out;
-    if (!appConfigHolder.isSet()) return out;
-    try {
-        for (int v : ((*appConfigHolder).*list)()) out << v;
-    } catch (const std::exception&) {
-        writeLog(QStringLiteral("config ") + QString::fromLatin1(key) + QStringLiteral(" error: ") +
-                 failureText(std::current_exception()));
-    }
-    return out;
 }
 
 // The editor's fields over a form. Choosing a model or a connection type lays the fields out
@@ -98,11 +84,11 @@ private:
             [this, nameField](const QString& text) {
                 m_form->name = text;
                 if (*nameField)
-                    (*nameField)->setMessage(nameLengthMessage(text));
+                    (*nameField)->setMessage(EditorForm::nameLengthMessageOf(text));
             },
             name, this);
         *nameField = nameBox;
-        nameBox->setMessage(nameLengthMessage(form.name));
+        nameBox->setMessage(EditorForm::nameLengthMessageOf(form.name));
         add(nameBox, "deviceName");
 
         add(new ImagePickerField(t("圖標", "Biểu tượng", "Icon"), ImageDataType::model, form.icon,
@@ -359,9 +345,7 @@ DeviceEditorForm DeviceEditorForm::init(const ConfigRepository& repository, cons
     return form;
 }
 
-bool DeviceEditorForm::isNameValid() const {
-    return name && name->size() >= EditorForm::kNameMinimum && name->size() <= EditorForm::kNameMaximum;
-}
+bool DeviceEditorForm::isNameValid() const { return EditorForm::isValidName(name); }
 
 bool DeviceEditorForm::isAddressValid() const {
     return address && *address >= kDeviceAddressMin && *address <= kDeviceAddressMax;
@@ -419,18 +403,15 @@ std::optional<Device> DeviceEditorForm::toDevice(const ConfigRepository& reposit
     return device;
 }
 
-LocalText nameLengthMessage(const std::optional<QString>& text) {
-    return lengthMessage(text, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
-}
 
 Tr3Text deviceAddressMessage() {
     return t("值介於1和255之間", "Giá trị nằm trong khoảng 1 - 255", "Value is between 1 - 255");
 }
 
-QList<qint64> storeIntervalChoices() { return configuredChoices(&AppConfigHolder::storeInterval, "storeInterval"); }
-QList<qint64> timeoutChoices() { return configuredChoices(&AppConfigHolder::readTimeout, "readTimeout"); }
+QList<qint64> storeIntervalChoices() { return configuredNumbers("storeInterval", &AppConfigHolder::storeInterval); }
+QList<qint64> timeoutChoices() { return configuredNumbers("readTimeout", &AppConfigHolder::readTimeout); }
 QList<qint64> delayScanIntervalChoices() {
-    return configuredChoices(&AppConfigHolder::delayScanInterval, "delayScanInterval");
+    return configuredNumbers("delayScanInterval", &AppConfigHolder::delayScanInterval);
 }
 
 QCoro::Task<std::optional<Device>> openDeviceEditor(QWidget* context, LocalText title, std::optional<Device> device) {

@@ -78,9 +78,6 @@ struct DeviceEditorForm {
     std::optional<Device> toDevice(const ConfigRepository& repository) const;
 };
 
-// The message of a name of 2 to 20 characters ("At least 2 characters", ...), empty when it has
-// that length.
-LocalText nameLengthMessage(const std::optional<QString>& text);
 // "Value is between 1 - 255" in the current language.
 Tr3Text deviceAddressMessage();
 

@@ -2,9 +2,7 @@
 
 #include "core/app/AppGlobals.h"
 #include "core/app/Localization.h"
-#include "core/app/Log.h"
 #include "core/model/AppConfig.h"
-#include "core/model/Failure.h"
 #include "core/model/ConfigLookups.h"
 #include "core/model/ConfigRepository.h"
 #include "core/model/Options.h"
@@ -46,17 +44,6 @@ QLabel* textLabel(LocalText text, const AppTextStyle& style, QWidget* parent = n
     return plainTextLabel(std::move(text), style, parent, LabelWrap::words);
 }
 
-QStringList configuredTexts(QStringList (AppConfigHolder::*list)() const, const char* key) {
-    if (!appConfigHolder.isSet()) return {};
-    try {
-        return ((*appConfigHolder).*list)();
-    } catch (const std::exception&) {
-        writeLog(QStringLiteral("config ") + QString::fromLatin1(key) + QStringLiteral(" error: ") +
-                 failureText(std::current_exception()));
-        return {};
-    }
-}
-
 LocalText numberOrNotSet(const std::optional<qint64>& value) {
     return value ? LocalText(QString::number(*value)) : LocalText(t("未設置", "Chưa đặt", "Not set"));
 }
@@ -78,20 +65,17 @@ public:
             options.label = label;
             options.required = true;
             options.initialText = f.*member;
-            options.check = [form = m_form, member](const QString&) {
-                const qsizetype n = ((*form).*member).size();
-                return n >= EditorForm::kNameMinimum && n <= EditorForm::kNameMaximum;
-            };
+            options.check = [form = m_form, member](const QString&) { return EditorForm::isValidName((*form).*member); };
             auto holder = std::make_shared<QPointer<AppTextField>>();
             auto* field = new AppTextField(
                 [form = m_form, member, holder](const QString& text) {
                     (*form).*member = text;
                     if (*holder)
-                        (*holder)->setMessage(nameLengthMessage(text));
+                        (*holder)->setMessage(EditorForm::nameLengthMessageOf(text));
                 },
                 options, this);
             *holder = field;
-            field->setMessage(nameLengthMessage(f.*member));
+            field->setMessage(EditorForm::nameLengthMessageOf(f.*member));
             add(column, field, name);
         };
         lengthField(t("名稱", "Tên", "Name"), &ModelEditorForm::name, "modelName");
@@ -205,8 +189,8 @@ private:
         }
     }
 
-    QStringList symbols() const { return configuredTexts(&AppConfigHolder::symbol, "symbol"); }
-    QStringList units() const { return configuredTexts(&AppConfigHolder::unit, "unit"); }
+    QStringList symbols() const { return configuredList("symbol", &AppConfigHolder::symbol); }
+    QStringList units() const { return configuredList("unit", &AppConfigHolder::unit); }
 
     void addRegister() {
         const QStringList inUse = m_form->namesInUse();
@@ -288,13 +272,9 @@ ModelEditorForm ModelEditorForm::init(const std::optional<DeviceModel>& model) {
     return form;
 }
 
-bool ModelEditorForm::isNameValid() const {
-    return name.size() >= EditorForm::kNameMinimum && name.size() <= EditorForm::kNameMaximum;
-}
+bool ModelEditorForm::isNameValid() const { return EditorForm::isValidName(name); }
 
-bool ModelEditorForm::isVendorValid() const {
-    return vendor.size() >= EditorForm::kNameMinimum && vendor.size() <= EditorForm::kNameMaximum;
-}
+bool ModelEditorForm::isVendorValid() const { return EditorForm::isValidName(vendor); }
 
 bool ModelEditorForm::registersValid() const {
     if (registers.isEmpty()) return false;

@@ -59,31 +59,24 @@ RemoteUserDetailForm RemoteUserDetailForm::fromUser(const std::optional<RemoteUs
     RemoteUserDetailForm form;
     if (!user) return form;
     form.info = RemoteUserInfo{user->id, user->name, user->email, user->company, user->phone, user->otherInfo};
-    const RemoteUserScopes& scopes = user->appConfig;
-    form.devices = scopes.devices;
-    form.dashboards = scopes.dashboards;
-    form.diagrams = scopes.diagrams;
-    form.controls = scopes.controls;
-    form.trends = scopes.trends;
-    form.alarms = scopes.alarms;
-    form.reports = scopes.reports;
+    form.scopes = user->appConfig;
     return form;
 }
 
 QList<PageRef>* RemoteUserDetailForm::pagesOf(FeatureType kind) {
     switch (kind) {
-    case FeatureType::dashboard: return &dashboards;
-    case FeatureType::diagram: return &diagrams;
-    case FeatureType::control: return &controls;
-    case FeatureType::trend: return &trends;
-    case FeatureType::alarm: return &alarms;
-    case FeatureType::report: return &reports;
+    case FeatureType::dashboard: return &scopes.dashboards;
+    case FeatureType::diagram: return &scopes.diagrams;
+    case FeatureType::control: return &scopes.controls;
+    case FeatureType::trend: return &scopes.trends;
+    case FeatureType::alarm: return &scopes.alarms;
+    case FeatureType::report: return &scopes.reports;
     }
     return nullptr;
 }
 
 std::optional<RemoteUser> RemoteUserDetailForm::toRemoteUser() const {
-    if (!isRemoteUserInfoValid(info) || devices.isEmpty()) return std::nullopt;
+    if (!isRemoteUserInfoValid(info) || scopes.devices.isEmpty()) return std::nullopt;
     RemoteUser user;
     user.id = info.id.value_or(QString());
     user.name = info.name.value_or(QString());
@@ -91,14 +84,12 @@ std::optional<RemoteUser> RemoteUserDetailForm::toRemoteUser() const {
     user.company = info.company;
     user.phone = info.phone;
     user.otherInfo = info.otherInfo;
-    user.appConfig = RemoteUserScopes{devices, dashboards, diagrams, controls, trends, alarms, reports};
+    user.appConfig = scopes;
     return user;
 }
 
 bool isRemoteUserInfoValid(const RemoteUserInfo& info) {
-    EditorForm name;
-    name.name = info.name;
-    return name.isNameValid() && isValidEmailAddress(info.email) && isValidPhoneNumber(info.phone, false);
+    return EditorForm::isValidName(info.name) && isValidEmailAddress(info.email) && isValidPhoneNumber(info.phone, false);
 }
 
 // ---- Information tab ----
@@ -138,7 +129,7 @@ RemoteUserForm::RemoteUserForm(RemoteUserInfo* info, ShowErrors* showErrors, std
     auto nameMessage = [nameField, this] {
         EditorForm form;
         form.name = m_info->name;
-        nameField->setMessage(lengthMessage(m_info->name, EditorForm::kNameMaximum, EditorForm::kNameMinimum));
+        nameField->setMessage(EditorForm::nameLengthMessageOf(m_info->name));
     };
     nameMessage();
     connect(nameField->lineEdit(), &QLineEdit::textChanged, nameField, nameMessage);
@@ -264,11 +255,11 @@ QList<SettingsTab> RemoteUserDetailPage::tabs() {
                                return new RemoteUserForm(&m_form.info, m_showErrors, [this] { refreshErrorMarkers(); }, parent);
                            }};
     entries << SettingsTab{QStringLiteral("device"), t("設備", "Thiết bị", "Device"), Glyph::device,
-                           marker(QStringLiteral("device"), submitted && m_form.devices.isEmpty()),
+                           marker(QStringLiteral("device"), submitted && m_form.scopes.devices.isEmpty()),
                            [this](QWidget* parent) -> QWidget* {
                                const QList<Device> devices =
                                    configRepository.isSet() ? configRepository->devicesWithParams() : QList<Device>();
-                               return new DeviceAccessSelect(&m_form.devices, devices, [this] { refreshErrorMarkers(); }, parent);
+                               return new DeviceAccessSelect(&m_form.scopes.devices, devices, [this] { refreshErrorMarkers(); }, parent);
                            }};
     for (const ScopeTab& tab : kScopeTabs) {
         entries << SettingsTab{QString::fromLatin1(tab.key), t(tab.zh, tab.vi, tab.en), tab.glyph, {},

@@ -30,16 +30,10 @@ struct RemoteUserInfo {
     std::optional<QString> otherInfo;
 };
 
-// The edited user. The scope lists are the dialog's own copies; the tabs replace them.
+// The edited user. The scopes are the dialog's own copy; the tabs replace their lists.
 struct RemoteUserDetailForm {
     RemoteUserInfo info;
-    QList<DeviceRef> devices;
-    QList<PageRef> dashboards;
-    QList<PageRef> diagrams;
-    QList<PageRef> controls;
-    QList<PageRef> trends;
-    QList<PageRef> alarms;
-    QList<PageRef> reports;
+    RemoteUserScopes scopes;
 
     static RemoteUserDetailForm fromUser(const std::optional<RemoteUser>& user);
     QList<PageRef>* pagesOf(FeatureType kind);

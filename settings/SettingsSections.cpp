@@ -109,24 +109,6 @@ char32_t settingsItemGlyph(SettingsItem item) {
     return Glyph::settings;
 }
 
-Tr3Text settingPermissionLabel(SettingPermission permission) {
-    switch (permission) {
-    case SettingPermission::information: return t("信息", "Thông tin", "Information");
-    case SettingPermission::device: return t("設備", "Thiết bị", "Device");
-    case SettingPermission::model: return t("模型", "Loại thiết bị", "Model");
-    case SettingPermission::dashboard: return t("儀表板", "Bảng điều khiển", "Dashboard");
-    case SettingPermission::diagram: return t("圖表", "Sơ đồ", "Diagram");
-    case SettingPermission::control: return t("控制", "Điều khiển", "Control");
-    case SettingPermission::trend: return t("趨勢", "Xu hướng", "Trend");
-    case SettingPermission::alarm: return t("警報", "Báo động", "Alarm");
-    case SettingPermission::report: return t("報告", "Báo cáo", "Report");
-    case SettingPermission::backup: return t("備份", "Sao lưu", "Backup");
-    case SettingPermission::account: return t("帳戶", "Tài khoản", "Account");
-    case SettingPermission::user: return t("用戶", "Người dùng", "User");
-    }
-    return Tr3Text(QString());
-}
-
 bool registerSettingsItemPage(SettingsItem item, SettingsItemPageFactory factory) {
     pageFactories()[item] = std::move(factory);
     return true;

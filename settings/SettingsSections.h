@@ -48,9 +48,6 @@ char32_t settingsTabGlyph(SettingsTabKind tab);
 Tr3Text settingsItemLabel(SettingsItem item);
 char32_t settingsItemGlyph(SettingsItem item);
 
-// The label of a section in the current language.
-Tr3Text settingPermissionLabel(SettingPermission permission);
-
 // Pages and actions of the panes. The settings feature registers each page and action once, when
 // the application is composed (registerSettingsFeature); an item with nothing registered shows an
 // empty page (or runs nothing).

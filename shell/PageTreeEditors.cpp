@@ -21,10 +21,6 @@ namespace {
 Tr3Text t(const char* zh, const char* vi, const char* en) {
     return tr3(QString::fromUtf8(zh), QString::fromUtf8(vi), QString::fromUtf8(en));
 }
-bool nameValid(const std::optional<QString>& name) {
-    const qsizetype n = name ? name->size() : 0;
-    return n >= EditorForm::kNameMinimum && n <= EditorForm::kNameMaximum;
-}
 }  // namespace
 
 Tr3Text pageTreeText(PageTreeText text) {
@@ -56,7 +52,7 @@ FolderForm FolderForm::of(const PageNode& folder) {
     return form;
 }
 
-bool FolderForm::isNameValid() const { return nameValid(name); }
+bool FolderForm::isNameValid() const { return EditorForm::isValidName(name); }
 
 std::shared_ptr<FolderNode> FolderForm::toFolder() const {
     if (!isNameValid()) return nullptr;
@@ -78,7 +74,7 @@ void TreeItemForm::fillFromNode(const PageNode& node) {
     content = contentOf(node);
 }
 
-bool TreeItemForm::isNameValid() const { return nameValid(name); }
+bool TreeItemForm::isNameValid() const { return EditorForm::isValidName(name); }
 
 PageNodePtr TreeItemForm::toNode() const {
     if (!isNameValid() || std::holds_alternative<std::monostate>(content)) return nullptr;
@@ -129,11 +125,9 @@ AppTextField* editorNameField(std::optional<QString>* name, ShowErrors* showErro
     options.label = t("名稱", "Tên", "Name");
     options.initialText = name->value_or(QString());
     options.required = required;
-    options.check = [name](const QString&) { return nameValid(*name); };
+    options.check = [name](const QString&) { return EditorForm::isValidName(*name); };
     // The message follows the name: too short or too long.
-    const auto messageOf = [name] {
-        return lengthMessage(*name, EditorForm::kNameMaximum, EditorForm::kNameMinimum);
-    };
+    const auto messageOf = [name] { return EditorForm::nameLengthMessageOf(*name); };
     auto field = std::make_shared<QPointer<AppTextField>>();
     auto* nameField = new AppTextField(
         [name, field, messageOf](const QString& text) {

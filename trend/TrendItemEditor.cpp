@@ -173,10 +173,7 @@ TrendItemForm TrendItemForm::of(const TrendItemNode& node) {
     return form;
 }
 
-bool TrendItemForm::isNameValid() const {
-    const qsizetype n = name ? name->size() : 0;
-    return n >= EditorForm::kNameMinimum && n <= EditorForm::kNameMaximum;
-}
+bool TrendItemForm::isNameValid() const { return EditorForm::isValidName(name); }
 
 std::optional<TrendContent> TrendItemForm::toContent() const {
     if (!isNameValid() || !interval || *interval <= 0 || params.isEmpty()) return std::nullopt;

@@ -437,6 +437,23 @@ QString gatewayBaseUrl() { return appConfigHolder->gatewayBaseUrl(*appDefaults);
 int mainServiceWsPort() { return appConfigHolder->mainServiceWsPort(*appDefaults); }
 int gatewayWsPort() { return appConfigHolder->gatewayWsPort(*appDefaults); }
 
+bool readConfiguredList(const char* key, const std::function<void(const AppConfigHolder&)>& read) {
+    if (!appConfigHolder.isSet()) return false;
+    try {
+        read(*appConfigHolder);
+        return true;
+    } catch (...) {
+        writeLog(QStringLiteral("configuration list ") + QString::fromUtf8(key) + QStringLiteral(": ") +
+                 failureText(std::current_exception()));
+        return false;
+    }
+}
+
+QList<qint64> configuredNumbers(const char* key, QList<int> (AppConfigHolder::*list)() const) {
+    const QList<int> values = configuredList(key, list);
+    return QList<qint64>(values.begin(), values.end());
+}
+
 QString formatDate(const QDateTime& dateTime) { return formatWithPattern(dateTime, appConfigHolder->dateFormat()); }
 
 QString formatDateTime(const QDateTime& dateTime) {

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -220,6 +221,19 @@ QString mainServiceBaseUrl();
 QString gatewayBaseUrl();
 int mainServiceWsPort();
 int gatewayWsPort();
+
+// A choice list of the configuration (global holder), read with a list member of the holder:
+// empty when no configuration is loaded, or when neither file gives the list (the failure then
+// goes to the log as "configuration list <key>: <failure>"). For the editors' choices.
+bool readConfiguredList(const char* key, const std::function<void(const AppConfigHolder&)>& read);
+template <typename T>
+QList<T> configuredList(const char* key, QList<T> (AppConfigHolder::*list)() const) {
+    QList<T> values;
+    readConfiguredList(key, [&](const AppConfigHolder& holder) { values = (holder.*list)(); });
+    return values;
+}
+// The same for a list of whole numbers, as the fields of 64-bit numbers take them.
+QList<qint64> configuredNumbers(const char* key, QList<int> (AppConfigHolder::*list)() const);
 
 // The date-time in the configured "dateFormat" / "dateTimeFormat" pattern (global holder).
 QString formatDate(const QDateTime& dateTime);

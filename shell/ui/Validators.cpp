@@ -56,6 +56,10 @@ Tr3Text EditorForm::invalidEmailMessage() {
                QStringLiteral("Invalid email address"));
 }
 
-bool EditorForm::isNameValid() const {
+bool EditorForm::isValidName(const std::optional<QString>& name) {
     return name && name->size() >= kNameMinimum && name->size() <= kNameMaximum;
+}
+
+LocalText EditorForm::nameLengthMessageOf(const std::optional<QString>& name) {
+    return lengthMessage(name, kNameMaximum, kNameMinimum);
 }

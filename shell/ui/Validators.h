@@ -34,6 +34,11 @@ public:
     static Tr3Text requiredMessage();
     static Tr3Text invalidPhoneMessage();
     static Tr3Text invalidEmailMessage();
-    LocalText nameLengthMessage() const { return lengthMessage(name, kNameMaximum, kNameMinimum); }
-    bool isNameValid() const;
+    // Whether a name keeps to the rule: kNameMinimum to kNameMaximum characters (none is too
+    // short). Every editor's name field judges its name by it.
+    static bool isValidName(const std::optional<QString>& name);
+    // lengthMessage for the name rule: "At least 2 characters", …, empty for a valid name.
+    static LocalText nameLengthMessageOf(const std::optional<QString>& name);
+    LocalText nameLengthMessage() const { return nameLengthMessageOf(name); }
+    bool isNameValid() const { return isValidName(name); }
 };

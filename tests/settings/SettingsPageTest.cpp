@@ -3,6 +3,7 @@
 // selection when the account's rights change while the page is open.
 
 #include "core/app/NotificationCenter.h"
+#include "core/model/Options.h"
 #include "settings/AccountCard.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsPanes.h"
@@ -271,9 +272,9 @@ private Q_SLOTS:
     void permissionLabelsInEveryLanguage() {
         QStringList en, vi, zh;
         for (SettingPermission p : enumValues<SettingPermission>()) {
-            en << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::En));
-            vi << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::Vi));
-            zh << settingPermissionLabel(p).in(KVLocalizations(KVLocalizations::Kind::ZhHant));
+            en << settingPermissionLabel(p, KVLocalizations(KVLocalizations::Kind::En));
+            vi << settingPermissionLabel(p, KVLocalizations(KVLocalizations::Kind::Vi));
+            zh << settingPermissionLabel(p, KVLocalizations(KVLocalizations::Kind::ZhHant));
         }
         QCOMPARE(en, (QStringList{"Information", "Device", "Model", "Dashboard", "Diagram", "Control", "Trend", "Alarm",
                                   "Report", "Backup", "Account", "User"}));

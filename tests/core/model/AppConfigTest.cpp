@@ -1,10 +1,13 @@
+#include "core/app/AppGlobals.h"
 #include "core/app/Formatting.h"
+#include "core/app/GlobalReset.h"
 #include "core/app/Json.h"
 #include "core/app/JsonValue.h"
 #include "core/model/AppConfig.h"
 #include "tests/core/app/LogCapture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +176,28 @@ private Q_SLOTS:
             QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("readTimeout")));
         }
         QVERIFY_THROWS_EXCEPTION(AppConfigError, holder.shortWeekFormat());
+    }
+
+    // The editors' choice lists: empty without a configuration; empty, with a line in the log
+    // that names the key and the failure, when neither file gives the list; else the list.
+    void editorsChoiceLists() {
+        QVERIFY(!appConfigHolder.isSet());
+        QCOMPARE(configuredList("unit", &AppConfigHolder::unit), QStringList());
+        AppConfig defaults = loadDefaultAppConfig();
+        defaults.readTimeout.reset();
+        appConfigHolder.set(new AppConfigHolder(std::nullopt, defaults));
+        const auto putBack = qScopeGuard([] { destroyGlobalForTests(appConfigHolder); });
+        LogCapture log;
+        QCOMPARE(configuredNumbers("readTimeout", &AppConfigHolder::readTimeout), QList<qint64>());
+        QVERIFY2(log.text().contains(QStringLiteral(": configuration list readTimeout: ")), qPrintable(log.text()));
+        const QList<int> intervals = appConfigHolder->storeInterval();
+        QVERIFY(!intervals.isEmpty());
+        QCOMPARE(configuredNumbers("storeInterval", &AppConfigHolder::storeInterval),
+                 QList<qint64>(intervals.begin(), intervals.end()));
+        QVERIFY(!appConfigHolder->unit().isEmpty());
+        QCOMPARE(configuredList("unit", &AppConfigHolder::unit), appConfigHolder->unit());
+        QCOMPARE(configuredList("fontSize", &AppConfigHolder::fontSize), appConfigHolder->fontSize());
+        QVERIFY(!log.text().contains(QStringLiteral("configuration list unit")));
     }
 
     void colourTexts_data() {
