@@ -113,6 +113,23 @@ class AlarmPagePeerTest : public QObject {
         return out;
     }
     void clearRequests() { m_peer->control("DELETE", QStringLiteral("/_control/requests")); }
+    // The rules the service stores on the empty page, and that page opened editable on a plant
+    // holding the sample rules beside it (for the keyboard walks).
+    Json storedEmptyPageRules() {
+        const Json pages = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["alarm"];
+        for (const Json& p : pages)
+            if (p["id"] == "page-empty") return p["content"]["configs"];
+        return Json();
+    }
+    AlarmNodePage* openEmptyRulePage() {
+        m_peer->control("POST", QStringLiteral("/_control/config"),
+                        Json{{"changes", {{"alarm", Json::array({rulesPage(), emptyPage()})}}}});
+        reload();
+        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
+        page->resize(1200, 760);
+        page->show();
+        return page;
+    }
     static bool waitLoaded(AlarmHistoryPage* page, int timeoutMs = 15000) {
         return QTest::qWaitFor([page] { return !page->isBusy() && page->reloadPending(); }, timeoutMs);
     }
@@ -494,18 +511,7 @@ private Q_SLOTS:
     // confirmation. Each change is in what the service stores.
     void rulesFromTheKeyboard() {
         using namespace keyboard;
-        const auto storedRules = [this] {
-            const Json pages = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["alarm"];
-            for (const Json& p : pages)
-                if (p["id"] == "page-empty") return p["content"]["configs"];
-            return Json();
-        };
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"alarm", Json::array({rulesPage(), emptyPage()})}}}});
-        reload();
-        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
-        page->resize(1200, 760);
-        page->show();
+        auto* page = openEmptyRulePage();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
         const auto setBandByKeyboard = [](const char* level, const QString& min, const QString& max) {
@@ -538,10 +544,10 @@ private Q_SLOTS:
         setBandByKeyboard("high", QStringLiteral("0"), QStringLiteral("900"));
         press(Qt::Key_Return);  // Save
         QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(1), 10000);
-        QVERIFY(storedRules()[0]["deviceId"] == 2);
-        QVERIFY(storedRules()[0]["param"] == "V");
-        QCOMPARE(jsonText(storedRules()[0]["high"]), u"{\"min\":0.0,\"max\":900.0}"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(storedEmptyPageRules().size(), size_t(1), 10000);
+        QVERIFY(storedEmptyPageRules()[0]["deviceId"] == 2);
+        QVERIFY(storedEmptyPageRules()[0]["param"] == "V");
+        QCOMPARE(jsonText(storedEmptyPageRules()[0]["high"]), u"{\"min\":0.0,\"max\":900.0}"_qs);
 
         AlarmConfigCard* card = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((card = page->findChild<AlarmConfigCard*>()) && !page->overlay()->isBusy(), 5000);
@@ -551,15 +557,15 @@ private Q_SLOTS:
         setBandByKeyboard("info", QStringLiteral("1"), QStringLiteral("2"));
         press(Qt::Key_Return);  // Save
         QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(storedRules().size() == 1 && storedRules()[0]["info"].is_object(), 10000);
-        QCOMPARE(jsonText(storedRules()[0]["info"]), u"{\"min\":1.0,\"max\":2.0}"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedEmptyPageRules().size() == 1 && storedEmptyPageRules()[0]["info"].is_object(), 10000);
+        QCOMPARE(jsonText(storedEmptyPageRules()[0]["info"]), u"{\"min\":1.0,\"max\":2.0}"_qs);
 
         QTRY_VERIFY_WITH_TIMEOUT((card = page->findChild<AlarmConfigCard*>()) && !page->overlay()->isBusy(), 5000);
         tabTo(card->deleteButton());
         press(Qt::Key_Space);
         QTRY_COMPARE(openCount(), 1);
         press(Qt::Key_Return);  // Delete
-        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedEmptyPageRules().size(), size_t(0), 10000);
         delete page;
     }
 
@@ -569,18 +575,7 @@ private Q_SLOTS:
     // the rule, its period as the service reads it.
     void usageRuleFromTheKeyboard() {
         using namespace keyboard;
-        const auto storedRules = [this] {
-            const Json pages = m_peer->control("GET", QStringLiteral("/_control/config"))["data"]["alarm"];
-            for (const Json& p : pages)
-                if (p["id"] == "page-empty") return p["content"]["configs"];
-            return Json();
-        };
-        m_peer->control("POST", QStringLiteral("/_control/config"),
-                        Json{{"changes", {{"alarm", Json::array({rulesPage(), emptyPage()})}}}});
-        reload();
-        auto* page = new AlarmNodePage(heldNode("page-empty"), true, m_window.get());
-        page->resize(1200, 760);
-        page->show();
+        auto* page = openEmptyRulePage();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         tabTo(page->addButton());
         press(Qt::Key_Space);
@@ -607,8 +602,8 @@ private Q_SLOTS:
         type(QStringLiteral("100"));
         press(Qt::Key_Return);  // Save
         QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedRules().size(), size_t(1), 10000);
-        const Json rule = storedRules()[0];
+        QTRY_COMPARE_WITH_TIMEOUT(storedEmptyPageRules().size(), size_t(1), 10000);
+        const Json rule = storedEmptyPageRules()[0];
         QVERIFY2(rule["deviceId"] == 2 && rule["param"] == "kWh", rule.dump().c_str());
         QVERIFY2(rule["expression"] == "Daily 08:00-17:00", rule.dump().c_str());
         QVERIFY2(rule["high"] == 100.0, rule.dump().c_str());

@@ -130,6 +130,15 @@ class ReportPagePeerTest : public QObject {
     std::unique_ptr<PeerProcess> m_peer;
 
     void reload() { testsupport::reloadConfig(*configRepository); }
+    // A report page filling a window of 1200x800 on screen, for the keyboard walks.
+    static ReportPage* showInWindow(std::shared_ptr<ReportItemNode> node, bool editable, QWidget& window) {
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new ReportPage(std::move(node), editable, &window);
+        column->addWidget(page);
+        window.resize(1200, 800);
+        window.show();
+        return page;
+    }
     std::shared_ptr<ReportItemNode> storeReport(Json node) {
         m_peer->control("POST", QStringLiteral("/_control/config"),
                         Json{{"changes", {{"report", Json::array({std::move(node)})}}}});
@@ -406,11 +415,7 @@ private Q_SLOTS:
         using namespace keyboard;
         auto node = storeReport(reportNode("r8", "Usage", usageConfig()));
         QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* page = new ReportPage(node, false, &window);
-        column->addWidget(page);
-        window.resize(1200, 800);
-        window.show();
+        auto* page = showInWindow(node, false, window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         m_peer->control("DELETE", QStringLiteral("/_control/requests"));
         tabTo(QStringLiteral("reportRange"));
@@ -448,11 +453,7 @@ private Q_SLOTS:
             "params": null, "currency": null, "price": null, "priceExpressions": null, "timeAccuracy": null,
             "type": "cost"})")));
         QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* page = new ReportPage(node, true, &window);
-        column->addWidget(page);
-        window.resize(1200, 800);
-        window.show();
+        auto* page = showInWindow(node, true, window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         tabTo(page->form()->editButton());
         press(Qt::Key_Space);
