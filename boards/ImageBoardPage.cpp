@@ -356,12 +356,8 @@ void ImageBoardPage::rebuild() {
         m_scroll->setParent(this);
     }
     m_column->addWidget(m_body);
-    // A page on screen is laid out at once; a hidden one builds its boards when it is shown and
-    // its panel has its real width, so that they are not built (and read) at a guess first.
-    if (isVisible()) {
-        m_column->activate();
-        layoutCanvas();
-    }
+    // The boards are built when the new panel is shown and its viewport has its real width (its
+    // first resize), so that they are not built, and read, at a guessed width first.
 }
 
 void ImageBoardPage::layoutCanvas() {
